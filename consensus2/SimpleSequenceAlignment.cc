@@ -1,0 +1,124 @@
+// SimpleSequenceAlignment: row access, column operations and the FASTA reader.
+#include "SimpleSequenceAlignment.h"
+
+#include <iostream>
+
+#include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
+
+void SimpleSequenceAlignment::addSequence(const std::string& sequence, const std::string& name) {
+    sequences.push_back(sequence);
+    names.push_back(name);
+}
+
+void SimpleSequenceAlignment::clear() {
+    sequences.clear();
+    names.clear();
+}
+
+void SimpleSequenceAlignment::deleteColumn(unsigned int column) {
+    for (std::string& row : sequences) {
+        if (row.size() > column) {
+            row.erase(column, 1);
+        }
+    }
+}
+
+std::string SimpleSequenceAlignment::getColumn(unsigned int column) const {
+    std::string result(size(), GAP_CHAR);
+    for (unsigned int k = 0; k < size(); ++k) {
+        const std::string& row = getSequence(k);
+        // A row that ends before the column has nothing there: a gap.
+        if (column < row.size()) {
+            result[k] = row[column];
+        }
+    }
+    return result;
+}
+
+unsigned int SimpleSequenceAlignment::getLength() const {
+    return sequences.empty() ? 0u : static_cast<unsigned int>(sequences[0].size());
+}
+
+const std::string& SimpleSequenceAlignment::getName(unsigned int index) const {
+    return names[index];
+}
+
+const std::string& SimpleSequenceAlignment::getSequence(unsigned int index) const {
+    return sequences[index];
+}
+
+void SimpleSequenceAlignment::removeSequence(unsigned int index) {
+    if (index >= sequences.size()) {
+        vecRangeError();
+    }
+    sequences.erase(sequences.begin() + index);
+    names.erase(names.begin() + index);
+}
+
+unsigned int SimpleSequenceAlignment::size() const {
+    return static_cast<unsigned int>(sequences.size());
+}
+
+void SimpleSequenceAlignment::upperCaseSequences() {
+    for (std::string& row : sequences) {
+        upperCase(row);
+    }
+}
+
+void SimpleSequenceAlignment::copy(const SimpleSequenceAlignment& other) {
+    sequences = other.sequences;
+    names = other.names;
+}
+
+void SimpleSequenceAlignment::copy(const SequenceAlignment& other) {
+    clear();
+    for (unsigned int i = 0; i < other.size(); ++i) {
+        addSequence(other.getSequence(i), other.getName(i));
+    }
+}
+
+bool SimpleSequenceAlignment::isFastaChar(char c) const {
+    return c == '>' || c == '%' || c == '#';
+}
+
+void SimpleSequenceAlignment::readFasta(std::istream& is) {
+    clear();
+    std::string line = getLine(is);
+    if (is.fail()) {
+        ERROR("Abnormal input file end.");
+    }
+    while (line.empty() && is.good()) {
+        line = getLine(is);
+    }
+    while (is.good() && !line.empty()) {
+        // Only the first record can start without a marker: the whole line
+        // is then its name.
+        std::string name = isFastaChar(line[0]) ? line.substr(1) : line;
+        addSequence("", name);
+        std::string& row = sequences[sequences.size() - 1];
+        line.clear();
+        while (true) {
+            std::string data = removeWhiteSpaceFromString(getLine(is));
+            if (is.fail()) {
+                // The input ends with this line, which has no line end.
+                if (!data.empty() && !isFastaChar(data[0])) {
+                    row += data;
+                }
+                break;
+            }
+            if (data.empty()) {
+                continue;
+            }
+            if (isFastaChar(data[0])) {
+                line = data;
+                break;
+            }
+            row += data;
+        }
+    }
+    if (size() > 0 && sequences[size() - 1].empty()) {
+        std::cerr << "Warning: last sequence was empty!" << std::endl;
+        removeSequence(size() - 1);
+    }
+}

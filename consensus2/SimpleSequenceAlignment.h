@@ -1,0 +1,35 @@
+// SimpleSequenceAlignment: the alignment as plain strings, and its FASTA reader.
+#ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
+#define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
+
+#include "../tools2/Vec.h"
+#include "SequenceAlignment.h"
+
+class SimpleSequenceAlignment : public SequenceAlignment {
+public:
+    SimpleSequenceAlignment() = default;
+    ~SimpleSequenceAlignment() override = default;
+
+    void addSequence(const std::string& sequence, const std::string& name) override;
+    void clear() override;
+    void deleteColumn(unsigned int column) override;
+    std::string getColumn(unsigned int column) const override;
+    unsigned int getLength() const override;
+    const std::string& getName(unsigned int index) const override;
+    const std::string& getSequence(unsigned int index) const override;
+    void readFasta(std::istream& is) override;
+    void removeSequence(unsigned int index) override;
+    unsigned int size() const override;
+    void upperCaseSequences() override;
+
+    virtual void copy(const SimpleSequenceAlignment& other);
+    virtual void copy(const SequenceAlignment& other);
+    // '>', '%' and '#' mark a name line.
+    virtual bool isFastaChar(char c) const;
+
+private:
+    Vec<std::string> sequences;
+    Vec<std::string> names;
+};
+
+#endif

@@ -1,0 +1,257 @@
+// The conversion run: options from the command line and the command file,
+// the log, the alignment, the reader of the input format id, the fixed
+// transformation sequence and the writer of the output format id.
+#include "ribomorphRun.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+
+#include "../numerics/vectornumerics.h"
+#include "../tools2/FileName.h"
+#include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
+#include "stemhelp.h"
+
+namespace {
+
+using Reader = void (*)(RunState&, std::istream&);
+using Writer = void (*)(RunState&, std::ostream&);
+
+// Opens a file for reading; a directory counts as a file that cannot be opened.
+bool openForReading(std::ifstream& file, const std::string& name) {
+    std::error_code ec;
+    if (name.empty() || std::filesystem::is_directory(name, ec)) {
+        return false;
+    }
+    file.open(name);
+    return file.is_open();
+}
+
+// ---------------------------------------------------------------- options
+
+// Reads an option from the command-file words first and the command line
+// second, so that a value on the command line wins.
+template <typename T>
+void fileThenLine(RunState& st, const char* name, T& value) {
+    getArg(name, value, st.commandArgs.count(), st.commandArgs.argv(), value);
+    getArg(name, value, st.argc, st.argv, value);
+}
+
+// A 1-based row number typed by the user, as a 0-based index; off (-1) when
+// not given or not above 0.
+int rowIndex(int typed) {
+    return typed > 0 ? typed - 1 : -1;
+}
+
+void readOptions(RunState& st) {
+    RunOptions& o = st.options;
+    const int argc = st.argc;
+    char** argv = st.argv;
+    int typed = 0;
+
+    getArg("a", o.alignmentFile, argc, argv, o.alignmentFile);
+    getArg("-collapse", typed, argc, argv, 0);
+    o.collapse = rowIndex(typed);
+    fileThenLine(st, "-consensus", o.consensus);
+    getArg("-expand", typed, argc, argv, 0);
+    o.expand = rowIndex(typed);
+    fileThenLine(st, "-gap-frac-alpha", o.gapFracAlpha);
+    st.gapFracRescaling = isPresent("-gap-frac-alpha", st.commandArgs.count(), st.commandArgs.argv()) ||
+                          isPresent("-gap-frac-alpha", argc, argv);
+    getArg("i", o.inputFile, argc, argv, o.inputFile);
+    fileThenLine(st, "-if", o.inputFormat);
+    fileThenLine(st, "l", o.threshold);
+    fileThenLine(st, "-length", o.length);
+    // The log file is the one option whose command-file value wins.
+    getArg("-log", o.log, argc, argv, o.log);
+    getArg("-log", o.log, st.commandArgs.count(), st.commandArgs.argv(), o.log);
+    fileThenLine(st, "-matrix", o.matrixFile);
+    fileThenLine(st, "-of", o.outputFormat);
+    getArg("-offset", o.offset, argc, argv, o.offset);
+    fileThenLine(st, "-stem-length", o.stemLength);
+    fileThenLine(st, "-stem-min", o.stemMin);
+    fileThenLine(st, "-subset", o.subset);
+    st.subsetList = Vec<unsigned int>(parseStringToVector(o.subset));
+    convert2InternalCounting(st.subsetList);
+    fileThenLine(st, "-verbose", o.verbose);
+    typed = 0;
+    fileThenLine(st, "-wc", typed);
+    o.wc = rowIndex(typed);
+    st.sequenceLength = o.length;
+}
+
+void writeLog(RunState& st) {
+    std::string name = st.options.log;
+    if (name.empty()) {
+        return;
+    }
+    addPathIfRelative(name, st.options.root);
+    std::ofstream log(name, std::ios::app);
+    if (!log.is_open()) {
+        return;  // an unwritable log is silently skipped
+    }
+    parameterOutput(log, st.argc, st.argv);
+    if (st.commandArgs.count() > 1) {
+        log << "Parameters from command file: ";
+        for (const std::string& word : st.commandArgs.words()) {
+            log << word << " ";
+        }
+        log << std::endl;
+    }
+}
+
+// ---------------------------------------------------------------- readers
+
+void readRegionInput(RunState& st, std::istream& in) {
+    st.structure = readStems(in);
+    if (!isPresent("-length", st.argc, st.argv) && !isPresent("a", st.argc, st.argv)) {
+        ERROR("Neither length nor alignment specified!");
+    }
+}
+
+struct ReaderEntry {
+    int id;
+    Reader read;
+};
+
+const ReaderEntry kReaders[] = {
+    {1, readRegionInput},
+};
+
+Reader findReader(int id) {
+    for (const ReaderEntry& e : kReaders) {
+        if (e.id == id) {
+            return e.read;
+        }
+    }
+    return nullptr;
+}
+
+// ---------------------------------------------------------------- writers
+
+void writeRegionOutput(RunState& st, std::ostream& os) {
+    writeStems(os, st.structure, st.options.offset);
+}
+
+void writeLengthOutput(RunState& st, std::ostream& os) {
+    os << st.sequenceLength << std::endl;
+}
+
+struct WriterEntry {
+    int id;
+    Writer write;
+};
+
+const WriterEntry kWriters[] = {
+    {1, writeRegionOutput},
+    {12, writeLengthOutput},
+};
+
+Writer findWriter(int id) {
+    for (const WriterEntry& e : kWriters) {
+        if (e.id == id) {
+            return e.write;
+        }
+    }
+    return nullptr;
+}
+
+// ------------------------------------------------------- transformations
+
+void transform(RunState& st) {
+    // The working sequence becomes the only row when there is no alignment.
+    if (st.alignment.size() == 0 && !st.sequence.empty()) {
+        st.alignment.addSequence(st.sequence, st.options.inputFile);
+    }
+    if (st.alignment.size() > 0) {
+        st.sequenceLength = st.alignment.getLength();
+        st.alignment.upperCaseSequences();
+    }
+    // Sequence and length.
+    if (st.alignment.size() > 0 && st.sequence.size() != st.alignment.getLength()) {
+        st.sequence = st.alignment.getSequence(0);
+    }
+    if (!st.sequence.empty()) {
+        st.sequenceLength = static_cast<unsigned int>(st.sequence.size());
+    }
+}
+
+}  // namespace
+
+void helpOutput(std::ostream& os) {
+    os << "usage: ribomorph -i inputfile --if inputformat --of outputformat --collapse id "
+          "--consensus frac --diag-zero n --expand expandid -a alignmentfile --gap-frac-alpha "
+          "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
+          "minstemlength --wc 0|1"
+       << std::endl;
+}
+
+void parameterOutput(std::ostream& os, int argc, char** argv) {
+    for (int i = 0; i < argc; ++i) {
+        os << argv[i] << " ";
+    }
+    os << std::endl;
+}
+
+int runRibomorph(int argc, char** argv) {
+    RunState st;
+    st.argc = argc;
+    st.argv = argv;
+    RunOptions& o = st.options;
+
+    getArg("-help", o.help, argc, argv);
+    if (argc <= 1 || o.help) {
+        helpOutput(std::cout);
+        return 0;
+    }
+    getArg("-root", o.root, argc, argv, o.root);
+    addSlash(o.root);
+    getArg("-commands", o.commands, argc, argv, o.commands);
+    addPathIfRelative(o.commands, o.root);
+    if (!o.commands.empty()) {
+        std::ifstream file;
+        if (!openForReading(file, o.commands)) {
+            ERROR("Error opening command file.");
+        }
+        int count = 0;
+        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
+    }
+
+    readOptions(st);
+    writeLog(st);
+
+    if (!o.alignmentFile.empty()) {
+        std::ifstream file;
+        if (!openForReading(file, o.alignmentFile)) {
+            ERROR("Error opening alignment file!");
+        }
+        st.alignment.readFasta(file);
+        if (o.verbose >= 1) {
+            std::cout << "Alignment length and size: " << st.alignment.getLength() << " "
+                      << st.alignment.size() << std::endl;
+        }
+    }
+
+    {
+        std::ifstream in;
+        if (!openForReading(in, o.inputFile)) {
+            ERROR("Error opening input file!");
+        }
+        Reader read = findReader(o.inputFormat);
+        if (read == nullptr) {
+            ERROR("Unknown input format id!");
+        }
+        read(st, in);
+    }
+
+    transform(st);
+
+    Writer write = findWriter(o.outputFormat);
+    if (write == nullptr) {
+        ERROR("Unknown output format id!");
+    }
+    write(st, std::cout);
+    std::cout.flush();
+    return 0;
+}

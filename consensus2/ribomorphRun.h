@@ -1,0 +1,66 @@
+// The conversion run of ribomorph: options, run state, reader and writer
+// tables by format id, the fixed transformation sequence, usage text and log.
+#ifndef RIBOMORPH_RIBOMORPHRUN_H
+#define RIBOMORPH_RIBOMORPHRUN_H
+
+#include <ostream>
+#include <string>
+
+#include "../tools2/GetArg.h"
+#include "../tools2/Vec.h"
+#include "SimpleSequenceAlignment.h"
+#include "Stem.h"
+
+// Option values as read; row numbers are 0-based, -1 (or below) means off.
+struct RunOptions {
+    bool help = false;
+    std::string root = ".";
+    std::string commands;
+    std::string alignmentFile;
+    int collapse = -1;
+    double consensus = 0.0;
+    int expand = -1;
+    double gapFracAlpha = 1.0;
+    std::string inputFile;
+    int inputFormat = 1;
+    double threshold = 0.5;
+    unsigned int length = 0;
+    std::string log;
+    std::string matrixFile;
+    int outputFormat = 1;
+    int offset = 0;
+    int stemLength = 3;
+    unsigned int stemMin = 1;
+    std::string subset;
+    unsigned int verbose = 0;
+    int wc = -1;
+};
+
+// Everything one run works on, from the first option to the written result.
+struct RunState {
+    int argc = 0;
+    char** argv = nullptr;
+    ArgumentVector commandArgs;
+    RunOptions options;
+
+    Vec<Stem> structure;
+    std::string sequence;
+    unsigned int sequenceLength = 0;
+    Vec<Vec<double>> matrix;
+    Vec<Vec<double>> statisticsMatrix;
+    SimpleSequenceAlignment alignment;
+    bool matrixMode = false;
+    bool gapFracRescaling = false;
+    Vec<unsigned int> subsetList;
+};
+
+// The usage text and a line end.
+void helpOutput(std::ostream& os);
+
+// Every word of the argument vector followed by a blank, then a line end.
+void parameterOutput(std::ostream& os, int argc, char** argv);
+
+// One whole conversion; returns the exit code (failures end the process).
+int runRibomorph(int argc, char** argv);
+
+#endif

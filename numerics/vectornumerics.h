@@ -1,0 +1,35 @@
+// Index-list operations: selecting elements by a list of positions, 1-based
+// to 0-based conversion, duplicate test and the run of consecutive positions.
+#ifndef RIBOMORPH_VECTORNUMERICS_H
+#define RIBOMORPH_VECTORNUMERICS_H
+
+#include <string>
+
+#include "../tools2/Vec.h"
+#include "../tools2/debug.h"
+
+bool containsDuplicates(const Vec<unsigned int>& values);
+
+// The elements of v at the listed positions, in list order. A repeated
+// position or one beyond v fails with the assertion report.
+template <typename T>
+Vec<T> getSubset(const Vec<T>& v, const Vec<unsigned int>& indices) {
+    ASSERT(!containsDuplicates(indices));
+    Vec<T> result(indices.size());
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        ASSERT(indices[k] < v.size());
+        result[k] = v[indices[k]];
+    }
+    return result;
+}
+
+// The characters of s at the listed positions; repeats are allowed.
+std::string getSubset(const std::string& s, const Vec<unsigned int>& indices);
+
+// Typed 1-based positions to 0-based ones; a 0 becomes 9999.
+void convert2InternalCounting(Vec<unsigned int>& indices);
+
+// start, start + 1, ..., end - 1.
+Vec<unsigned int> generateStair(unsigned int end, unsigned int start);
+
+#endif

@@ -1,0 +1,153 @@
+// Option reader and command files.
+#include "GetArg.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "StringTools.h"
+#include "debug.h"
+
+bool searchValueOfOption(std::string& option, std::string& value, const char* word) {
+    value.clear();
+    if (word[0] != '-' || word[1] == '\0' || (word[1] >= '0' && word[1] <= '9')) {
+        // A value word; a lone dash and a negative number count as values too.
+        value = word;
+        return false;
+    }
+    if (word[1] == '-') {
+        option = word + 1;
+        return true;
+    }
+    option = std::string(1, word[1]);
+    value = word + 2;
+    return true;
+}
+
+void getArg(const char* name, std::string& value, int argc, char** argv,
+            std::string defaultValue, bool presenceMode) {
+    int optionCount = 0;
+    int valueCount = 0;
+    std::string current;
+    std::string wordValue;
+    for (int i = 1; i < argc; ++i) {
+        bool optionWord = searchValueOfOption(current, wordValue, argv[i]);
+        if (optionWord && current == name) {
+            ++optionCount;
+        }
+        if (!wordValue.empty() && current == name) {
+            ++valueCount;
+            value = wordValue;
+        }
+    }
+    if (optionCount > 1) {
+        std::cerr << "You have given too often the option \"" << name << "\"" << std::endl;
+        ERROR("Too many options");
+    }
+    if (valueCount > 1) {
+        std::cerr << "You have given too many input of the option \"" << name << "\"" << std::endl;
+        ERROR("Too many options");
+    }
+    if (!presenceMode) {
+        if (optionCount == 1 && valueCount == 0) {
+            std::cerr << "You have chosen the option \"" << name
+                      << "\" but havn't specified the value!" << std::endl;
+            ERROR("Missing value");
+        }
+        if (value.empty()) {
+            value = defaultValue;
+        }
+    } else {
+        if (optionCount == 1 && valueCount == 0 && value.empty()) {
+            value = defaultValue;
+        } else if (optionCount == 0 && valueCount == 0) {
+            value.clear();
+        }
+    }
+}
+
+void getArg(const char* name, int& value, int argc, char** argv, int defaultValue) {
+    value = defaultValue;
+    std::string text;
+    getArg(name, text, argc, argv, "", false);
+    if (!text.empty()) {
+        value = ::stoi(text);
+    }
+}
+
+void getArg(const char* name, unsigned int& value, int argc, char** argv, unsigned int defaultValue) {
+    value = defaultValue;
+    std::string text;
+    getArg(name, text, argc, argv, "", false);
+    if (!text.empty()) {
+        value = ::stoui(text);
+    }
+}
+
+void getArg(const char* name, double& value, int argc, char** argv, double defaultValue) {
+    value = defaultValue;
+    std::string text;
+    getArg(name, text, argc, argv, "", false);
+    if (!text.empty()) {
+        value = ::stod(text);
+    }
+}
+
+void getArg(const char* name, bool& value, int argc, char** argv) {
+    std::string text;
+    getArg(name, text, argc, argv, "OptionPresent", true);
+    value = (text == "OptionPresent");
+}
+
+bool isPresent(const std::string& name, int argc, char** argv) {
+    if (name.empty()) {
+        ERROR("Empty string for option given.");
+    }
+    const std::string wanted = "-" + name;
+    for (int i = 1; i < argc; ++i) {
+        if (wanted == argv[i]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ArgumentVector::ArgumentVector(std::vector<std::string> words) : words_(std::move(words)) {
+    point();
+}
+
+ArgumentVector::ArgumentVector(const ArgumentVector& other) : words_(other.words_) {
+    point();
+}
+
+ArgumentVector& ArgumentVector::operator=(const ArgumentVector& other) {
+    if (this != &other) {
+        words_ = other.words_;
+        point();
+    }
+    return *this;
+}
+
+void ArgumentVector::point() {
+    pointers_.clear();
+    for (std::string& w : words_) {
+        pointers_.push_back(w.data());
+    }
+}
+
+ArgumentVector streamToCommands(std::istream& is, int& count, const std::string& programName) {
+    std::vector<std::string> words;
+    if (!programName.empty()) {
+        words.push_back(programName);
+    }
+    while (!is.fail()) {
+        std::string line = getLine(is);
+        for (const std::string& w : getTokens(line)) {
+            if (w[0] == '#') {
+                break;
+            }
+            words.push_back(w);
+        }
+    }
+    count = static_cast<int>(words.size());
+    return ArgumentVector(std::move(words));
+}

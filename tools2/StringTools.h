@@ -1,0 +1,52 @@
+// Text and number utilities and the shared character constants: strict
+// number conversion, word splitting, index-list parsing, line reading and
+// text clean-up.
+#ifndef RIBOMORPH_STRINGTOOLS_H
+#define RIBOMORPH_STRINGTOOLS_H
+
+#include <istream>
+#include <string>
+#include <vector>
+
+const char GAP_CHAR = '-';
+const char GAP_ALT = '.';
+const char FASTA_CHAR = '>';
+const char DIR_CHAR = '/';
+const std::string RNA_ALPHABET = "ACGU";
+const std::string DNA_ALPHABET = "ACGT";
+const std::string DIGIT_STRING = "0123456789";
+const std::string UPPER_LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+const std::string LOWER_LETTER_STRING = "abcdefghijklmnopqrstuvwxyz";
+const std::string LETTER_STRING = UPPER_LETTER_STRING + LOWER_LETTER_STRING;
+
+// Strict conversions: a word that is not a number of the wanted kind ends the
+// run with a two-line message. They share their names with the standard
+// library's conversions, so call them qualified (::stoi) to keep argument-
+// dependent lookup from finding std::stoi as well.
+int stoi(const std::string& text);
+unsigned int stoui(const std::string& text);
+double stod(const std::string& text);
+std::string itos(const int& value);
+
+// Words split at white space (space, tab, newline, vertical tab, form feed,
+// carriage return).
+std::vector<std::string> getTokens(const std::string& text);
+// Pieces cut at every delimiter character; empty pieces between delimiters
+// are kept, a delimiter at the very end gives no empty last piece.
+std::vector<std::string> getTokens(const std::string& text, const std::string& delimiters);
+
+// "1,3-5,-2" style lists of 1-based numbers and ranges.
+std::vector<unsigned int> parseStringToVector(const std::string& text);
+std::vector<unsigned int> parseStringToSubVector(const std::string& text);
+
+// The next line without its newline (a carriage return stays). A last line
+// without newline leaves the stream failed, as does reading at its end.
+std::string getLine(std::istream& is);
+
+std::string removeFromString(const std::string& text, char c);
+std::string removeFromString(const std::string& text, const std::string& characters);
+std::string removeWhiteSpaceFromString(const std::string& text);
+std::string trimWhiteSpaceFromString(const std::string& text);
+void upperCase(std::string& text);
+
+#endif
