@@ -11,6 +11,7 @@
 #include "../tools2/FileName.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "matrixhelp.h"
 #include "stemhelp.h"
 
 namespace {
@@ -110,6 +111,45 @@ void readRegionInput(RunState& st, std::istream& in) {
     }
 }
 
+void readBracketInput(RunState& st, std::istream& in) {
+    unsigned int classCount = 0;
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
+}
+
+void readScoreMatrixInput(RunState& st, std::istream& in) {
+    if (st.options.outputFormat == 3) {
+        st.matrixMode = true;
+    }
+    st.matrix = readPlainMatrix(in);
+    if (st.gapFracRescaling) {
+        if (st.options.verbose >= 1) {
+            std::cout << "Calling gapFracRescale!" << std::endl;
+        }
+        gapFracRescale(st.matrix, st.alignment, st.options.gapFracAlpha);
+    }
+    st.sequenceLength = static_cast<unsigned int>(st.matrix.size());
+    st.structure = generateStemsFromMatrix(st.matrix, st.options.stemMin, st.options.threshold, st.sequence);
+}
+
+void readCtInput(RunState& st, std::istream& in) {
+    readCtSingle(in, st.structure, st.sequence, st.options.stemMin);
+}
+
+void readPlainMatrixInput(RunState& st, std::istream& in) {
+    // Only read: no later step uses this matrix.
+    st.matrix = readPlainMatrix(in);
+}
+
+void readBasePairListInput(RunState& st, std::istream& in) {
+    st.matrix = readBPL(in, st.sequence);
+    st.structure = generateStemsFromMatrix(st.matrix, st.options.stemMin, 0.5, st.sequence);
+}
+
+void readFoldingOutputInput(RunState& st, std::istream& in) {
+    // The structure and sequence of the first record.
+    st.structure = StemTools::readRNAfold(in, st.sequence);
+}
+
 struct ReaderEntry {
     int id;
     Reader read;
@@ -117,6 +157,12 @@ struct ReaderEntry {
 
 const ReaderEntry kReaders[] = {
     {1, readRegionInput},
+    {2, readBracketInput},
+    {3, readScoreMatrixInput},
+    {4, readCtInput},
+    {5, readPlainMatrixInput},
+    {6, readBasePairListInput},
+    {8, readFoldingOutputInput},
 };
 
 Reader findReader(int id) {
@@ -134,6 +180,51 @@ void writeRegionOutput(RunState& st, std::ostream& os) {
     writeStems(os, st.structure, st.options.offset);
 }
 
+void requireSequenceLength(const RunState& st) {
+    if (st.sequenceLength == 0) {
+        ERROR("No length of sequence specified!");
+    }
+}
+
+void writeNamedBracketOutput(RunState& st, std::ostream& os) {
+    requireSequenceLength(st);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
+    os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << bracket << std::endl;
+}
+
+void writeMatrixOutput(RunState& st, std::ostream& os) {
+    if (!st.matrixMode) {
+        st.matrix = makeSquareMatrix(st.sequenceLength);
+        addStemsToMatrix(st.matrix, st.structure, 1.0);
+    }
+    writeMatrix(os, st.matrix);
+}
+
+void writeCtOutput(RunState& st, std::ostream& os) {
+    if (st.alignment.size() == 0) {
+        ERROR("Error: no alignment or sequence specified. Use option -a");
+    }
+    writeCtSingle(os, st.structure, st.sequence);
+}
+
+void writeBasePairListOutput(RunState& st, std::ostream& os) {
+    requireSequenceLength(st);
+    writeBPLStems(os, fileNameBase(st.options.inputFile), st.sequence, st.structure);
+}
+
+void writeBracketOutput(RunState& st, std::ostream& os) {
+    requireSequenceLength(st);
+    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+}
+
+void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
+    if (st.sequence.size() != st.sequenceLength) {
+        ERROR("Sequence length has to match structure length!");
+    }
+    os << st.sequence << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+}
+
 void writeLengthOutput(RunState& st, std::ostream& os) {
     os << st.sequenceLength << std::endl;
 }
@@ -145,7 +236,13 @@ struct WriterEntry {
 
 const WriterEntry kWriters[] = {
     {1, writeRegionOutput},
+    {2, writeNamedBracketOutput},
+    {3, writeMatrixOutput},
+    {4, writeCtOutput},
+    {6, writeBasePairListOutput},
+    {7, writeBracketOutput},
     {12, writeLengthOutput},
+    {17, writeSequenceBracketOutput},
 };
 
 Writer findWriter(int id) {
@@ -243,6 +340,14 @@ int runRibomorph(int argc, char** argv) {
             ERROR("Unknown input format id!");
         }
         read(st, in);
+    }
+
+    if (!o.matrixFile.empty()) {
+        std::ifstream file;
+        if (!openForReading(file, o.matrixFile)) {
+            ERROR("Error opening matrix file!");
+        }
+        st.statisticsMatrix = readPlainMatrix(file);
     }
 
     transform(st);

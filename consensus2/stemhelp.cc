@@ -1,7 +1,13 @@
-// Structure formats and conversions.
+// Structure formats and conversions: region lists, contact matrices, bracket
+// notation, connection tables, base-pair lists and folding-program output.
 #include "stemhelp.h"
 
+#include <algorithm>
+#include <iostream>
+
+#include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
 
 namespace {
 
@@ -14,7 +20,15 @@ int regionPosition(const std::string& word) {
     return static_cast<int>(v - 1);
 }
 
+// A position computed from a stem, as an index for the range-tested access:
+// a negative position becomes an index no container holds.
+std::size_t at(long long position) {
+    return position < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(position);
+}
+
 }  // namespace
+
+// ============================================================ region lists
 
 Vec<Stem> readStems(std::istream& is) {
     Vec<Stem> stems;
@@ -66,3 +80,538 @@ void writeStems(std::ostream& os, const Vec<Stem>& stems, int offset) {
     }
     os.flush();
 }
+
+// ======================================================== contact matrices
+
+Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minStemLength,
+                                  double thresh, const std::string& s) {
+    Vec<Stem> stems;
+    const long long n = static_cast<long long>(mtx.size());
+    Stem run;
+    bool open = false;
+    std::string reversed2;  // the 3' strand, collected from its 3' end
+
+    auto closeRun = [&]() {
+        if (open) {
+            if (static_cast<unsigned long long>(run.getLength()) >= minStemLength) {
+                std::string sequence2(reversed2.rbegin(), reversed2.rend());
+                run.setSequence2(sequence2);
+                stems.push_back(run);
+            }
+            open = false;
+        }
+    };
+
+    for (long long d = 0; d <= 2 * n - 3; ++d) {
+        long long r = d < n ? 0 : d - n + 1;
+        for (; r < d - r; ++r) {
+            const long long c = d - r;
+            const Vec<double>& row = mtx[static_cast<std::size_t>(r)];
+            if (d >= n && static_cast<std::size_t>(c) >= row.size()) {
+                ERROR("Internal error in line 147!");
+            }
+            const double score = row[static_cast<std::size_t>(c)];
+            if (score >= thresh) {
+                const bool letters = static_cast<std::size_t>(r) < s.size() && static_cast<std::size_t>(c) < s.size();
+                if (!open) {
+                    run.clear();
+                    run.setStart(static_cast<int>(r));
+                    run.setStop(static_cast<int>(c));
+                    run.setLength(1);
+                    reversed2.clear();
+                    std::string sequence1;
+                    if (letters) {
+                        sequence1.push_back(s[static_cast<std::size_t>(r)]);
+                        reversed2.push_back(s[static_cast<std::size_t>(c)]);
+                    }
+                    run.setSequence1(sequence1);
+                    open = true;
+                } else {
+                    run.setLength(run.getLength() + 1);
+                    if (letters) {
+                        run.setSequence1(run.getSequence1() + s[static_cast<std::size_t>(r)]);
+                        reversed2.push_back(s[static_cast<std::size_t>(c)]);
+                    }
+                }
+            } else {
+                closeRun();
+            }
+        }
+        closeRun();
+    }
+    std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize) {
+    Vec<Vec<double>> m = makeSquareMatrix(nSize);
+    for (const Stem& stem : stems) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long x = stem.getStart() + k;
+            const long long y = stem.getStop() - k;
+            m[at(x)][at(y)] = 1.0;
+            m[at(y)][at(x)] = 1.0;
+        }
+    }
+    return m;
+}
+
+void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight) {
+    const long long sz = static_cast<long long>(compMatrix.size());
+    for (long long k = 0; k < stem.getLength(); ++k) {
+        const long long x = stem.getStart() + k;
+        const long long y = stem.getStop() - k;
+        if (x < 0 || y < 0 || x >= sz || y >= sz) {
+            std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << sz << std::endl;
+            return;
+        }
+        compMatrix[at(x)][at(y)] += stemWeight;
+        compMatrix[at(y)][at(x)] += stemWeight;
+    }
+}
+
+void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight) {
+    for (const Stem& stem : referenceStems) {
+        addStemToMatrix(compMatrix, stem, stemWeight);
+    }
+}
+
+void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
+    for (const Vec<double>& row : m) {
+        for (double value : row) {
+            os << value << " ";
+        }
+        os << '\n';
+    }
+    os.flush();
+}
+
+// ======================================================== bracket notation
+
+namespace {
+
+// Delimiter classes, always processed in this order.
+const char* const kAllowedPairs[] = {"()", "[]", "<>", "aA", "bB", "cC", "dD"};
+
+// Writes the stem into the string in place; positions outside it are refused.
+void markStem(std::string& s, const Stem& stem, char open, char close) {
+    const long long n = static_cast<long long>(s.size());
+    for (long long k = 0; k < stem.getLength(); ++k) {
+        const long long x = stem.getStart() + k;
+        const long long y = stem.getStop() - k;
+        if (x < 0 || y < 0 || x >= n || y >= n) {
+            ERROR("Stem index out of bounds!");
+        }
+        s[static_cast<std::size_t>(x)] = open;
+        s[static_cast<std::size_t>(y)] = close;
+    }
+}
+
+}  // namespace
+
+std::string readFasta(std::istream& is) {
+    std::string line = trimWhiteSpaceFromString(getLine(is));
+    if (line.empty()) {
+        return std::string();
+    }
+    std::string data;
+    if (line[0] != FASTA_CHAR) {
+        data = line;
+    }
+    while (is.good()) {
+        line = trimWhiteSpaceFromString(getLine(is));
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] == FASTA_CHAR) {
+            break;
+        }
+        data += line;
+    }
+    return removeWhiteSpaceFromString(data);
+}
+
+std::string applyMask(const std::string& s, const std::string& mask, char defaultChar, bool& found) {
+    std::string result = s;
+    found = false;
+    for (char& c : result) {
+        if (mask.find(c) != std::string::npos) {
+            found = true;
+        } else {
+            c = defaultChar;
+        }
+    }
+    return result;
+}
+
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
+    const std::size_t n = sec.size();
+    Vec<Vec<double>> result = makeSquareMatrix(n);
+    for (char c : sec) {
+        if (c == d1) {
+            break;
+        }
+        if (c == d2) {
+            std::swap(d1, d2);
+            break;
+        }
+    }
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char c = sec[i];
+        if (c == d1) {
+            stack.push_back(i);
+        } else if (c == d2) {
+            if (stack.empty()) {
+                ERROR("Illegal secondary structure!");
+            }
+            const std::size_t j = stack.back();
+            stack.pop_back();
+            result[i][j] = val;
+            result[j][i] = val;
+        } else if (c == '.' || c == '-') {
+            continue;
+        } else {
+            std::cout << ":" << c << ":" << std::endl;
+            ERROR("Illegal character in secondary structure found.");
+        }
+    }
+    if (!stack.empty()) {
+        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2
+                  << " " << sec << std::endl;
+    }
+    return result;
+}
+
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter) {
+    pkCounter = 0;
+    const char defaultChar = '-';
+    bool found = false;
+    Vec<Vec<double>> result;
+    std::string masked = applyMask(sec, kAllowedPairs[0], defaultChar, found);
+    if (found) {
+        result = secToMatrix(masked, val, kAllowedPairs[0][0], kAllowedPairs[0][1]);
+        ++pkCounter;
+    } else {
+        result = makeSquareMatrix(sec.size());
+    }
+    for (std::size_t k = 1; k < sizeof(kAllowedPairs) / sizeof(kAllowedPairs[0]); ++k) {
+        masked = applyMask(sec, kAllowedPairs[k], defaultChar, found);
+        if (!found) {
+            continue;
+        }
+        ++pkCounter;
+        Vec<Vec<double>> classMatrix = secToMatrix(masked, val, kAllowedPairs[k][0], kAllowedPairs[k][1]);
+        if (classMatrix.size() != result.size()) {
+            ERROR("Internal error in line 1128!");
+        }
+        for (std::size_t i = 0; i < classMatrix.size(); ++i) {
+            for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
+                if (classMatrix[i][j] >= val) {
+                    result[i][j] = val;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length) {
+    std::string sec = readFasta(is);
+    ASSERT(!sec.empty());
+    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter);
+    length = static_cast<unsigned int>(matrix.size());
+    return generateStemsFromMatrix(matrix, 0, 0.9, "");
+}
+
+bool isStemConflicting(const Stem& stem1, const Stem& stem2) {
+    const int a1 = stem1.getStart(), b1 = stem1.getStop();
+    const int a2 = stem2.getStart(), b2 = stem2.getStop();
+    return (a1 < a2 && a2 < b1 && b1 < b2) || (a2 < a1 && a1 < b2 && b2 < b1);
+}
+
+bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n) {
+    for (unsigned int i = 0; i < n; ++i) {
+        if (isStemConflicting(stem[i], stem[n])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig) {
+    std::string s = sOrig;
+    markStem(s, stem, '(', ')');
+    return s;
+}
+
+std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char pseudoChar) {
+    std::string s = sOrig;
+    markStem(s, stem, pseudoChar, pseudoChar);
+    return s;
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence) {
+    ASSERT(!sequence.empty());
+    // Longest first; stems of equal length keep their order.
+    Vec<Stem> stems = stemsOrig;
+    std::stable_sort(stems.begin(), stems.end(),
+                     [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
+    std::string result(sequence.size(), '-');
+    char pseudoChar = 'A';
+    for (unsigned int i = 0; i < stems.size(); ++i) {
+        if (isPseudoKnotStem(stems, i)) {
+            markStem(result, stems[i], pseudoChar, pseudoChar);
+            pseudoChar = static_cast<char>(pseudoChar + 1);
+        } else {
+            markStem(result, stems[i], '(', ')');
+        }
+    }
+    return result;
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
+    ASSERT(len > 0);
+    return stemsToBracketFasta(stems, std::string(len, '-'));
+}
+
+// ====================================== connection tables and partner lists
+
+namespace {
+
+// The partner list and the sequence must have the same length.
+void requireConnectionLength(std::size_t listSize, const std::string& s) {
+    if (!s.empty() && s.size() != listSize) {
+        assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "convertConnectionsToStems");
+    }
+    if (s.size() != listSize) {
+        ERROR("Internal error in line 17!");
+    }
+}
+
+// Right-aligned in the given width; a number wider than that is refused.
+void writeCtField(std::ostream& os, long long value, int width) {
+    const std::string digits = std::to_string(value);
+    const int padding = width - static_cast<int>(digits.size());
+    if (padding < 0) {
+        ERROR("Index in CT file too large!");
+    }
+    writeChars(os, ' ', static_cast<unsigned int>(padding));
+    os << digits;
+}
+
+}  // namespace
+
+bool isPartOfStem(int n) {
+    return n >= 0;
+}
+
+Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLength, const std::string& s) {
+    requireConnectionLength(v.size(), s);
+    Vec<Stem> stems;
+    Stem newStem;
+    bool openFlag = false;
+    std::string reversed2;
+    const int minLength = static_cast<int>(minStemLength);
+
+    auto closeRun = [&]() {
+        if (newStem.getLength() >= minLength) {
+            newStem.setSequence2(std::string(reversed2.rbegin(), reversed2.rend()));
+            stems.push_back(newStem);
+        }
+    };
+    auto startRun = [&](std::size_t i, int errorLine) {
+        const std::size_t partner = static_cast<std::size_t>(v[i]);
+        if (partner >= v.size()) {
+            ERROR("Internal error in line " + std::to_string(errorLine) + "!");
+        }
+        newStem.clear();
+        newStem.setStart(static_cast<int>(i));
+        newStem.setStop(v[i]);
+        newStem.setLength(1);
+        reversed2.clear();
+        if (!s.empty()) {
+            newStem.setSequence1(std::string(1, s[i]));
+            reversed2.push_back(s[partner]);
+        }
+    };
+
+    for (std::size_t i = 0; i < v.size(); ++i) {
+        const int partner = v[i];
+        if (isPartOfStem(partner) && static_cast<long long>(i) < partner) {
+            if (!openFlag) {
+                startRun(i, 31);
+                openFlag = true;
+            } else if (i > 0 && static_cast<long long>(partner) + 1 == v[i - 1]) {
+                newStem.setLength(newStem.getLength() + 1);
+                if (!s.empty()) {
+                    newStem.setSequence1(newStem.getSequence1() + s[i]);
+                    reversed2.push_back(s[static_cast<std::size_t>(partner)]);
+                }
+            } else {
+                closeRun();
+                startRun(i, 58);
+            }
+        } else if (openFlag) {
+            closeRun();
+            openFlag = false;
+        }
+    }
+    if (openFlag) {
+        closeRun();
+    }
+    return stems;
+}
+
+Vec<int> convertStemsToConnections(const Vec<Stem>& stems, unsigned int nSize) {
+    Vec<int> list(nSize, -1);
+    const long long size = static_cast<long long>(list.size());
+    for (const Stem& stem : stems) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long a = stem.getStart() + k;
+            const long long b = stem.getStop() - k;
+            if (a >= size || b < 0) {
+                ERROR("Stem index out of bounds!");
+            }
+            list[at(a)] = static_cast<int>(b);
+            list[at(b)] = static_cast<int>(a);
+        }
+    }
+    return list;
+}
+
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength) {
+    sequence.clear();
+    stems.clear();
+    Vec<std::string> header(getTokens(getLine(is)));
+    if (header.empty()) {
+        return;
+    }
+    const unsigned int count = ::stoui(header[0]);
+    Vec<int> partners;
+    for (unsigned int i = 0; i < count; ++i) {
+        // A table shorter than its header ends here; the length test below
+        // then refuses it.
+        if (is.fail()) {
+            break;
+        }
+        const std::string line = getLine(is);
+        if (is.fail() && line.empty()) {
+            break;
+        }
+        Vec<std::string> tokens(getTokens(line));
+        if (tokens.size() <= 1) {
+            std::cout << "Strange line: " << line << std::endl;
+            partners.push_back(-1);
+            continue;
+        }
+        sequence += tokens[1];
+        if (tokens.size() < 5) {
+            partners.push_back(-1);
+            break;
+        }
+        const int partner = ::stoi(tokens[4]);
+        partners.push_back(partner < 1 ? -1 : partner - 1);
+    }
+    upperCase(sequence);
+    if (partners.size() < count) {
+        // Unread lines count as unpaired positions without letters.
+        requireConnectionLength(count, sequence);
+        partners.resize(count, -1);
+    }
+    stems = convertConnectionsToStems(partners, minStemLength, sequence);
+}
+
+void writeChars(std::ostream& os, char c, unsigned int n) {
+    for (unsigned int i = 0; i < n; ++i) {
+        os << c;
+    }
+}
+
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
+    const std::size_t n = sequence.size();
+    Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(n));
+    os << n << '\n';
+    for (std::size_t i = 0; i < n; ++i) {
+        const long long index = static_cast<long long>(i);
+        writeCtField(os, index + 1, 5);
+        os << ' ' << (sequence[i] == '.' ? '-' : sequence[i]);
+        writeCtField(os, index, 6);
+        writeCtField(os, index + 2, 6);
+        writeCtField(os, static_cast<long long>(partners[i]) + 1, 6);
+        writeCtField(os, index + 1, 6);
+        os << '\n';
+    }
+    os.flush();
+}
+
+// ========================================================== base-pair lists
+
+Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
+    getLine(is);  // the name line
+    sequence.clear();
+    while (is.good()) {
+        const std::string line = getLine(is);
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] == '$') {
+            break;
+        }
+        sequence += line;
+    }
+    Vec<Vec<double>> m = makeSquareMatrix(sequence.size());
+    while (is.good()) {
+        const std::string line = getLine(is);
+        if (line.empty()) {
+            continue;
+        }
+        Vec<std::string> tokens(getTokens(line));
+        if (tokens.size() == 2) {
+            const unsigned int i = ::stoui(tokens[0]);
+            const unsigned int j = ::stoui(tokens[1]);
+            m[i][j] = 1.0;
+            m[j][i] = 1.0;
+        }
+    }
+    return m;
+}
+
+void writeBPLStems(std::ostream& os, const std::string& name, const std::string& sequence,
+                   const Vec<Stem>& stems) {
+    os << FASTA_CHAR << name << '\n' << sequence << '\n' << '\n' << "$ list1" << '\n';
+    for (const Stem& stem : stems) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            os << stem.getStart() + k + 1 << ' ' << stem.getStop() - k + 1 << '\n';
+        }
+    }
+    os << '\n';
+    os.flush();
+}
+
+// =================================================== folding-program output
+
+namespace StemTools {
+
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
+    std::string line = getLine(is);
+    if (line.empty()) {
+        ERROR("readRNAfoldUnexcected empty first line encountered.");
+    }
+    if (line[0] == FASTA_CHAR) {
+        line = getLine(is);
+    }
+    sequence = line;
+    std::string structure = getLine(is);
+    // Folding programs write the energy after the structure, as in
+    // "(((...))) (-1.20)": only the first word is the structure.
+    const std::size_t blank = structure.find_first_of(" \t\n\v\f\r");
+    if (blank != std::string::npos) {
+        structure.erase(blank);
+    }
+    unsigned int counter = 0;
+    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter);
+    return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
+}
+
+}  // namespace StemTools

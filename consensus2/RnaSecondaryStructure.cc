@@ -1,0 +1,50 @@
+// RnaSecondaryStructure: building the pairing table from stems and keeping
+// it consistent.
+#include "RnaSecondaryStructure.h"
+
+#include <iostream>
+
+#include "../tools2/debug.h"
+
+RnaSecondaryStructure::RnaSecondaryStructure(const Vec<Stem>& stems, const std::string& sequence_)
+    : sequence(sequence_), basePairs(sequence_.size(), -1) {
+    for (const Stem& stem : stems) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long i = stem.getStart() + k;
+            const long long j = stem.getStop() - k;
+            // Positions outside int cannot be in the table either.
+            ASSERT(i <= 2147483647LL && j >= -2147483647LL);
+            setPaired(static_cast<int>(i), static_cast<int>(j));
+        }
+    }
+}
+
+void RnaSecondaryStructure::setPaired(int i, int j) {
+    const long long size = static_cast<long long>(basePairs.size());
+    ASSERT(i >= 0);
+    ASSERT(j >= 0);
+    ASSERT(i < size);
+    ASSERT(j < size);
+    ASSERT(i != j);
+    // The table was consistent before; only the old partners of i and j can
+    // break it now.
+    const int oldI = basePairs[i];
+    const int oldJ = basePairs[j];
+    basePairs[i] = j;
+    basePairs[j] = i;
+    const bool consistent = (oldI < 0 || oldI == j) && (oldJ < 0 || oldJ == i);
+    if (!consistent) {
+        std::cout << "Internal error after setting: " << i + 1 << " " << j + 1 << " " << basePairs[i] << " "
+                  << basePairs[j] << " size: " << basePairs.size() << std::endl;
+        std::cout << "Dump: ";
+        for (std::size_t k = 0; k < basePairs.size(); ++k) {
+            std::cout << k + 1 << "\t" << basePairs[k] + 1 << "\n";
+        }
+        std::cout << std::endl;
+    }
+    ASSERT(consistent);
+}
+
+int RnaSecondaryStructure::getBasePair(int i) const {
+    return basePairs[static_cast<std::size_t>(i)];
+}
