@@ -11,7 +11,11 @@
 #include "../tools2/FileName.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "CompensationScorer.h"
+#include "alignhelp.h"
+#include "individuals.h"
 #include "matrixhelp.h"
+#include "reporthelp.h"
 #include "stemhelp.h"
 
 namespace {
@@ -225,6 +229,46 @@ void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
     os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
 }
 
+void writeTopologyOutput(RunState& st, std::ostream& os) {
+    os << convertStemsToTopology(st.structure, st.sequenceLength) << std::endl;
+}
+
+void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
+    writeStemStatistics(os, st.structure, st.statisticsMatrix, st.options.stemLength);
+}
+
+void writeIndividualsOutput(RunState& st, std::ostream& os) {
+    writeIndividuals(os, st.structure, st.alignment, st.scorer);
+}
+
+void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1);
+}
+
+void writeStockholmOutput(RunState& st, std::ostream& os) {
+    writeStockholm(os, st.structure, st.alignment);
+}
+
+void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0);
+}
+
+void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 4, 0);
+}
+
+void writeStatisticsOutput(RunState& st, std::ostream& os) {
+    writeStatistics1(os, st.structure, st.sequenceLength);
+}
+
+void writeMcSymOutput(RunState& st, std::ostream& os) {
+    writeMcSym(os, st.structure, st.sequence);
+}
+
+void writePseudoviewerOutput(RunState& st, std::ostream& os) {
+    writePseudoviewerStems(os, fileNameBase(st.options.inputFile), st.structure, st.sequence);
+}
+
 void writeLengthOutput(RunState& st, std::ostream& os) {
     os << st.sequenceLength << std::endl;
 }
@@ -239,10 +283,20 @@ const WriterEntry kWriters[] = {
     {2, writeNamedBracketOutput},
     {3, writeMatrixOutput},
     {4, writeCtOutput},
+    {5, writeTopologyOutput},
     {6, writeBasePairListOutput},
     {7, writeBracketOutput},
+    {8, writeStemStatisticsOutput},
+    {9, writeIndividualsOutput},
+    {10, writeIndividualsUngappedOutput},
+    {11, writeStockholmOutput},
     {12, writeLengthOutput},
+    {13, writeIndividualsAlignedOutput},
+    {14, writeIndividualsAlignedCtOutput},
+    {15, writeStatisticsOutput},
+    {16, writeMcSymOutput},
     {17, writeSequenceBracketOutput},
+    {18, writePseudoviewerOutput},
 };
 
 Writer findWriter(int id) {
@@ -256,21 +310,131 @@ Writer findWriter(int id) {
 
 // ------------------------------------------------------- transformations
 
+// A row named by --collapse, --expand or --wc must exist.
+void requireRow(const RunState& st, int row, const char* option) {
+    if (static_cast<unsigned int>(row) >= st.alignment.size()) {
+        ERROR(std::string("Sequence ") + std::to_string(row + 1) + " named by " + option +
+              " is beyond the last sequence of the alignment (" + std::to_string(st.alignment.size()) +
+              " sequences)!");
+    }
+}
+
+void collapseOrExpand(RunState& st) {
+    const RunOptions& o = st.options;
+    if (o.collapse >= 0) {
+        const unsigned int c = static_cast<unsigned int>(o.collapse);
+        requireRow(st, o.collapse, "--collapse");
+        if (o.verbose >= 1) {
+            std::cout << "Collapsing gaps with respect to sequence " << c + 1 << std::endl;
+        }
+        if (st.matrixMode) {
+            st.matrix = collapseAlignment(st.alignment.getSequence(c), st.matrix);
+        } else {
+            collapseAlignment(st.alignment, c, st.structure);
+        }
+        st.sequence = st.alignment.getSequence(c);
+        if (o.verbose >= 1) {
+            std::cout << "New length of alignment after collapsing: " << st.alignment.getLength() << std::endl;
+        }
+    } else if (o.expand >= 0) {
+        const unsigned int e = static_cast<unsigned int>(o.expand);
+        requireRow(st, o.expand, "--expand");
+        if (o.verbose >= 1) {
+            std::cout << "Expanding gaps in secondary structure with respect to sequence " << e + 1 << std::endl;
+        }
+        if (st.matrixMode) {
+            const std::size_t before = st.matrix.size();
+            expandMatrix(st.alignment.getSequence(e), st.matrix);
+            st.sequence = st.alignment.getSequence(e);
+            if (o.verbose >= 1) {
+                std::cout << "Expanding matrix! " << before << " " << st.matrix.size() << std::endl;
+            }
+        } else {
+            const std::string text = expandSecondary(st.alignment, e, st.structure);
+            if (o.verbose >= 1) {
+                std::cout << "New length of secondary structure after collapsing: " << text.size() << std::endl;
+            }
+            st.sequence = text;
+        }
+    }
+}
+
+void selectSubset(RunState& st) {
+    const RunOptions& o = st.options;
+    if (o.verbose >= 2) {
+        Vec<unsigned int> typed = st.subsetList;
+        for (std::size_t i = 0; i < typed.size(); ++i) {
+            typed[i] = typed[i] + 1;
+        }
+        std::cerr << "Using subset indices: " << typed << std::endl;
+    }
+    st.matrix = makeSquareMatrix(st.sequenceLength);
+    addStemsToMatrix(st.matrix, st.structure, 1.0);
+    st.matrix = getSubset(st.matrix, st.subsetList);
+    for (std::size_t i = 0; i < st.matrix.size(); ++i) {
+        st.matrix[i] = getSubset(st.matrix[i], st.subsetList);
+    }
+    if (!st.sequence.empty()) {
+        st.sequence = getSubset(st.sequence, st.subsetList);
+    }
+    st.sequenceLength = static_cast<unsigned int>(st.matrix.size());
+    st.structure = generateStemsFromMatrix(st.matrix, o.stemMin, o.threshold, st.sequence);
+}
+
+// The fixed sequence of steps between reading and writing; the order does
+// not depend on the order of the options.
 void transform(RunState& st) {
-    // The working sequence becomes the only row when there is no alignment.
+    const RunOptions& o = st.options;
+    // Without an alignment the working sequence becomes its only row.
     if (st.alignment.size() == 0 && !st.sequence.empty()) {
-        st.alignment.addSequence(st.sequence, st.options.inputFile);
+        st.alignment.addSequence(st.sequence, o.inputFile);
     }
     if (st.alignment.size() > 0) {
         st.sequenceLength = st.alignment.getLength();
         st.alignment.upperCaseSequences();
     }
+
+    collapseOrExpand(st);
+
+    if (o.wc >= 0) {
+        if (o.verbose >= 1) {
+            std::cout << "removing all non-complementary base-pairs of secondary structure according to "
+                         "alignment and Watson-Crick sequence id"
+                      << std::endl;
+        }
+        if (st.alignment.size() == 0) {
+            ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
+        }
+        requireRow(st, o.wc, "--wc");
+        st.structure = removeNonComplementary(st.alignment.getSequence(static_cast<unsigned int>(o.wc)), st.structure);
+    }
+
+    if (o.consensus > 0.0) {
+        st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure);
+    }
+
+    if (st.alignment.size() > 0) {
+        const unsigned int length = st.alignment.getLength();
+        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
+        if (o.verbose >= 2) {
+            std::cout << "Number of conflicting bases: " << conflicts;
+            if (length > 0) {
+                std::cout << " " << 100.0 * conflicts / length << " %";
+            }
+            std::cout << std::endl;
+        }
+    }
+
     // Sequence and length.
     if (st.alignment.size() > 0 && st.sequence.size() != st.alignment.getLength()) {
         st.sequence = st.alignment.getSequence(0);
     }
     if (!st.sequence.empty()) {
         st.sequenceLength = static_cast<unsigned int>(st.sequence.size());
+    }
+
+    if (!st.subsetList.empty()) {
+        selectSubset(st);
     }
 }
 

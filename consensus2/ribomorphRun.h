@@ -8,6 +8,7 @@
 
 #include "../tools2/GetArg.h"
 #include "../tools2/Vec.h"
+#include "CompensationScorer.h"
 #include "SimpleSequenceAlignment.h"
 #include "Stem.h"
 
@@ -49,6 +50,7 @@ struct RunState {
     Vec<Vec<double>> matrix;
     Vec<Vec<double>> statisticsMatrix;
     SimpleSequenceAlignment alignment;
+    CompensationScorer scorer;
     bool matrixMode = false;
     bool gapFracRescaling = false;
     Vec<unsigned int> subsetList;

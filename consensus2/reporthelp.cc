@@ -1,0 +1,146 @@
+// Report and special-format writers.
+#include "reporthelp.h"
+
+#include <iostream>
+
+#include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
+#include "RnaSecondaryStructure.h"
+#include "stemhelp.h"
+
+// ======================================================== Stockholm
+
+std::string conformName(const std::string& name, int n) {
+    const std::size_t width = n > 0 ? static_cast<std::size_t>(n) : 0;
+    if (name.size() >= width) {
+        return name.substr(0, width);
+    }
+    return name + std::string(width - name.size(), ' ');
+}
+
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment) {
+    os << "# STOCKHOLM 1.0" << '\n';
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        const std::vector<std::string> words = getTokens(alignment.getName(i));
+        if (words.empty()) {
+            os.flush();
+            ERROR("writeStockholm: No sequence name specified!");
+        }
+        os << conformName(words[0], 19) << ' ' << alignment.getSequence(i) << '\n';
+    }
+    os.flush();
+    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength());
+    os << conformName("#=GC SS_cons", 19) << ' ' << bracket << '\n';
+    os << "//" << '\n';
+    os.flush();
+}
+
+// ========================================================== MC-Sym
+
+void writeMcSymBasePair(std::ostream& os, int i, int j) {
+    os << i + 1LL << ' ' << j + 1LL << " { wct } 100%" << '\n';
+}
+
+void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
+    if (sequence.empty()) {
+        ERROR("Sequence has to be specified for writing McSym format!");
+    }
+    // Refuses pairs outside the sequence and shared residues before writing.
+    const RnaSecondaryStructure table(stems, sequence);
+    const std::size_t n = sequence.size();
+    auto paired = [&](std::size_t k) { return table.getBasePair(static_cast<int>(k)) >= 0; };
+
+    os << "sequence (r " << "1 " << sequence << ")" << '\n';
+    os << "residue (" << '\n';
+    for (std::size_t k = 1; k <= n; ++k) {
+        os << ' ' << k << " { " << (paired(k - 1) ? "helix }  100%" : " }   5") << '\n';
+    }
+    os << ")" << '\n' << '\n';
+    os << "pair (" << '\n';
+    for (const Stem& stem : stems) {
+        for (int i = 0; i < stem.getLength(); ++i) {
+            writeMcSymBasePair(os, stem.getStart() + i, stem.getStop() - i);
+        }
+    }
+    os << ")" << '\n' << '\n';
+    os << "connect (" << '\n';
+    for (std::size_t k = 1; k < n; ++k) {
+        os << ' ' << k << ' ' << k + 1 << " { "
+           << (paired(k - 1) && paired(k) ? " helix }  100%" : " connect }  5") << '\n';
+    }
+    os << ")" << '\n' << '\n';
+    os << "exploreLV (" << '\n'
+       << " unnamed" << '\n'
+       << " rmsd (1 align base_only no_hydrogen)" << '\n'
+       << " file_pdb (\"unnamed-%.pdb\")" << '\n'
+       << " time_limit (1 days)" << '\n'
+       << ")" << '\n';
+    os.flush();
+}
+
+// ============================================== PseudoViewer and topology
+
+std::ostream& writePseudoviewerStem(std::ostream& os, const Stem& stem) {
+    const long long start = stem.getStart(), stop = stem.getStop(), length = stem.getLength();
+    os << start + 1 << "-" << start + length << ";" << stop - length + 2 << "-" << stop + 1;
+    return os;
+}
+
+void writePseudoviewerStems(std::ostream& os, const std::string& name, const Vec<Stem>& stems,
+                            const std::string& sequence) {
+    os << "# " << name << '\n' << "1" << '\n' << sequence << '\n' << '\n' << "Positions paired." << '\n';
+    for (const Stem& stem : stems) {
+        writePseudoviewerStem(os, stem) << '\n';
+    }
+    os.flush();
+}
+
+std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length) {
+    Vec<Stem> helices;
+    for (const Stem& stem : stems) {
+        if (stem.getLength() >= 2) {
+            Stem outermost = stem;
+            outermost.setLength(1);
+            helices.push_back(outermost);
+        }
+    }
+    return removeFromString(stemsToBracketFasta(helices, length), ".-");
+}
+
+// ======================================================== statistics
+
+void writeStatistics1(std::ostream& os, const Vec<Stem>& stems, unsigned int total) {
+    Vec<int> counters(20, 0);
+    for (const Stem& stem : stems) {
+        for (int j = 1; j <= stem.getLength() && j < 20; ++j) {
+            ++counters[static_cast<std::size_t>(j)];
+        }
+    }
+    for (std::size_t j = 1; j < 20; ++j) {
+        os << j << '\t' << counters[j] << '\t' << counters[j] * 100.0 / total << '\t' << total << '\n';
+    }
+    os.flush();
+}
+
+void writeStemStatistics(std::ostream& os, const Vec<Stem>& stems, const Vec<Vec<double>>& matrix, int stemLength) {
+    const long long rows = static_cast<long long>(matrix.size());
+    for (const Stem& stem : stems) {
+        if (stem.getLength() != stemLength) {
+            continue;
+        }
+        for (long long i = 0; i < stem.getLength(); ++i) {
+            const long long p = stem.getStart() + i;
+            const long long q = stem.getStop() - i;
+            if (p >= rows || q >= rows) {
+                os.flush();
+                ERROR("Unsufficient matrix definition!");
+            }
+            if (p < 0 || q < 0) {
+                vecRangeError();
+            }
+            os << matrix[static_cast<std::size_t>(p)][static_cast<std::size_t>(q)] << ' ';
+        }
+        os << '\n';
+    }
+    os.flush();
+}
