@@ -1,0 +1,331 @@
+// Unit tests of the text, number and file-name utilities.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "death_regex.h"
+#include "tools2/FileName.h"
+#include "tools2/StringTools.h"
+
+using testhelp::exactLines;
+using Words = std::vector<std::string>;
+using Numbers = std::vector<unsigned int>;
+
+TEST(Constants, SharedCharactersAndAlphabets) {
+    EXPECT_EQ(GAP_CHAR, '-');
+    EXPECT_EQ(GAP_ALT, '.');
+    EXPECT_EQ(FASTA_CHAR, '>');
+    EXPECT_EQ(DIR_CHAR, '/');
+    EXPECT_EQ(RNA_ALPHABET, "ACGU");
+    EXPECT_EQ(DNA_ALPHABET, "ACGT");
+    EXPECT_EQ(DIGIT_STRING, "0123456789");
+    EXPECT_EQ(LETTER_STRING, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+}
+
+// ---------------------------------------------------------------- numbers
+
+TEST(Stoi, ReadsTheLeadingNumberAndNeedsNoFraction) {
+    struct Case {
+        std::string text;
+        int expected;
+    };
+    const std::vector<Case> cases = {
+        {" 12", 12},          {"12abc", 12},  {"1e2", 100},
+        {"3.0", 3},           {"-7", -7},     {"+5", 5},
+        {"0", 0},             {"-0", 0},      {"2147483647", 2147483647},
+        {"-2147483648", INT_MIN}, {"\t\n42", 42}, {"4 5", 4},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(::stoi(c.text), c.expected) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(Stoi, NonIntegersEndTheRunWithTwoLines) {
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"3.5", "Wrong format"},       {"2147483648", "Wrong format"},
+        {"-2147483649", "Wrong format"}, {"1e10", "Wrong format"},
+        {"0.001", "Wrong format"},     {"abc", "Integer expected"},
+        {"", "Integer expected"},      {"  ", "Integer expected"},
+        {"-", "Integer expected"},     {"x12", "Integer expected"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT((void)::stoi(c.text), ::testing::ExitedWithCode(1),
+                    exactLines("\"" + c.text + "\" is no integer!!", c.reason))
+            << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(Stoui, AcceptsTheWholeUnsignedRange) {
+    struct Case {
+        std::string text;
+        unsigned int expected;
+    };
+    const std::vector<Case> cases = {
+        {"0", 0u},          {"-0", 0u},        {"4294967295", 4294967295u},
+        {" 7", 7u},         {"1e3", 1000u},    {"2147483648", 2147483648u},
+        {"9x", 9u},         {"5.0", 5u},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(::stoui(c.text), c.expected) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(Stoui, NegativeFractionalOrTooLargeEndTheRun) {
+    struct Case {
+        std::string text;
+        std::string reason;
+    };
+    const std::vector<Case> cases = {
+        {"-1", "Wrong format"},         {"-4294967295", "Wrong format"},
+        {"4294967296", "Wrong format"}, {"4294967297", "Wrong format"},
+        {"2.5", "Wrong format"},        {"1e20", "Wrong format"},
+        {"x", "Integer expected"},      {"", "Integer expected"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EXIT((void)::stoui(c.text), ::testing::ExitedWithCode(1),
+                    exactLines("\"" + c.text + "\" is no unsigned integer!!", c.reason))
+            << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(Stod, ReadsTheLeadingNumber) {
+    EXPECT_DOUBLE_EQ(::stod("0.5x"), 0.5);
+    EXPECT_DOUBLE_EQ(::stod(" -1e-3"), -0.001);
+    EXPECT_DOUBLE_EQ(::stod("42"), 42.0);
+    EXPECT_DOUBLE_EQ(::stod("-2.5\t"), -2.5);
+    for (const std::string text : {"x", "", " ", "e5"}) {
+        EXPECT_EXIT((void)::stod(text), ::testing::ExitedWithCode(1),
+                    exactLines("\"" + text + "\" is no double!!", "Wrong format"))
+            << "text \"" << text << "\"";
+    }
+}
+
+TEST(Itos, WritesDecimalForm) {
+    EXPECT_EQ(itos(0), "0");
+    EXPECT_EQ(itos(-42), "-42");
+    EXPECT_EQ(itos(120), "120");
+    EXPECT_EQ(itos(INT_MAX), "2147483647");
+    EXPECT_EQ(itos(INT_MIN), "-2147483648");
+}
+
+// ---------------------------------------------------------------- words
+
+TEST(GetTokens, SplitsAtEveryKindOfWhiteSpace) {
+    struct Case {
+        std::string text;
+        Words expected;
+    };
+    const std::vector<Case> cases = {
+        {"a\tb\tc", {"a", "b", "c"}},
+        {"  ", {}},
+        {"", {}},
+        {" 1 )\t5\t20\r\n", {"1", ")", "5", "20"}},
+        {"a\vb\fc", {"a", "b", "c"}},
+        {"single", {"single"}},
+        {"x,y z", {"x,y", "z"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getTokens(c.text), c.expected) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(GetTokens, DelimiterFormKeepsInnerEmptyWordsButNoTrailingOne) {
+    struct Case {
+        std::string text;
+        std::string delimiters;
+        Words expected;
+    };
+    const std::vector<Case> cases = {
+        {",a,,b,", ",", {"", "a", "", "b"}},
+        {"", ",", {}},
+        {",", ",", {""}},
+        {",,", ",", {"", ""}},
+        {"abc", ",", {"abc"}},
+        {"a;b,c", ",;", {"a", "b", "c"}},
+        {"1-2-3", "-", {"1", "2", "3"}},
+        {"a b", ",", {"a b"}},
+        {"abc", "", {"abc"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(getTokens(c.text, c.delimiters), c.expected)
+            << "text \"" << c.text << "\" delimiters \"" << c.delimiters << "\"";
+    }
+}
+
+TEST(ParseStringToVector, NumbersAndRangesInGivenOrder) {
+    struct Case {
+        std::string text;
+        Numbers expected;
+    };
+    const std::vector<Case> cases = {
+        {"1,3-5,-2", {1, 3, 4, 5, 1, 2}},
+        {"5-3", {}},
+        {"1,,2", {1, 2}},
+        {"", {}},
+        {"7", {7}},
+        {"3-3", {3}},
+        {"-0", {}},
+        {"-3", {1, 2, 3}},
+        {"2,2", {2, 2}},
+        {"9,1", {9, 1}},
+        {",4,", {4}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(parseStringToVector(c.text), c.expected) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(ParseStringToVector, MalformedRangesAndWordsEndTheRun) {
+    const std::string rangeMessage =
+        exactLines("minimum and maximum value expected in range specifier!");
+    for (const std::string text : {"3-", "1-2-3", "4,2--5"}) {
+        EXPECT_EXIT(parseStringToVector(text), ::testing::ExitedWithCode(1), rangeMessage)
+            << "text \"" << text << "\"";
+    }
+    EXPECT_EXIT(parseStringToVector("1,x"), ::testing::ExitedWithCode(1),
+                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+    EXPECT_EXIT(parseStringToVector("2-x"), ::testing::ExitedWithCode(1),
+                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+    EXPECT_EXIT(parseStringToVector("1.5"), ::testing::ExitedWithCode(1),
+                exactLines("\"1.5\" is no unsigned integer!!", "Wrong format"));
+}
+
+TEST(ParseStringToSubVector, OneNumberOrOneRange) {
+    EXPECT_EQ(parseStringToSubVector("4"), Numbers({4}));
+    EXPECT_EQ(parseStringToSubVector("-3"), Numbers({1, 2, 3}));
+    EXPECT_EQ(parseStringToSubVector("2-4"), Numbers({2, 3, 4}));
+    EXPECT_EQ(parseStringToSubVector(""), Numbers());
+    EXPECT_EXIT(parseStringToSubVector("8-"), ::testing::ExitedWithCode(1),
+                exactLines("minimum and maximum value expected in range specifier!"));
+}
+
+// ---------------------------------------------------------------- lines
+
+TEST(GetLine, KeepsCarriageReturnAndFailsAfterUnterminatedLastLine) {
+    std::istringstream in("ab\r\ncd");
+    EXPECT_EQ(getLine(in), "ab\r");
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(getLine(in), "cd");
+    EXPECT_TRUE(in.fail());
+    EXPECT_EQ(getLine(in), "");
+}
+
+TEST(GetLine, KeepsWhiteSpaceAndReturnsEmptyLines) {
+    std::istringstream in("  a b\t\n\n x\n");
+    EXPECT_EQ(getLine(in), "  a b\t");
+    EXPECT_EQ(getLine(in), "");
+    EXPECT_EQ(getLine(in), " x");
+    EXPECT_TRUE(in.good());
+    EXPECT_EQ(getLine(in), "");
+    EXPECT_FALSE(in.good());
+
+    std::istringstream empty("");
+    EXPECT_EQ(getLine(empty), "");
+    EXPECT_FALSE(empty.good());
+}
+
+// ---------------------------------------------------------------- clean-up
+
+TEST(RemoveFromString, DropsEveryOccurrence) {
+    EXPECT_EQ(removeFromString("a-c--g-", '-'), "acg");
+    EXPECT_EQ(removeFromString("acg", '-'), "acg");
+    EXPECT_EQ(removeFromString("", '-'), "");
+    EXPECT_EQ(removeFromString("A.C-G.-U", std::string(".-")), "ACGU");
+    EXPECT_EQ(removeFromString("ACGU", std::string("")), "ACGU");
+    EXPECT_EQ(removeFromString("xxx", std::string("x")), "");
+}
+
+TEST(WhiteSpace, RemoveTakesFourCharactersTrimTakesSix) {
+    // Vertical tab and form feed are not removed, but they are trimmed.
+    EXPECT_EQ(removeWhiteSpaceFromString(" a\tb\nc\rd \v\f"), "abcd\v\f");
+    EXPECT_EQ(removeWhiteSpaceFromString(" \t\r\n"), "");
+
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {" \t \t", ""},
+        {"", ""},
+        {"\v a b \f\r\n", "a b"},
+        {"x", "x"},
+        {"  x", "x"},
+        {"x  ", "x"},
+        {"a \t b", "a \t b"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(trimWhiteSpaceFromString(c.text), c.expected) << "text \"" << c.text << "\"";
+    }
+}
+
+TEST(UpperCase, ChangesOnlyLowerCaseLettersInPlace) {
+    std::string text = "acgu-Tz.{`@[7n";
+    upperCase(text);
+    EXPECT_EQ(text, "ACGU-TZ.{`@[7N");
+    std::string empty;
+    upperCase(empty);
+    EXPECT_EQ(empty, "");
+}
+
+// ---------------------------------------------------------------- file names
+
+TEST(AddSlash, AppendsSlashToNonEmptyNameWithoutOne) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"dir", "dir/"}, {"dir/", "dir/"}, {"", ""}, {"/", "/"}, {"a/b", "a/b/"},
+    };
+    for (const auto& [name, expected] : cases) {
+        std::string changed = name;
+        addSlash(changed);
+        EXPECT_EQ(changed, expected) << "name \"" << name << "\"";
+    }
+}
+
+TEST(AddPathIfRelative, PrefixesOnlyRelativeNamesNotStartingWithDot) {
+    struct Case {
+        std::string fileName;
+        std::string directory;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"x.ct", "data", "data/x.ct"},
+        {"x.ct", "data/", "data/x.ct"},
+        {"sub/x.ct", "/data", "/data/sub/x.ct"},
+        {"/abs/x.ct", "data", "/abs/x.ct"},
+        {"./x.ct", "data", "./x.ct"},
+        {"../x.ct", "data", "../x.ct"},
+        {".x", "data", ".x"},
+        {"x.ct", "", "x.ct"},
+        {"", "data", ""},
+    };
+    for (const Case& c : cases) {
+        std::string name = c.fileName;
+        addPathIfRelative(name, c.directory);
+        EXPECT_EQ(name, c.expected) << "name \"" << c.fileName << "\" directory \"" << c.directory
+                                    << "\"";
+    }
+}
+
+TEST(FileNameBase, DropsDirectoryAndLastExtension) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"dir/sub/file.tar.gz", "file.tar"},
+        {"file", "file"},
+        {"a.b/c", "c"},
+        {".hidden", ""},
+        {"/x.ct", "x"},
+        {"dir/", ""},
+        {"a.b.c", "a.b"},
+        {"../seq.fa", "seq"},
+        {"file.", "file"},
+        {"", ""},
+    };
+    for (const auto& [name, expected] : cases) {
+        EXPECT_EQ(fileNameBase(name), expected) << "name \"" << name << "\"";
+    }
+}
