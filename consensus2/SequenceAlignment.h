@@ -19,6 +19,7 @@ public:
     virtual const std::string& getSequence(unsigned int index) const = 0;
     virtual void readFasta(std::istream& is) = 0;
     virtual void removeSequence(unsigned int index) = 0;
+    virtual void setSequence(const std::string& sequence, unsigned int index) = 0;
     virtual unsigned int size() const = 0;
     virtual void upperCaseSequences() = 0;
 };

@@ -56,6 +56,10 @@ void SimpleSequenceAlignment::removeSequence(unsigned int index) {
     names.erase(names.begin() + index);
 }
 
+void SimpleSequenceAlignment::setSequence(const std::string& sequence, unsigned int index) {
+    sequences[index] = sequence;
+}
+
 unsigned int SimpleSequenceAlignment::size() const {
     return static_cast<unsigned int>(sequences.size());
 }

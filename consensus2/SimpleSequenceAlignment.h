@@ -19,6 +19,7 @@ public:
     const std::string& getSequence(unsigned int index) const override;
     void readFasta(std::istream& is) override;
     void removeSequence(unsigned int index) override;
+    void setSequence(const std::string& sequence, unsigned int index) override;
     unsigned int size() const override;
     void upperCaseSequences() override;
 

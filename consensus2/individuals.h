@@ -10,11 +10,12 @@
 #include "CompensationScorer.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
+#include "stemhelp.h"
 
 // One CT block per sequence: gap columns dropped, helices grown, pairs the
 // sequence cannot form removed, gap columns restored.
 void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                      const CompensationScorer& scorer);
+                      const CompensationScorer& scorer, Method method = Method::plain);
 void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const std::string& sequence,
                      const CompensationScorer& scorer);
 
@@ -22,7 +23,8 @@ void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const 
 // sequence and bracket lines, 4 a CT block; a non-zero gapRemoval drops the
 // gap columns.
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                            const CompensationScorer& scorer, int format, int gapRemoval);
+                            const CompensationScorer& scorer, int format, int gapRemoval,
+                            Method method = Method::plain);
 void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std::string& sequence,
                            const CompensationScorer& scorer, double thresh, int format, int gapRemoval);
 

@@ -3,9 +3,12 @@
 // transformation sequence and the writer of the output format id.
 #include "ribomorphRun.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <new>
+#include <stdexcept>
 
 #include "../numerics/vectornumerics.h"
 #include "../tools2/FileName.h"
@@ -117,7 +120,7 @@ void readRegionInput(RunState& st, std::istream& in) {
 
 void readBracketInput(RunState& st, std::istream& in) {
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, st.method);
 }
 
 void readScoreMatrixInput(RunState& st, std::istream& in) {
@@ -145,13 +148,18 @@ void readPlainMatrixInput(RunState& st, std::istream& in) {
 }
 
 void readBasePairListInput(RunState& st, std::istream& in) {
+    if (st.method == Method::sparse) {
+        // The matrix of the pairs is used by no later step.
+        st.structure = generateStemsFromCells(readBPLCells(in, st.sequence), st.options.stemMin, st.sequence);
+        return;
+    }
     st.matrix = readBPL(in, st.sequence);
     st.structure = generateStemsFromMatrix(st.matrix, st.options.stemMin, 0.5, st.sequence);
 }
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence);
+    st.structure = StemTools::readRNAfold(in, st.sequence, st.method);
 }
 
 struct ReaderEntry {
@@ -238,11 +246,11 @@ void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsOutput(RunState& st, std::ostream& os) {
-    writeIndividuals(os, st.structure, st.alignment, st.scorer);
+    writeIndividuals(os, st.structure, st.alignment, st.scorer, st.method);
 }
 
 void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1, st.method);
 }
 
 void writeStockholmOutput(RunState& st, std::ostream& os) {
@@ -250,11 +258,11 @@ void writeStockholmOutput(RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0, st.method);
 }
 
 void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 4, 0);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 4, 0, st.method);
 }
 
 void writeStatisticsOutput(RunState& st, std::ostream& os) {
@@ -330,7 +338,7 @@ void collapseOrExpand(RunState& st) {
         if (st.matrixMode) {
             st.matrix = collapseAlignment(st.alignment.getSequence(c), st.matrix);
         } else {
-            collapseAlignment(st.alignment, c, st.structure);
+            collapseAlignment(st.alignment, c, st.structure, st.method);
         }
         st.sequence = st.alignment.getSequence(c);
         if (o.verbose >= 1) {
@@ -350,13 +358,66 @@ void collapseOrExpand(RunState& st) {
                 std::cout << "Expanding matrix! " << before << " " << st.matrix.size() << std::endl;
             }
         } else {
-            const std::string text = expandSecondary(st.alignment, e, st.structure);
+            const std::string text = expandSecondary(st.alignment, e, st.structure, st.method);
             if (o.verbose >= 1) {
                 std::cout << "New length of secondary structure after collapsing: " << text.size() << std::endl;
             }
             st.sequence = text;
         }
     }
+}
+
+// The subset step on the pair weights alone: a weight per pair (1.0 per
+// stem that holds it), the same warnings for stems outside the sequence,
+// the same index checks, and the cells whose weight reaches the threshold.
+void selectSubsetSparse(RunState& st) {
+    const RunOptions& o = st.options;
+    const long long size = st.sequenceLength;
+    std::vector<std::pair<std::pair<int, int>, double>> weights;
+    for (const Stem& stem : st.structure) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long x = stem.getStart() + k;
+            const long long y = stem.getStop() - k;
+            if (x < 0 || y < 0 || x >= size || y >= size) {
+                std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
+                break;
+            }
+            if (x != y) {
+                weights.push_back({{static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y))}, 1.0});
+            }
+        }
+    }
+    checkSubsetIndices(st.subsetList, st.sequenceLength);
+    if (!st.sequence.empty()) {
+        st.sequence = getSubset(st.sequence, st.subsetList);
+    }
+    // Old position to new one, for the listed positions only.
+    std::vector<std::pair<unsigned int, int>> listed;
+    for (std::size_t k = 0; k < st.subsetList.size(); ++k) {
+        listed.emplace_back(st.subsetList[k], static_cast<int>(k));
+    }
+    std::sort(listed.begin(), listed.end());
+    auto newIndex = [&](int position) {
+        auto it = std::lower_bound(listed.begin(), listed.end(), std::make_pair(static_cast<unsigned int>(position), -1));
+        return it != listed.end() && it->first == static_cast<unsigned int>(position) ? it->second : -1;
+    };
+    std::sort(weights.begin(), weights.end());
+    CellList cells;
+    for (std::size_t k = 0; k < weights.size();) {
+        const std::pair<int, int> cell = weights[k].first;
+        double weight = 0.0;
+        for (; k < weights.size() && weights[k].first == cell; ++k) {
+            weight += weights[k].second;
+        }
+        const int a = newIndex(cell.first);
+        const int b = newIndex(cell.second);
+        if (a >= 0 && b >= 0 && weight >= o.threshold) {
+            cells.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    }
+    st.matrix.clear();
+    st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
+    st.structure = generateStemsFromCells(std::move(cells), o.stemMin, st.sequence);
 }
 
 void selectSubset(RunState& st) {
@@ -367,6 +428,12 @@ void selectSubset(RunState& st) {
             typed[i] = typed[i] + 1;
         }
         std::cerr << "Using subset indices: " << typed << std::endl;
+    }
+    // Only matrix mode writes the rebuilt matrix, and a threshold of 0 or
+    // below sets every cell; otherwise the weights of the pairs suffice.
+    if (st.method == Method::sparse && !st.matrixMode && !(o.threshold <= 0.0)) {
+        selectSubsetSparse(st);
+        return;
     }
     st.matrix = makeSquareMatrix(st.sequenceLength);
     addStemsToMatrix(st.matrix, st.structure, 1.0);
@@ -406,16 +473,17 @@ void transform(RunState& st) {
             ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
         }
         requireRow(st, o.wc, "--wc");
-        st.structure = removeNonComplementary(st.alignment.getSequence(static_cast<unsigned int>(o.wc)), st.structure);
+        st.structure = removeNonComplementary(st.alignment.getSequence(static_cast<unsigned int>(o.wc)),
+                                              st.structure, st.method);
     }
 
     if (o.consensus > 0.0) {
-        st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure);
+        st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure, st.method);
     }
 
     if (st.alignment.size() > 0) {
         const unsigned int length = st.alignment.getLength();
-        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
+        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5, st.method);
         if (o.verbose >= 2) {
             std::cout << "Number of conflicting bases: " << conflicts;
             if (length > 0) {
@@ -455,8 +523,9 @@ void parameterOutput(std::ostream& os, int argc, char** argv) {
     os << std::endl;
 }
 
-int runRibomorph(int argc, char** argv) {
+int runRibomorph(int argc, char** argv, Method method) {
     RunState st;
+    st.method = method;
     st.argc = argc;
     st.argv = argv;
     RunOptions& o = st.options;
@@ -523,4 +592,19 @@ int runRibomorph(int argc, char** argv) {
     write(st, std::cout);
     std::cout.flush();
     return 0;
+}
+
+int ribomorphMain(int argc, char** argv, Method method) {
+    try {
+        return runRibomorph(argc, argv, method);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Not enough memory to convert this input." << std::endl;
+    } catch (const std::length_error&) {
+        std::cerr << "Not enough memory to convert this input." << std::endl;
+    } catch (const std::exception& e) {
+        std::cerr << "Unexpected failure: " << e.what() << std::endl;
+    } catch (...) {
+        std::cerr << "Unexpected failure." << std::endl;
+    }
+    return 1;
 }

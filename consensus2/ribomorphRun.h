@@ -11,6 +11,7 @@
 #include "CompensationScorer.h"
 #include "SimpleSequenceAlignment.h"
 #include "Stem.h"
+#include "stemhelp.h"
 
 // Option values as read; row numbers are 0-based, -1 (or below) means off.
 struct RunOptions {
@@ -39,6 +40,7 @@ struct RunOptions {
 
 // Everything one run works on, from the first option to the written result.
 struct RunState {
+    Method method = Method::sparse;
     int argc = 0;
     char** argv = nullptr;
     ArgumentVector commandArgs;
@@ -63,6 +65,11 @@ void helpOutput(std::ostream& os);
 void parameterOutput(std::ostream& os, int argc, char** argv);
 
 // One whole conversion; returns the exit code (failures end the process).
-int runRibomorph(int argc, char** argv);
+// Both methods write the same bytes; the plain one is the reference.
+int runRibomorph(int argc, char** argv, Method method = Method::sparse);
+
+// runRibomorph for main: what escapes it as an exception (an allocation that
+// cannot be met, above all) becomes a one-line message and exit code 1.
+int ribomorphMain(int argc, char** argv, Method method);
 
 #endif

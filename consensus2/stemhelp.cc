@@ -176,6 +176,75 @@ void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceSt
     }
 }
 
+Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, const std::string& s) {
+    // Anti-diagonal by anti-diagonal, outermost pair first, as the matrix scan.
+    std::sort(cells.begin(), cells.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
+        const long long da = static_cast<long long>(a.first) + a.second;
+        const long long db = static_cast<long long>(b.first) + b.second;
+        return da != db ? da < db : a.first < b.first;
+    });
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    Vec<Stem> stems;
+    std::string sequence1;
+    std::string reversed2;
+    std::size_t k = 0;
+    while (k < cells.size()) {
+        const int start = cells[k].first;
+        const int stop = cells[k].second;
+        const long long diagonal = static_cast<long long>(start) + stop;
+        sequence1.clear();
+        reversed2.clear();
+        int length = 0;
+        while (k < cells.size() && static_cast<long long>(cells[k].first) + cells[k].second == diagonal &&
+               cells[k].first == start + length) {
+            const std::size_t r = static_cast<std::size_t>(cells[k].first);
+            const std::size_t c = static_cast<std::size_t>(cells[k].second);
+            if (r < s.size() && c < s.size()) {
+                sequence1.push_back(s[r]);
+                reversed2.push_back(s[c]);
+            }
+            ++length;
+            ++k;
+        }
+        if (static_cast<unsigned long long>(length) >= minStemLength) {
+            Stem stem(start, stop, length, 0.0);
+            stem.setSequence1(sequence1);
+            stem.setSequence2(std::string(reversed2.rbegin(), reversed2.rend()));
+            stems.push_back(stem);
+        }
+    }
+    std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<int>* selfPairs) {
+    CellList cells;
+    const long long n = nSize;
+    for (const Stem& stem : stems) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long x = stem.getStart() + k;
+            const long long y = stem.getStop() - k;
+            if (x < 0 || y < 0 || x >= n || y >= n) {
+                vecRangeError();
+            }
+            if (x == y) {
+                if (selfPairs != nullptr) {
+                    selfPairs->push_back(static_cast<int>(x));
+                }
+            } else {
+                cells.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
+            }
+        }
+    }
+    std::sort(cells.begin(), cells.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    if (selfPairs != nullptr) {
+        std::sort(selfPairs->begin(), selfPairs->end());
+        selfPairs->erase(std::unique(selfPairs->begin(), selfPairs->end()), selfPairs->end());
+    }
+    return cells;
+}
+
 void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
     for (const Vec<double>& row : m) {
         for (double value : row) {
@@ -316,9 +385,68 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
     return result;
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length) {
+namespace {
+
+// The pairs of one delimiter class in a masked string, with the failures and
+// the warning of the matrix form.
+void classCells(const std::string& sec, char d1, char d2, CellList& cells) {
+    for (char c : sec) {
+        if (c == d1) {
+            break;
+        }
+        if (c == d2) {
+            std::swap(d1, d2);
+            break;
+        }
+    }
+    std::vector<int> stack;
+    for (std::size_t i = 0; i < sec.size(); ++i) {
+        const char c = sec[i];
+        if (c == d1) {
+            stack.push_back(static_cast<int>(i));
+        } else if (c == d2) {
+            if (stack.empty()) {
+                ERROR("Illegal secondary structure!");
+            }
+            cells.emplace_back(stack.back(), static_cast<int>(i));
+            stack.pop_back();
+        } else if (c == '.' || c == '-') {
+            continue;
+        } else {
+            std::cout << ":" << c << ":" << std::endl;
+            ERROR("Illegal character in secondary structure found.");
+        }
+    }
+    if (!stack.empty()) {
+        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2
+                  << " " << sec << std::endl;
+    }
+}
+
+}  // namespace
+
+CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
+    pkCounter = 0;
+    CellList cells;
+    for (const char* pair : kAllowedPairs) {
+        bool found = false;
+        const std::string masked = applyMask(sec, pair, '-', found);
+        if (found) {
+            ++pkCounter;
+            classCells(masked, pair[0], pair[1], cells);
+        }
+    }
+    return cells;
+}
+
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, Method method) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
+    if (method == Method::sparse) {
+        CellList cells = secToCells(sec, pkCounter);
+        length = static_cast<unsigned int>(sec.size());
+        return generateStemsFromCells(std::move(cells), 0, "");
+    }
     Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter);
     length = static_cast<unsigned int>(matrix.size());
     return generateStemsFromMatrix(matrix, 0, 0.9, "");
@@ -577,6 +705,40 @@ Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
     return m;
 }
 
+CellList readBPLCells(std::istream& is, std::string& sequence) {
+    getLine(is);  // the name line
+    sequence.clear();
+    while (is.good()) {
+        const std::string line = getLine(is);
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] == '$') {
+            break;
+        }
+        sequence += line;
+    }
+    CellList cells;
+    while (is.good()) {
+        const std::string line = getLine(is);
+        if (line.empty()) {
+            continue;
+        }
+        Vec<std::string> tokens(getTokens(line));
+        if (tokens.size() == 2) {
+            const unsigned int i = ::stoui(tokens[0]);
+            const unsigned int j = ::stoui(tokens[1]);
+            if (i >= sequence.size() || j >= sequence.size()) {
+                vecRangeError();
+            }
+            if (i != j) {
+                cells.emplace_back(static_cast<int>(std::min(i, j)), static_cast<int>(std::max(i, j)));
+            }
+        }
+    }
+    return cells;
+}
+
 void writeBPLStems(std::ostream& os, const std::string& name, const std::string& sequence,
                    const Vec<Stem>& stems) {
     os << FASTA_CHAR << name << '\n' << sequence << '\n' << '\n' << "$ list1" << '\n';
@@ -593,7 +755,7 @@ void writeBPLStems(std::ostream& os, const std::string& name, const std::string&
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, Method method) {
     std::string line = getLine(is);
     if (line.empty()) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
@@ -610,6 +772,9 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
         structure.erase(blank);
     }
     unsigned int counter = 0;
+    if (method == Method::sparse) {
+        return generateStemsFromCells(secToCells(structure, counter), 1, sequence);
+    }
     Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter);
     return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
 }

@@ -23,6 +23,17 @@ bool containsDuplicates(const Vec<unsigned int>& values) {
     return false;
 }
 
+void checkSubsetIndices(const Vec<unsigned int>& indices, std::size_t size) {
+    if (containsDuplicates(indices)) {
+        assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "getSubset");
+    }
+    for (std::size_t k = 0; k < indices.size(); ++k) {
+        if (indices[k] >= size) {
+            assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "getSubset");
+        }
+    }
+}
+
 std::string getSubset(const std::string& s, const Vec<unsigned int>& indices) {
     std::string result(indices.size(), ' ');
     for (std::size_t k = 0; k < indices.size(); ++k) {

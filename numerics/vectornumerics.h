@@ -10,14 +10,17 @@
 
 bool containsDuplicates(const Vec<unsigned int>& values);
 
+// The checks of getSubset: a repeated position, then the first position not
+// below size, fail with the assertion report of getSubset.
+void checkSubsetIndices(const Vec<unsigned int>& indices, std::size_t size);
+
 // The elements of v at the listed positions, in list order. A repeated
 // position or one beyond v fails with the assertion report.
 template <typename T>
 Vec<T> getSubset(const Vec<T>& v, const Vec<unsigned int>& indices) {
-    ASSERT(!containsDuplicates(indices));
+    checkSubsetIndices(indices, v.size());
     Vec<T> result(indices.size());
     for (std::size_t k = 0; k < indices.size(); ++k) {
-        ASSERT(indices[k] < v.size());
         result[k] = v[indices[k]];
     }
     return result;

@@ -1,9 +1,5 @@
 // Runs the command-line cases: every folder under tests/cases is one run of
 // ribomorph, compared byte for byte (see tests/cases/README.md).
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
@@ -15,24 +11,15 @@
 
 #include <gtest/gtest.h>
 
+#include "support/process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-bool readFile(const fs::path& path, std::string& content) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    content = ss.str();
-    return true;
-}
-
 std::string readFileOr(const fs::path& path, const std::string& fallback) {
     std::string content;
-    return readFile(path, content) ? content : fallback;
+    return readWholeFile(path, content) ? content : fallback;
 }
 
 // One argument per line; an empty line is an empty argument. @SRC@ stands
@@ -57,54 +44,8 @@ std::vector<std::string> readArgs(const fs::path& path) {
     return args;
 }
 
-struct RunResult {
-    std::string out;
-    std::string err;
-    int exitCode = -1;
-    int signal = 0;
-};
-
 RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir) {
-    RunResult result;
-    fs::path outPath = workDir / ".stdout";
-    fs::path errPath = workDir / ".stderr";
-    pid_t pid = fork();
-    if (pid == 0) {
-        if (chdir(workDir.c_str()) != 0) {
-            _exit(127);
-        }
-        int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (in < 0 || out < 0 || err < 0) {
-            _exit(127);
-        }
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        std::vector<char*> argv;
-        std::string program = RIBOMORPH_BINARY;
-        argv.push_back(program.data());
-        std::vector<std::string> copies = args;
-        for (std::string& a : copies) {
-            argv.push_back(a.data());
-        }
-        argv.push_back(nullptr);
-        execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (WIFEXITED(status)) {
-        result.exitCode = WEXITSTATUS(status);
-    } else if (WIFSIGNALED(status)) {
-        result.signal = WTERMSIG(status);
-    }
-    result.out = readFileOr(outPath, "");
-    result.err = readFileOr(errPath, "");
-    fs::remove(outPath);
-    fs::remove(errPath);
-    return result;
+    return runProgram(RIBOMORPH_BINARY, args, workDir);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -167,9 +108,8 @@ TEST_P(CliCase, MatchesExpectedOutput) {
     const fs::path caseDir = fs::path(RIBOMORPH_CASES_DIR) / GetParam();
     ASSERT_TRUE(fs::exists(caseDir / "args")) << "case without an args file";
 
-    std::string tmpl = (fs::temp_directory_path() / "ribomorph-case-XXXXXX").string();
-    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
-    const fs::path workDir = tmpl;
+    const fs::path workDir = makeTempFolder("ribomorph-case");
+    ASSERT_FALSE(workDir.empty());
     for (const auto& entry : fs::directory_iterator(caseDir)) {
         std::string name = entry.path().filename().string();
         if (!isExpectation(name)) {
@@ -197,7 +137,7 @@ TEST_P(CliCase, MatchesExpectedOutput) {
         for (const auto& entry : fs::directory_iterator(caseDir / "expect-files")) {
             std::string actual;
             std::string name = entry.path().filename().string();
-            EXPECT_TRUE(readFile(workDir / name, actual)) << "missing file " << name;
+            EXPECT_TRUE(readWholeFile(workDir / name, actual)) << "missing file " << name;
             std::string expected = readFileOr(entry.path(), "");
             EXPECT_TRUE(matches(expected, actual)) << "file " << name << " differs\n--- expected\n"
                                                    << expected << "--- actual\n"

@@ -1,0 +1,302 @@
+// Differential test: ribomorph (pairs kept as lists) against
+// ribomorph_reference (every structure through dense contact matrices) on
+// many generated inputs and option sets; standard output, standard error and
+// exit code must be identical.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Generator {
+public:
+    explicit Generator(unsigned int seed) : rng_(seed) {}
+
+    int range(int lo, int hi) { return hi <= lo ? lo : std::uniform_int_distribution<int>(lo, hi)(rng_); }
+    bool chance(double p) { return std::uniform_real_distribution<double>(0.0, 1.0)(rng_) < p; }
+    template <typename T>
+    const T& pick(const std::vector<T>& v) {
+        return v[static_cast<std::size_t>(range(0, static_cast<int>(v.size()) - 1))];
+    }
+
+    std::string residues(int n) {
+        static const std::string letters = "ACGUACGUACGUacgutNT";
+        std::string s;
+        for (int i = 0; i < n; ++i) {
+            s.push_back(letters[static_cast<std::size_t>(range(0, static_cast<int>(letters.size()) - 1))]);
+        }
+        return s;
+    }
+
+    // Stems that may overlap, cross, stack and now and then reach outside
+    // the sequence.
+    struct StemSpec {
+        int start, stop, length;
+    };
+    std::vector<StemSpec> stems(int n) {
+        std::vector<StemSpec> result;
+        const int count = range(0, 7);
+        for (int k = 0; k < count; ++k) {
+            StemSpec s{};
+            s.start = range(0, std::max(0, n - 2));
+            s.stop = range(s.start + 1, n - 1 + (chance(0.08) ? 3 : 0));
+            s.length = range(1, 5);
+            result.push_back(s);
+        }
+        return result;
+    }
+
+    // A partner list mostly made of nested and crossing helices.
+    std::vector<int> partners(int n) {
+        std::vector<int> p(static_cast<std::size_t>(n), -1);
+        for (const StemSpec& s : stems(n)) {
+            for (int k = 0; k < s.length; ++k) {
+                const int i = s.start + k, j = s.stop - k;
+                if (i < j && j < n && p[static_cast<std::size_t>(i)] < 0 && p[static_cast<std::size_t>(j)] < 0) {
+                    p[static_cast<std::size_t>(i)] = j;
+                    p[static_cast<std::size_t>(j)] = i;
+                }
+            }
+        }
+        return p;
+    }
+
+    std::string bracket(int n) {
+        static const std::vector<std::string> classes = {"()", "()", "()", "[]", "<>", "Aa", "aA", "bB", "Cc", "dD"};
+        std::vector<int> p = partners(n);
+        std::string s(static_cast<std::size_t>(n), '.');
+        for (int i = 0; i < n; ++i) {
+            if (chance(0.1)) {
+                s[static_cast<std::size_t>(i)] = chance(0.5) ? '-' : 'x';
+            }
+        }
+        for (int i = 0; i < n; ++i) {
+            const int j = p[static_cast<std::size_t>(i)];
+            if (j > i) {
+                const std::string& c = pick(classes);
+                s[static_cast<std::size_t>(i)] = c[0];
+                s[static_cast<std::size_t>(j)] = c[1];
+            }
+        }
+        if (n > 0 && chance(0.1)) {
+            s[static_cast<std::size_t>(range(0, n - 1))] = pick(std::vector<char>{'(', ')', '[', 'a'});
+        }
+        return s;
+    }
+
+private:
+    std::mt19937 rng_;
+};
+
+struct Case {
+    std::vector<std::string> args;
+    std::vector<std::pair<std::string, std::string>> files;
+};
+
+std::string regionFile(Generator& g, int n) {
+    std::ostringstream os;
+    int id = 1;
+    for (const auto& s : g.stems(n)) {
+        os << " " << id++ << " )\t" << s.start + 1 << "\t" << s.stop + 1 << "\t" << s.length << "\t-1.5\t\t\n";
+    }
+    return os.str();
+}
+
+std::string ctFile(Generator& g, const std::string& sequence) {
+    std::vector<int> p = g.partners(static_cast<int>(sequence.size()));
+    if (!p.empty() && g.chance(0.15)) {
+        p[static_cast<std::size_t>(g.range(0, static_cast<int>(p.size()) - 1))] =
+            g.range(0, static_cast<int>(p.size()) - 1);  // a partner that need not answer
+    }
+    std::ostringstream os;
+    os << sequence.size() << " test\n";
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        os << i + 1 << " " << sequence[i] << " " << i << " " << i + 2 << " " << p[i] + 1 << " " << i + 1 << "\n";
+    }
+    return os.str();
+}
+
+std::string bplFile(Generator& g, const std::string& sequence) {
+    std::ostringstream os;
+    os << ">bpl\n" << sequence << "\n\n$ list1\n";
+    const int n = static_cast<int>(sequence.size());
+    const int count = g.range(0, 12);
+    for (int k = 0; k < count && n > 0; ++k) {
+        const int i = g.range(0, n - 1 + (g.chance(0.05) ? 2 : 0));
+        const int j = g.chance(0.7) ? g.range(0, n - 1) : i;
+        os << i << " " << j << (g.chance(0.1) ? " 0.9" : "") << "\n";
+    }
+    return os.str();
+}
+
+std::string matrixFile(Generator& g, int n) {
+    static const std::vector<std::string> values = {"0", "0", "0", "0.3", "0.7", "1", "2"};
+    std::ostringstream os;
+    for (int i = 0; i < n; ++i) {
+        for (int j = 0; j < n; ++j) {
+            os << g.pick(values) << " ";
+        }
+        os << "\n";
+    }
+    return os.str();
+}
+
+// Rows of one length with both gap characters; now and then a row of
+// another length.
+std::vector<std::string> alignmentRows(Generator& g, int rows, int length) {
+    std::vector<std::string> result;
+    for (int r = 0; r < rows; ++r) {
+        std::string row = g.residues(length);
+        for (char& c : row) {
+            if (g.chance(0.25)) {
+                c = g.chance(0.5) ? '-' : '.';
+            }
+        }
+        if (g.chance(0.03)) {
+            row.pop_back();
+        }
+        result.push_back(row);
+    }
+    return result;
+}
+
+std::string fasta(const std::vector<std::string>& rows) {
+    std::ostringstream os;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        os << ">row" << r + 1 << " sample\n" << rows[r] << "\n";
+    }
+    return os.str();
+}
+
+int residueCount(const std::string& row) {
+    int n = 0;
+    for (char c : row) {
+        n += (c == '-' || c == '.') ? 0 : 1;
+    }
+    return n;
+}
+
+Case makeCase(unsigned int seed, int scale) {
+    Generator g(seed);
+    Case c;
+    const bool withAlignment = g.chance(0.6);
+    const int rows = g.range(1, 6);
+    const int columns = g.range(2, scale);
+    std::vector<std::string> aligned = alignmentRows(g, rows, columns);
+    int n = withAlignment ? columns : g.range(1, scale);
+    // A structure in the residues of one row, for the expansion.
+    const bool forExpansion = withAlignment && g.chance(0.25);
+    const int expandRow = g.range(1, rows);
+    if (forExpansion) {
+        n = std::max(1, residueCount(aligned[static_cast<std::size_t>(expandRow - 1)]));
+    }
+    const std::string sequence = g.residues(n);
+
+    static const std::vector<int> inputs = {1, 1, 2, 2, 3, 4, 4, 5, 6, 8, 8};
+    const int input = g.pick(inputs);
+    std::string content;
+    switch (input) {
+        case 1: content = regionFile(g, n); break;
+        case 2: content = (g.chance(0.5) ? ">name\n" : "") + g.bracket(n) + "\n"; break;
+        case 3:
+        case 5: content = matrixFile(g, n); break;
+        case 4: content = ctFile(g, sequence); break;
+        case 6: content = bplFile(g, sequence); break;
+        default: content = ">fold\n" + sequence + "\n" + g.bracket(n) + (g.chance(0.7) ? " (-1.20)" : "") + "\n";
+    }
+    c.files.push_back({"in.txt", content});
+    c.args = {"--if", std::to_string(input), "-i", "in.txt"};
+    if (withAlignment) {
+        c.files.push_back({"aln.fa", fasta(aligned)});
+        c.args.insert(c.args.end(), {"-a", "aln.fa"});
+    }
+    if (input == 1 || g.chance(0.2)) {
+        c.args.insert(c.args.end(), {"--length", std::to_string(n)});
+    }
+    const int output = g.chance(0.1) ? 3 : g.pick(std::vector<int>{1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    c.args.insert(c.args.end(), {"--of", std::to_string(output)});
+    if (forExpansion) {
+        c.args.insert(c.args.end(), {"--expand", std::to_string(expandRow)});
+    } else if (withAlignment && g.chance(0.4)) {
+        c.args.insert(c.args.end(), {"--collapse", std::to_string(g.range(1, rows + (g.chance(0.1) ? 1 : 0)))});
+    }
+    if (g.chance(0.25)) {
+        c.args.insert(c.args.end(), {"--wc", std::to_string(g.range(1, rows))});
+    }
+    if (g.chance(0.25)) {
+        c.args.insert(c.args.end(), {"--consensus", g.pick(std::vector<std::string>{"0.2", "0.5", "1", "0"})});
+    }
+    if (g.chance(0.25)) {
+        const int a = g.range(1, n + 1), b = g.range(1, n + 1);
+        std::string list = std::to_string(std::min(a, b)) + "-" + std::to_string(std::max(a, b));
+        if (g.chance(0.3)) {
+            list += "," + std::to_string(g.range(1, n + 2));
+        }
+        c.args.insert(c.args.end(), {"--subset", list});
+    }
+    if (g.chance(0.3)) {
+        c.args.insert(c.args.end(), {"--stem-min", std::to_string(g.range(0, 3))});
+    }
+    if (g.chance(0.2)) {
+        c.args.insert(c.args.end(), {"-l", g.pick(std::vector<std::string>{"0.5", "1.5", "2", "0", "-1"})});
+    }
+    c.args.insert(c.args.end(), {"--verbose", std::to_string(g.range(0, 2))});
+    return c;
+}
+
+std::string describe(const Case& c) {
+    std::ostringstream os;
+    os << "args:";
+    for (const std::string& a : c.args) {
+        os << " " << a;
+    }
+    os << "\n";
+    for (const auto& f : c.files) {
+        os << "--- " << f.first << "\n" << f.second;
+    }
+    return os.str();
+}
+
+void compareOn(unsigned int firstSeed, unsigned int count, int scale) {
+    const fs::path workDir = makeTempFolder("ribomorph-differential");
+    ASSERT_FALSE(workDir.empty());
+    unsigned int succeeded = 0;
+    for (unsigned int seed = firstSeed; seed < firstSeed + count; ++seed) {
+        const Case c = makeCase(seed, scale);
+        for (const auto& f : c.files) {
+            std::ofstream(workDir / f.first, std::ios::binary) << f.second;
+        }
+        const RunResult fast = runProgram(RIBOMORPH_BINARY, c.args, workDir);
+        const RunResult reference = runProgram(RIBOMORPH_REFERENCE_BINARY, c.args, workDir);
+        for (const auto& f : c.files) {
+            fs::remove(workDir / f.first);
+        }
+        ASSERT_EQ(fast.signal, 0) << "seed " << seed << "\n" << describe(c);
+        ASSERT_EQ(fast.exitCode, reference.exitCode) << "seed " << seed << "\n" << describe(c) << fast.err;
+        ASSERT_EQ(fast.err, reference.err) << "seed " << seed << "\n" << describe(c);
+        ASSERT_EQ(fast.out, reference.out) << "seed " << seed << "\n" << describe(c);
+        succeeded += fast.exitCode == 0 ? 1 : 0;
+    }
+    fs::remove_all(workDir);
+    std::cout << "runs that wrote a result: " << succeeded << " of " << count << std::endl;
+}
+
+TEST(Differential, SmallStructuresAndAlignments) {
+    compareOn(1, 700, 24);
+}
+
+TEST(Differential, LargerStructuresAndAlignments) {
+    compareOn(100000, 120, 300);
+}
+
+}  // namespace

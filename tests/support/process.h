@@ -1,0 +1,27 @@
+// Test support: runs a program in a folder and collects its output streams
+// and exit status.
+#ifndef RIBOMORPH_TEST_PROCESS_H
+#define RIBOMORPH_TEST_PROCESS_H
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+struct RunResult {
+    std::string out;
+    std::string err;
+    int exitCode = -1;  // -1 when ended by a signal
+    int signal = 0;
+};
+
+// Runs program with the arguments in workDir, standard input from /dev/null.
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::filesystem::path& workDir);
+
+// The whole content of a file; false when it cannot be read.
+bool readWholeFile(const std::filesystem::path& path, std::string& content);
+
+// A new empty folder under the system's temporary folder.
+std::filesystem::path makeTempFolder(const std::string& prefix);
+
+#endif
