@@ -1,0 +1,4 @@
+>x
+GGGAAACCC
+$ list1
+1 x

@@ -1,0 +1,148 @@
+// The FASTA alignment reader of SimpleSequenceAlignment and the few
+// alignment operations the conversions use.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "consensus2/SimpleSequenceAlignment.h"
+#include "death_regex.h"
+
+using testhelp::exactLines;
+
+namespace {
+
+const std::string kEmptyLast = "Warning: last sequence was empty!\n";
+
+struct Read {
+    std::vector<std::string> names;
+    std::vector<std::string> rows;
+    std::string err;
+};
+
+std::vector<std::string> namesOf(const SequenceAlignment& ali) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < ali.size(); ++i) {
+        out.push_back(ali.getName(i));
+    }
+    return out;
+}
+
+std::vector<std::string> rowsOf(const SequenceAlignment& ali) {
+    std::vector<std::string> out;
+    for (unsigned i = 0; i < ali.size(); ++i) {
+        out.push_back(ali.getSequence(i));
+    }
+    return out;
+}
+
+Read readText(const std::string& text) {
+    SimpleSequenceAlignment ali;
+    ali.addSequence("OLD", "old");
+    std::istringstream in(text);
+    ::testing::internal::CaptureStderr();
+    ali.readFasta(in);
+    Read r;
+    r.err = ::testing::internal::GetCapturedStderr();
+    r.names = namesOf(ali);
+    r.rows = rowsOf(ali);
+    return r;
+}
+
+}  // namespace
+
+TEST(FastaRead, TableOfFiles) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::vector<std::string> names;
+        std::vector<std::string> rows;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"records over several lines, case kept", ">s1\nACGU\nac--\n>s2\nGGCC\n..gg\n", {"s1", "s2"},
+         {"ACGUac--", "GGCC..gg"}, ""},
+        {"blanks and tabs inside data are dropped, lengths not compared", ">a\nA C\tG U\n\n  gg \n>b\nAC\n",
+         {"a", "b"}, {"ACGUgg", "AC"}, ""},
+        {"first name keeps its blanks, later names lose them", "> b c\nAC\n> b c\nGU\n", {" b c", "bc"},
+         {"AC", "GU"}, ""},
+        {"first name keeps its carriage return", ">a\r\nAC\r\n>b\r\nGU\r\n", {"a\r", "b"}, {"AC", "GU"}, ""},
+        {"first line without marker is the name", "ACGU\nGGCC\n", {"ACGU"}, {"GGCC"}, ""},
+        {"'%' and '#' also mark names", "%x\nAC\n#y\nGU\n>z\nCC\n", {"x", "y", "z"}, {"AC", "GU", "CC"}, ""},
+        {"leading empty lines are skipped", "\n\n>a\nAC\n", {"a"}, {"AC"}, ""},
+        {"two name lines in a row leave an empty row", ">a\nAC\n>b\n>c\nGU\n", {"a", "b", "c"},
+         {"AC", "", "GU"}, ""},
+        {"last data line without line end, first record", ">a\nAC\nGU", {"a"}, {"ACGU"}, ""},
+        {"last data line without line end, later record", ">a\nAC\n>b\nGU", {"a", "b"}, {"AC", "GU"}, ""},
+        {"last name line without line end is dropped", ">a\nAC\n>b", {"a"}, {"AC"}, ""},
+        {"empty last record is removed with a warning", ">a\nAC\n>b\n", {"a"}, {"AC"}, kEmptyLast},
+        {"empty last record after blank lines", ">a\nAC\n>b\n\n\n", {"a"}, {"AC"}, kEmptyLast},
+        {"single empty record", ">a\n", {}, {}, kEmptyLast},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Read r = readText(c.text);
+        EXPECT_EQ(r.names, c.names);
+        EXPECT_EQ(r.rows, c.rows);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+TEST(FastaReadDeath, InputEndingBeforeTheFirstLineEnd) {
+    for (const std::string text : {"", ">a"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EXIT(
+            {
+                SimpleSequenceAlignment ali;
+                std::istringstream in(text);
+                ali.readFasta(in);
+            },
+            ::testing::ExitedWithCode(1), exactLines("Abnormal input file end."));
+    }
+}
+
+TEST(FastaRead, ReadsThroughTheInterface) {
+    SimpleSequenceAlignment concrete;
+    SequenceAlignment& ali = concrete;
+    std::istringstream in(">a\nac-u\n>b\nAC.U\n");
+    ali.readFasta(in);
+    ASSERT_EQ(ali.size(), 2u);
+    EXPECT_EQ(ali.getLength(), 4u);
+    ali.upperCaseSequences();
+    EXPECT_EQ(rowsOf(ali), (std::vector<std::string>{"AC-U", "AC.U"}));
+    EXPECT_EQ(namesOf(ali), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(AlignmentOperations, LengthColumnsAndDeletion) {
+    SimpleSequenceAlignment ali;
+    EXPECT_EQ(ali.getLength(), 0u);
+    EXPECT_EQ(ali.size(), 0u);
+
+    ali.addSequence("ACGU", "one");
+    ali.addSequence("GG", "two");  // rows need not be equally long
+    ali.addSequence("UACG", "three");
+    EXPECT_EQ(ali.getLength(), 4u);
+    EXPECT_EQ(ali.getColumn(0), "AGU");
+    EXPECT_EQ(ali.getColumn(1), "CGA");
+
+    ali.deleteColumn(2);  // the short row stays as it is
+    EXPECT_EQ(rowsOf(ali), (std::vector<std::string>{"ACU", "GG", "UAG"}));
+    ali.deleteColumn(9);
+    EXPECT_EQ(rowsOf(ali), (std::vector<std::string>{"ACU", "GG", "UAG"}));
+
+    ali.removeSequence(0);
+    EXPECT_EQ(namesOf(ali), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(ali.getLength(), 2u);
+    ali.clear();
+    EXPECT_EQ(ali.size(), 0u);
+    EXPECT_EQ(ali.getLength(), 0u);
+}
+
+TEST(AlignmentOperations, OnlyThreeCharactersMarkANameLine) {
+    SimpleSequenceAlignment ali;
+    for (int c = -128; c < 128; ++c) {
+        char ch = static_cast<char>(c);
+        EXPECT_EQ(ali.isFastaChar(ch), ch == '>' || ch == '%' || ch == '#') << c;
+    }
+}

@@ -1,0 +1,302 @@
+// Connection tables (CT) and partner lists: reading and writing the table,
+// and the conversions between partner lists and stems.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "consensus2/stemhelp.h"
+#include "death_regex.h"
+#include "structure_fixtures.h"
+
+using structfix::stems;
+using structfix::Triple;
+using structfix::triples;
+using testhelp::assertionReport;
+using testhelp::exactLines;
+
+namespace {
+
+// GGGAAACCC with the stem (0,8,3), as the writer lays it out.
+const std::string kHairpinCt =
+    "9\n"
+    "    1 G     0     2     9     1\n"
+    "    2 G     1     3     8     2\n"
+    "    3 G     2     4     7     3\n"
+    "    4 A     3     5     0     4\n"
+    "    5 A     4     6     0     5\n"
+    "    6 A     5     7     0     6\n"
+    "    7 C     6     8     3     7\n"
+    "    8 C     7     9     2     8\n"
+    "    9 C     8    10     1     9\n";
+
+// A CT table in a loose layout: header count, then one line per position
+// with the given residue and 1-based partner (0 unpaired).
+std::string ctTable(const std::string& residues, const std::vector<int>& partners,
+                    const std::string& title = "") {
+    std::ostringstream os;
+    os << partners.size() << title << "\n";
+    for (std::size_t i = 0; i < partners.size(); ++i) {
+        os << i + 1 << " " << residues[i] << " " << i << " " << i + 2 << " " << partners[i] << " "
+           << i + 1 << "\n";
+    }
+    return os.str();
+}
+
+struct CtRead {
+    std::vector<Triple> stems;
+    Vec<Stem> raw;
+    std::string sequence;
+    std::string out;
+};
+
+CtRead readCt(const std::string& text, unsigned minStemLength) {
+    CtRead r;
+    structfix::CoutCapture capture;
+    std::istringstream in(text);
+    r.sequence = "stale";
+    r.raw = stems({{1, 2, 3}});
+    readCtSingle(in, r.raw, r.sequence, minStemLength);
+    r.stems = triples(r.raw);
+    r.out = capture.text();
+    return r;
+}
+
+std::string writeCt(const std::vector<Triple>& list, const std::string& sequence) {
+    std::ostringstream os;
+    writeCtSingle(os, stems(list), sequence);
+    return os.str();
+}
+
+}  // namespace
+
+TEST(CtRead, HairpinGivesSequenceAndStemWithLetters) {
+    CtRead r = readCt(kHairpinCt, 1);
+    EXPECT_EQ(r.sequence, "GGGAAACCC");
+    ASSERT_EQ(r.stems, (std::vector<Triple>{{0, 8, 3}}));
+    EXPECT_EQ(r.raw[0].getSequence1(), "GGG");
+    EXPECT_EQ(r.raw[0].getSequence2(), "CCC");
+    EXPECT_EQ(r.raw[0].getEnergy(), 0.0);
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(CtRead, TableOfPartnerLists) {
+    struct Case {
+        std::string name;
+        std::string text;
+        unsigned minStemLength;
+        std::vector<Triple> stems;
+        std::string sequence;
+    };
+    const std::vector<int> gapped = {10, 9, 0, 8, 0, 0, 0, 4, 2, 1};
+    const std::vector<Case> cases = {
+        {"unpaired position splits the helix", ctTable("GGAGAAACCC", gapped), 1, {{0, 9, 2}, {3, 7, 1}},
+         "GGAGAAACCC"},
+        {"minimum stem length drops the short stem", ctTable("GGAGAAACCC", gapped), 2, {{0, 9, 2}},
+         "GGAGAAACCC"},
+        {"minimum 0 keeps every stem", ctTable("GGAGAAACCC", gapped), 0, {{0, 9, 2}, {3, 7, 1}},
+         "GGAGAAACCC"},
+        {"bulge on the 3' side splits the helix",
+         ctTable("GGAAAAAACAC", {11, 9, 0, 0, 0, 0, 0, 0, 2, 0, 1}), 1, {{0, 10, 1}, {1, 8, 1}},
+         "GGAAAAAACAC"},
+        {"lower-case residues come back upper-case", ctTable("gggaaaccc", {9, 8, 7, 0, 0, 0, 3, 2, 1}), 1,
+         {{0, 8, 3}}, "GGGAAACCC"},
+        {"title after the count, negative partner is unpaired",
+         ctTable("GAC", {3, -4, 1}, "  ENERGY = -1.5  demo"), 1, {{0, 2, 1}}, "GAC"},
+        {"token 1 is ignored, the line count gives the position",
+         "3\n7 G 0 0 3 7\n7 A 0 0 0 7\n7 C 0 0 1 7\n", 1, {{0, 2, 1}}, "GAC"},
+        // only the 5' end of a pair is read, so the pair (0,2) stays
+        {"three tokens on the last line: unpaired", "3\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2\n", 1,
+         {{0, 2, 1}}, "GAC"},
+        {"header 0 reads no table line", "0\n1 G 0 2 3 1\n", 1, {}, ""},
+        {"empty first line", "\n3\n1 G 0 2 3 1\n", 1, {}, ""},
+        {"empty input", "", 1, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CtRead r = readCt(c.text, c.minStemLength);
+        EXPECT_EQ(r.stems, c.stems);
+        EXPECT_EQ(r.sequence, c.sequence);
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST(CtRead, StopsAfterTheLastTableLine) {
+    std::istringstream in("3\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2 4 1 3\nnext line\n");
+    Vec<Stem> list;
+    std::string sequence;
+    readCtSingle(in, list, sequence, 1);
+    std::string rest;
+    std::getline(in, rest);
+    EXPECT_EQ(rest, "next line");
+
+    std::istringstream zero("0\n1 G 0 2 3 1\n");
+    readCtSingle(zero, list, sequence, 1);
+    std::getline(zero, rest);
+    EXPECT_EQ(rest, "1 G 0 2 3 1");
+}
+
+TEST(CtRead, LineWithOneTokenIsReportedOnStandardOutput) {
+    // the two-letter residue on line 3 makes up for the letter line 2 lacks
+    CtRead r = readCt("3\n1 G 0 2 0 1\njunk\n3 GA 2 4 0 3\n", 1);
+    EXPECT_EQ(r.out, "Strange line: junk\n");
+    EXPECT_EQ(r.sequence, "GGA");
+    EXPECT_EQ(r.stems, std::vector<Triple>{});
+}
+
+TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string stderrPattern;
+    };
+    const std::vector<Case> cases = {
+        {"fewer lines than the count", "3\n1 G 0 2 3 1\n2 A 1 3 0 2\n",
+         assertionReport("convertConnectionsToStems")},
+        {"count without any line", "3\n", exactLines("Internal error in line 17!")},
+        {"three tokens before the last line", "3\n1 G 0 2 3 1\n2 A 1\n3 C 2 4 1 3\n",
+         assertionReport("convertConnectionsToStems")},
+        {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n",
+         assertionReport("convertConnectionsToStems")},
+        {"first token not a number", "x9\n", exactLines("\"x9\" is no unsigned integer!!", "Integer expected")},
+        {"partner not a number", "2\n1 G 0 2 two 1\n2 C 1 3 1 2\n",
+         exactLines("\"two\" is no integer!!", "Integer expected")},
+        {"partner beyond the end, no run open", "3\n1 G 0 2 5 1\n2 A 1 3 0 2\n3 C 2 4 0 3\n",
+         exactLines("Internal error in line 31!")},
+        {"partner beyond the end, run open", "3\n1 G 0 2 3 1\n2 A 1 3 6 2\n3 C 2 4 0 3\n",
+         exactLines("Internal error in line 58!")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EXIT(
+            {
+                std::istringstream in(c.text);
+                Vec<Stem> list;
+                std::string sequence;
+                readCtSingle(in, list, sequence, 1);
+            },
+            ::testing::ExitedWithCode(1), c.stderrPattern);
+    }
+}
+
+TEST(CtWrite, HairpinGivesTheFixedWidthTable) {
+    EXPECT_EQ(writeCt({{0, 8, 3}}, "GGGAAACCC"), kHairpinCt);
+}
+
+TEST(CtWrite, DotResidueIsWrittenAsDashAndNoStemsMeansNoPartners) {
+    EXPECT_EQ(writeCt({}, "a.-"),
+              "3\n"
+              "    1 a     0     2     0     1\n"
+              "    2 -     1     3     0     2\n"
+              "    3 -     2     4     0     3\n");
+}
+
+TEST(CtWrite, LargestTableFillsTheIndexField) {
+    std::string text = writeCt({{0, 99998, 1}}, std::string(99999, 'A'));
+    std::string lastLine = "99999 A 99998100000     1 99999\n";
+    ASSERT_GE(text.size(), lastLine.size());
+    EXPECT_EQ(text.substr(0, 38), "99999\n    1 A     0     2 99999     1\n");
+    EXPECT_EQ(text.substr(text.size() - lastLine.size()), lastLine);
+    EXPECT_EQ(text.size(), 6 + 99999 * 32u);
+}
+
+TEST(CtWriteDeath, TooManyPositionsOrStemOutsideTheSequence) {
+    EXPECT_EXIT(
+        {
+            std::ostringstream os;
+            writeCtSingle(os, Vec<Stem>(), std::string(100000, 'A'));
+        },
+        ::testing::ExitedWithCode(1), exactLines("Index in CT file too large!"));
+    EXPECT_EXIT(
+        {
+            std::ostringstream os;
+            writeCtSingle(os, stems({{8, 9, 1}}), "GGGAAACC");
+        },
+        ::testing::ExitedWithCode(1), exactLines("Stem index out of bounds!"));
+}
+
+TEST(CtWrite, WriteCharsRepeatsTheCharacter) {
+    std::ostringstream os;
+    writeChars(os, 'x', 0);
+    writeChars(os, '-', 3);
+    EXPECT_EQ(os.str(), "---");
+}
+
+// ------------------------------------------------------- partner lists
+
+TEST(ConvertConnections, TableOfPartnerLists) {
+    struct Case {
+        std::string name;
+        Vec<int> partners;
+        std::string sequence;
+        unsigned minStemLength;
+        std::vector<Triple> stems;
+        std::vector<std::string> letters;  // sequence1, sequence2 of each stem
+    };
+    const std::vector<Case> cases = {
+        {"hairpin with letters", {8, 7, 6, -1, -1, -1, 2, 1, 0}, "GGAUAACUC", 1, {{0, 8, 3}}, {"GGA", "CUC"}},
+        {"only the 5' end is read", {3, -1, -1, -1}, "GAAC", 1, {{0, 3, 1}}, {"G", "C"}},
+        {"self-pair closes the run", {5, 1, -1, -1, -1, 0}, "GACAAC", 1, {{0, 5, 1}}, {"G", "C"}},
+        {"new pair not stacked starts a new run", {9, 8, 5, -1, -1, 2, -1, -1, 1, 0}, "GGGAACAACC", 1,
+         {{0, 9, 2}, {2, 5, 1}}, {"GG", "CC", "G", "C"}},
+        {"minimum length 3", {9, 8, 5, -1, -1, 2, -1, -1, 1, 0}, "GGGAACAACC", 3, {}, {}},
+        {"empty sequence with empty list", {}, "", 1, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec<Stem> result = convertConnectionsToStems(c.partners, c.minStemLength, c.sequence);
+        EXPECT_EQ(triples(result), c.stems);
+        std::vector<std::string> letters;
+        for (const Stem& s : result) {
+            letters.push_back(s.getSequence1());
+            letters.push_back(s.getSequence2());
+            EXPECT_EQ(s.getEnergy(), 0.0);
+        }
+        EXPECT_EQ(letters, c.letters);
+    }
+}
+
+TEST(ConvertConnectionsDeath, SequenceMustMatchTheList) {
+    Vec<int> partners = {2, -1, 0};
+    EXPECT_EXIT(convertConnectionsToStems(partners, 1, "GAUC"), ::testing::ExitedWithCode(1),
+                assertionReport("convertConnectionsToStems"));
+    EXPECT_EXIT(convertConnectionsToStems(partners, 1, ""), ::testing::ExitedWithCode(1),
+                exactLines("Internal error in line 17!"));
+}
+
+TEST(ConvertStemsToConnections, PartnersOfEveryPairAndLaterStemWins) {
+    EXPECT_EQ(convertStemsToConnections(stems({{0, 8, 3}}), 9), (Vec<int>{8, 7, 6, -1, -1, -1, 2, 1, 0}));
+    EXPECT_EQ(convertStemsToConnections(stems({}), 3), (Vec<int>{-1, -1, -1}));
+    // position 0 is shared: its partner comes from the later stem, and 9
+    // still names 0
+    EXPECT_EQ(convertStemsToConnections(stems({{0, 9, 1}, {0, 5, 1}}), 10),
+              (Vec<int>{5, -1, -1, -1, -1, 0, -1, -1, -1, 0}));
+}
+
+TEST(ConvertStemsToConnectionsDeath, StemsOutsideTheList) {
+    struct Case {
+        Triple stem;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{10, 12, 1}, "Stem index out of bounds!"},  // start at the list length
+        {{0, 1, 3}, "Stem index out of bounds!"},    // stop - 2 below 0
+        {{0, 10, 1}, "Range error."},                // stop at the list length
+        {{-1, 5, 1}, "Range error."},                // start below 0
+    };
+    for (const Case& c : cases) {
+        Vec<Stem> list = stems({c.stem});
+        EXPECT_EXIT(convertStemsToConnections(list, 10), ::testing::ExitedWithCode(1),
+                    exactLines(c.message));
+    }
+}
+
+TEST(ConvertConnections, StemsSurviveTheRoundTripThroughPartners) {
+    Vec<Stem> original = stems({{0, 30, 4}, {5, 14, 3}, {16, 25, 2}, {32, 39, 1}});
+    Vec<int> partners = convertStemsToConnections(original, 40);
+    EXPECT_EQ(triples(convertConnectionsToStems(partners, 1, std::string(40, 'N'))), triples(original));
+    for (int p : {0, 31, 39}) {
+        EXPECT_EQ(isPartOfStem(partners[p]), p != 31);
+    }
+}

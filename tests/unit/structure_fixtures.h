@@ -1,0 +1,86 @@
+// Small helpers shared by the tests of the structure formats: building
+// stems, comparing structures by their pairs, and catching what a function
+// writes on standard output.
+#ifndef RIBOMORPH_TESTS_STRUCTURE_FIXTURES_H
+#define RIBOMORPH_TESTS_STRUCTURE_FIXTURES_H
+
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "consensus2/Stem.h"
+#include "tools2/Vec.h"
+
+namespace structfix {
+
+// (start, stop, length) of one stem.
+using Triple = std::tuple<int, int, int>;
+
+inline Stem stem(int start, int stop, int length, const std::string& seq1 = "",
+                 const std::string& seq2 = "") {
+    Stem s;
+    s.setStart(start);
+    s.setStop(stop);
+    s.setLength(length);
+    s.setSequence1(seq1);
+    s.setSequence2(seq2);
+    return s;
+}
+
+inline Vec<Stem> stems(const std::vector<Triple>& triples) {
+    Vec<Stem> out;
+    for (const Triple& t : triples) {
+        out.push_back(stem(std::get<0>(t), std::get<1>(t), std::get<2>(t)));
+    }
+    return out;
+}
+
+// The stems as (start, stop, length), in list order.
+inline std::vector<Triple> triples(const Vec<Stem>& list) {
+    std::vector<Triple> out;
+    for (const Stem& s : list) {
+        out.emplace_back(s.getStart(), s.getStop(), s.getLength());
+    }
+    return out;
+}
+
+// Every base pair (i, j), i < j, of the stems.
+inline std::set<std::pair<int, int>> pairsOf(const Vec<Stem>& list) {
+    std::set<std::pair<int, int>> out;
+    for (const Stem& s : list) {
+        for (int k = 0; k < s.getLength(); ++k) {
+            int a = s.getStart() + k;
+            int b = s.getStop() - k;
+            out.insert(a < b ? std::make_pair(a, b) : std::make_pair(b, a));
+        }
+    }
+    return out;
+}
+
+// Collects what std::cout receives while the object lives.
+class CoutCapture {
+public:
+    CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
+    ~CoutCapture() { std::cout.rdbuf(old_); }
+    CoutCapture(const CoutCapture&) = delete;
+    CoutCapture& operator=(const CoutCapture&) = delete;
+    std::string text() const { return buffer_.str(); }
+
+private:
+    std::ostringstream buffer_;
+    std::streambuf* old_;
+};
+
+// Inside a death test: send std::cout to standard error unbuffered, so that
+// the expected text on stderr shows what the two streams received in order.
+inline void coutToCerr() {
+    std::cout.rdbuf(std::cerr.rdbuf());
+}
+
+}  // namespace structfix
+
+#endif
