@@ -181,7 +181,7 @@ void writeIndividualNoGrowSparse(std::ostream& os, const CellList& consensus, co
     }
     const Vec<Stem> stems = generateStemsFromCells(std::move(cells), 1, s);
     if (format == 2) {
-        os << s << '\n' << stemsToBracketFasta(stems, s) << '\n';
+        os << s << '\n' << stemsToBracketFasta(stems, s, Method::sparse) << '\n';
     } else if (format == 4) {
         writeCtSingle(os, stems, s);
     } else {

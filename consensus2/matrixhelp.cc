@@ -8,19 +8,20 @@
 
 Vec<Vec<double>> readPlainMatrix(std::istream& is) {
     Vec<Vec<double>> rows;
+    std::vector<std::string_view> tokens;
     while (is.good()) {
         const std::string line = getLine(is);
         if (line.empty() || line[0] == '#') {
             continue;
         }
-        const std::vector<std::string> tokens = getTokens(line);
+        getWords(line, tokens);
         if (tokens.empty()) {
             continue;
         }
         Vec<double> row;
         row.reserve(tokens.size());
-        for (const std::string& token : tokens) {
-            row.push_back(::stod(token));
+        for (std::string_view token : tokens) {
+            row.push_back(stodWord(token));
         }
         rows.push_back(std::move(row));
     }

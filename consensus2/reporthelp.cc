@@ -18,7 +18,7 @@ std::string conformName(const std::string& name, int n) {
     return name + std::string(width - name.size(), ' ');
 }
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment) {
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment, Method method) {
     os << "# STOCKHOLM 1.0" << '\n';
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         const std::vector<std::string> words = getTokens(alignment.getName(i));
@@ -29,7 +29,7 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlig
         os << conformName(words[0], 19) << ' ' << alignment.getSequence(i) << '\n';
     }
     os.flush();
-    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength());
+    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength(), method);
     os << conformName("#=GC SS_cons", 19) << ' ' << bracket << '\n';
     os << "//" << '\n';
     os.flush();
@@ -95,7 +95,7 @@ void writePseudoviewerStems(std::ostream& os, const std::string& name, const Vec
     os.flush();
 }
 
-std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length) {
+std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length, Method method) {
     Vec<Stem> helices;
     for (const Stem& stem : stems) {
         if (stem.getLength() >= 2) {
@@ -104,7 +104,7 @@ std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length) 
             helices.push_back(outermost);
         }
     }
-    return removeFromString(stemsToBracketFasta(helices, length), ".-");
+    return removeFromString(stemsToBracketFasta(helices, length, method), ".-");
 }
 
 // ======================================================== statistics

@@ -10,10 +10,12 @@
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
+#include "stemhelp.h"
 
 // Exactly n characters: cut, or padded with blanks on the right.
 std::string conformName(const std::string& name, int n);
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment);
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+                    Method method = Method::plain);
 
 void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
 void writeMcSymBasePair(std::ostream& os, int i, int j);
@@ -22,7 +24,7 @@ void writePseudoviewerStems(std::ostream& os, const std::string& name, const Vec
                             const std::string& sequence);
 std::ostream& writePseudoviewerStem(std::ostream& os, const Stem& stem);
 // One pair mark per helix of two or more pairs, unpaired positions dropped.
-std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length);
+std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length, Method method = Method::plain);
 
 // For lengths 1 to 19: the stems at least that long, and their share of total.
 void writeStatistics1(std::ostream& os, const Vec<Stem>& stems, unsigned int total);

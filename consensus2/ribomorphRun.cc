@@ -200,7 +200,7 @@ void requireSequenceLength(const RunState& st) {
 
 void writeNamedBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.method);
     os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << bracket << std::endl;
 }
 
@@ -226,7 +226,7 @@ void writeBasePairListOutput(RunState& st, std::ostream& os) {
 
 void writeBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.method) << std::endl;
 }
 
 void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
@@ -234,11 +234,11 @@ void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
         ERROR("Sequence length has to match structure length!");
     }
     os << st.sequence << std::endl;
-    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.method) << std::endl;
 }
 
 void writeTopologyOutput(RunState& st, std::ostream& os) {
-    os << convertStemsToTopology(st.structure, st.sequenceLength) << std::endl;
+    os << convertStemsToTopology(st.structure, st.sequenceLength, st.method) << std::endl;
 }
 
 void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
@@ -254,7 +254,7 @@ void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
 }
 
 void writeStockholmOutput(RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, st.alignment);
+    writeStockholm(os, st.structure, st.alignment, st.method);
 }
 
 void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
@@ -595,6 +595,8 @@ int runRibomorph(int argc, char** argv, Method method) {
 }
 
 int ribomorphMain(int argc, char** argv, Method method) {
+    // Standard output gets its own buffer; it is flushed at every exit.
+    std::ios::sync_with_stdio(false);
     try {
         return runRibomorph(argc, argv, method);
     } catch (const std::bad_alloc&) {

@@ -479,7 +479,92 @@ std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char 
     return s;
 }
 
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence) {
+namespace {
+
+// Answers isPseudoKnotStem for the stems in list order in logarithmic time:
+// a stem (a, b) crosses an earlier one when an earlier stop lies strictly
+// inside (a, b) with its start before a, or an earlier start lies strictly
+// inside (a, b) with its stop after b. Stems with start not below stop cross
+// nothing.
+class CrossingIndex {
+public:
+    explicit CrossingIndex(const Vec<Stem>& stems) {
+        for (const Stem& stem : stems) {
+            coords_.push_back(stem.getStart());
+            coords_.push_back(stem.getStop());
+        }
+        std::sort(coords_.begin(), coords_.end());
+        coords_.erase(std::unique(coords_.begin(), coords_.end()), coords_.end());
+        size_ = 1;
+        while (size_ < coords_.size()) {
+            size_ *= 2;
+        }
+        maxStop_.assign(2 * size_, kNone);
+        minStart_.assign(2 * size_, kAll);
+    }
+
+    bool crossesEarlier(const Stem& stem) const {
+        const long long a = stem.getStart(), b = stem.getStop();
+        if (!(a < b)) {
+            return false;
+        }
+        // Coordinates strictly between a and b.
+        const std::size_t lo = static_cast<std::size_t>(std::upper_bound(coords_.begin(), coords_.end(), a) - coords_.begin());
+        const std::size_t hi = static_cast<std::size_t>(std::lower_bound(coords_.begin(), coords_.end(), b) - coords_.begin());
+        if (lo >= hi) {
+            return false;
+        }
+        return query(maxStop_, lo, hi, true) > b || query(minStart_, lo, hi, false) < a;
+    }
+
+    void insert(const Stem& stem) {
+        const long long a = stem.getStart(), b = stem.getStop();
+        if (!(a < b)) {
+            return;
+        }
+        update(maxStop_, index(a), b, true);
+        update(minStart_, index(b), a, false);
+    }
+
+private:
+    static constexpr long long kNone = -(1LL << 40);
+    static constexpr long long kAll = 1LL << 40;
+
+    std::size_t index(long long v) const {
+        return static_cast<std::size_t>(std::lower_bound(coords_.begin(), coords_.end(), v) - coords_.begin());
+    }
+    void update(std::vector<long long>& tree, std::size_t i, long long v, bool takeMax) {
+        i += size_;
+        tree[i] = takeMax ? std::max(tree[i], v) : std::min(tree[i], v);
+        for (i /= 2; i >= 1; i /= 2) {
+            tree[i] = takeMax ? std::max(tree[2 * i], tree[2 * i + 1]) : std::min(tree[2 * i], tree[2 * i + 1]);
+        }
+    }
+    // Maximum (or minimum) over the coordinates lo .. hi - 1.
+    long long query(const std::vector<long long>& tree, std::size_t lo, std::size_t hi, bool takeMax) const {
+        long long result = takeMax ? kNone : kAll;
+        for (lo += size_, hi += size_; lo < hi; lo /= 2, hi /= 2) {
+            if (lo & 1) {
+                result = takeMax ? std::max(result, tree[lo]) : std::min(result, tree[lo]);
+                ++lo;
+            }
+            if (hi & 1) {
+                --hi;
+                result = takeMax ? std::max(result, tree[hi]) : std::min(result, tree[hi]);
+            }
+        }
+        return result;
+    }
+
+    std::vector<long long> coords_;
+    std::size_t size_ = 1;
+    std::vector<long long> maxStop_;
+    std::vector<long long> minStart_;
+};
+
+}  // namespace
+
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Method method) {
     ASSERT(!sequence.empty());
     // Longest first; stems of equal length keep their order.
     Vec<Stem> stems = stemsOrig;
@@ -487,20 +572,26 @@ std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& s
                      [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
     std::string result(sequence.size(), '-');
     char pseudoChar = 'A';
+    CrossingIndex crossings(method == Method::sparse ? stems : Vec<Stem>());
     for (unsigned int i = 0; i < stems.size(); ++i) {
-        if (isPseudoKnotStem(stems, i)) {
+        const bool pseudoKnotted =
+            method == Method::sparse ? crossings.crossesEarlier(stems[i]) : isPseudoKnotStem(stems, i);
+        if (pseudoKnotted) {
             markStem(result, stems[i], pseudoChar, pseudoChar);
             pseudoChar = static_cast<char>(pseudoChar + 1);
         } else {
             markStem(result, stems[i], '(', ')');
         }
+        if (method == Method::sparse) {
+            crossings.insert(stems[i]);
+        }
     }
     return result;
 }
 
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Method method) {
     ASSERT(len > 0);
-    return stemsToBracketFasta(stems, std::string(len, '-'));
+    return stemsToBracketFasta(stems, std::string(len, '-'), method);
 }
 
 // ====================================== connection tables and partner lists
@@ -517,15 +608,30 @@ void requireConnectionLength(std::size_t listSize, const std::string& s) {
     }
 }
 
-// Right-aligned in the given width; a number wider than that is refused.
-void writeCtField(std::ostream& os, long long value, int width) {
-    const std::string digits = std::to_string(value);
-    const int padding = width - static_cast<int>(digits.size());
-    if (padding < 0) {
-        ERROR("Index in CT file too large!");
+// Puts the number right-aligned in the given width at the end of the line;
+// false when it has more digits than that.
+bool appendCtField(char* line, std::size_t& length, long long value, int width) {
+    char digits[24];
+    int count = 0;
+    const bool negative = value < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) {
+        digits[count++] = '-';
     }
-    writeChars(os, ' ', static_cast<unsigned int>(padding));
-    os << digits;
+    if (count > width) {
+        return false;
+    }
+    for (int k = count; k < width; ++k) {
+        line[length++] = ' ';
+    }
+    while (count > 0) {
+        line[length++] = digits[--count];
+    }
+    return true;
 }
 
 }  // namespace
@@ -617,17 +723,19 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
     }
     const unsigned int count = ::stoui(header[0]);
     Vec<int> partners;
+    std::string line;
+    std::vector<std::string_view> tokens;
     for (unsigned int i = 0; i < count; ++i) {
         // A table shorter than its header ends here; the length test below
         // then refuses it.
         if (is.fail()) {
             break;
         }
-        const std::string line = getLine(is);
+        line = getLine(is);
         if (is.fail() && line.empty()) {
             break;
         }
-        Vec<std::string> tokens(getTokens(line));
+        getWords(line, tokens);
         if (tokens.size() <= 1) {
             std::cout << "Strange line: " << line << std::endl;
             partners.push_back(-1);
@@ -638,7 +746,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
             partners.push_back(-1);
             break;
         }
-        const int partner = ::stoi(tokens[4]);
+        const int partner = stoiWord(tokens[4]);
         partners.push_back(partner < 1 ? -1 : partner - 1);
     }
     upperCase(sequence);
@@ -659,17 +767,34 @@ void writeChars(std::ostream& os, char c, unsigned int n) {
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
     const std::size_t n = sequence.size();
     Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(n));
-    os << n << '\n';
+    // The table is written in chunks; the lines before a failing one are
+    // written before the run ends.
+    std::string chunk = std::to_string(n) + '\n';
+    char line[128];
     for (std::size_t i = 0; i < n; ++i) {
         const long long index = static_cast<long long>(i);
-        writeCtField(os, index + 1, 5);
-        os << ' ' << (sequence[i] == '.' ? '-' : sequence[i]);
-        writeCtField(os, index, 6);
-        writeCtField(os, index + 2, 6);
-        writeCtField(os, static_cast<long long>(partners[i]) + 1, 6);
-        writeCtField(os, index + 1, 6);
-        os << '\n';
+        std::size_t length = 0;
+        bool fits = appendCtField(line, length, index + 1, 5);
+        if (fits) {
+            line[length++] = ' ';
+            line[length++] = sequence[i] == '.' ? '-' : sequence[i];
+            fits = appendCtField(line, length, index, 6) && appendCtField(line, length, index + 2, 6) &&
+                   appendCtField(line, length, static_cast<long long>(partners[i]) + 1, 6) &&
+                   appendCtField(line, length, index + 1, 6);
+        }
+        if (!fits) {
+            os.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            os.flush();
+            ERROR("Index in CT file too large!");
+        }
+        line[length++] = '\n';
+        chunk.append(line, length);
+        if (chunk.size() >= 65536) {
+            os.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            chunk.clear();
+        }
     }
+    os.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
     os.flush();
 }
 
@@ -689,15 +814,16 @@ Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
         sequence += line;
     }
     Vec<Vec<double>> m = makeSquareMatrix(sequence.size());
+    std::vector<std::string_view> tokens;
     while (is.good()) {
         const std::string line = getLine(is);
         if (line.empty()) {
             continue;
         }
-        Vec<std::string> tokens(getTokens(line));
+        getWords(line, tokens);
         if (tokens.size() == 2) {
-            const unsigned int i = ::stoui(tokens[0]);
-            const unsigned int j = ::stoui(tokens[1]);
+            const unsigned int i = stouiWord(tokens[0]);
+            const unsigned int j = stouiWord(tokens[1]);
             m[i][j] = 1.0;
             m[j][i] = 1.0;
         }
@@ -719,15 +845,16 @@ CellList readBPLCells(std::istream& is, std::string& sequence) {
         sequence += line;
     }
     CellList cells;
+    std::vector<std::string_view> tokens;
     while (is.good()) {
         const std::string line = getLine(is);
         if (line.empty()) {
             continue;
         }
-        Vec<std::string> tokens(getTokens(line));
+        getWords(line, tokens);
         if (tokens.size() == 2) {
-            const unsigned int i = ::stoui(tokens[0]);
-            const unsigned int j = ::stoui(tokens[1]);
+            const unsigned int i = stouiWord(tokens[0]);
+            const unsigned int j = stouiWord(tokens[1]);
             if (i >= sequence.size() || j >= sequence.size()) {
                 vecRangeError();
             }

@@ -68,8 +68,9 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter);
 std::string applyMask(const std::string& s, const std::string& mask, char defaultChar, bool& found);
 // Nested stems in parentheses, crossing stems in letters 'A', 'B', ...;
 // '-' for unpaired positions.
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence);
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len);
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
+                                Method method = Method::plain);
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Method method = Method::plain);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char pseudoChar);
 bool isStemConflicting(const Stem& stem1, const Stem& stem2);

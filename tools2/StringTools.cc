@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iostream>
-#include <sstream>
+#include <cstdlib>
 
 #include "debug.h"
 
@@ -15,23 +15,92 @@ bool isWide(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-// Reads one double with the stream's formatted extraction; false when none.
-bool readDouble(const std::string& text, double& value) {
-    std::istringstream is(text);
-    is >> value;
-    return !is.fail();
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
 }
 
-[[noreturn]] void conversionFailure(const std::string& text, const char* what, const char* reason) {
+}  // namespace
+
+bool extractDouble(std::string_view text, double& value) {
+    // What the formatted extraction of a double takes from the text: white
+    // space, then sign, digits with one decimal point, and an exponent only
+    // after a digit; the rest of the text is ignored.
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    while (i < n && isWide(text[i])) {
+        ++i;
+    }
+    const std::size_t begin = i;
+    if (i < n && (text[i] == '+' || text[i] == '-')) {
+        ++i;
+    }
+    bool mantissa = false;
+    bool point = false;
+    bool integral = true;
+    while (i < n) {
+        if (isDigit(text[i])) {
+            mantissa = true;
+        } else if (text[i] == '.' && !point) {
+            point = true;
+            integral = false;
+        } else {
+            break;
+        }
+        ++i;
+    }
+    if (i < n && (text[i] == 'e' || text[i] == 'E') && mantissa) {
+        integral = false;
+        ++i;
+        if (i < n && (text[i] == '+' || text[i] == '-')) {
+            ++i;
+        }
+        while (i < n && isDigit(text[i])) {
+            ++i;
+        }
+    }
+    value = 0.0;
+    if (!mantissa) {
+        return false;
+    }
+    const std::string_view number = text.substr(begin, i - begin);
+    const std::size_t digits = number.size() - ((number[0] == '+' || number[0] == '-') ? 1 : 0);
+    if (integral && digits <= 15) {
+        // Up to 15 digits are exact in a double; no rounding to mimic.
+        long long whole = 0;
+        for (char c : number) {
+            if (isDigit(c)) {
+                whole = whole * 10 + (c - '0');
+            }
+        }
+        value = number[0] == '-' ? -static_cast<double>(whole) : static_cast<double>(whole);
+        return true;
+    }
+    const std::string copy(number);
+    char* end = nullptr;
+    const double parsed = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) {
+        return false;
+    }
+    if (std::isinf(parsed)) {
+        // Out of range: the stream fails and stores the largest value.
+        return false;
+    }
+    value = parsed;
+    return true;
+}
+
+namespace {
+
+[[noreturn]] void conversionFailure(std::string_view text, const char* what, const char* reason) {
     std::cerr << "\"" << text << "\"" << what << std::endl;
     ERROR(reason);
 }
 
 }  // namespace
 
-int stoi(const std::string& text) {
+int stoiWord(std::string_view text) {
     double d = 0.0;
-    if (!readDouble(text, d)) {
+    if (!extractDouble(text, d)) {
         conversionFailure(text, " is no integer!!", "Integer expected");
     }
     // Values outside the int range cannot be truncated to an int.
@@ -41,9 +110,9 @@ int stoi(const std::string& text) {
     return static_cast<int>(d);
 }
 
-unsigned int stoui(const std::string& text) {
+unsigned int stouiWord(std::string_view text) {
     double d = 0.0;
-    if (!readDouble(text, d)) {
+    if (!extractDouble(text, d)) {
         conversionFailure(text, " is no unsigned integer!!", "Integer expected");
     }
     if (!(d >= 0.0 && d <= 4294967295.0) || d != std::trunc(d)) {
@@ -52,16 +121,46 @@ unsigned int stoui(const std::string& text) {
     return static_cast<unsigned int>(d);
 }
 
-double stod(const std::string& text) {
+double stodWord(std::string_view text) {
     double d = 0.0;
-    if (!readDouble(text, d)) {
+    if (!extractDouble(text, d)) {
         conversionFailure(text, " is no double!!", "Wrong format");
     }
     return d;
 }
 
+int stoi(const std::string& text) {
+    return stoiWord(text);
+}
+
+unsigned int stoui(const std::string& text) {
+    return stouiWord(text);
+}
+
+double stod(const std::string& text) {
+    return stodWord(text);
+}
+
 std::string itos(const int& value) {
     return std::to_string(value);
+}
+
+void getWords(std::string_view text, std::vector<std::string_view>& words) {
+    words.clear();
+    const std::size_t n = text.size();
+    std::size_t i = 0;
+    while (i < n) {
+        while (i < n && isWide(text[i])) {
+            ++i;
+        }
+        const std::size_t start = i;
+        while (i < n && !isWide(text[i])) {
+            ++i;
+        }
+        if (i > start) {
+            words.push_back(text.substr(start, i - start));
+        }
+    }
 }
 
 std::vector<std::string> getTokens(const std::string& text) {

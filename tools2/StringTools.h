@@ -6,6 +6,7 @@
 
 #include <istream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 const char GAP_CHAR = '-';
@@ -27,10 +28,21 @@ int stoi(const std::string& text);
 unsigned int stoui(const std::string& text);
 double stod(const std::string& text);
 std::string itos(const int& value);
+// The same conversions for a word that is part of a longer text.
+int stoiWord(std::string_view text);
+unsigned int stouiWord(std::string_view text);
+double stodWord(std::string_view text);
+
+// The number at the start of the text as the formatted stream extraction of
+// a double reads it (leading white space skipped, the rest ignored); false,
+// with value 0, when there is none or it is out of range.
+bool extractDouble(std::string_view text, double& value);
 
 // Words split at white space (space, tab, newline, vertical tab, form feed,
 // carriage return).
 std::vector<std::string> getTokens(const std::string& text);
+// getTokens without copies: views into the text, which must outlive them.
+void getWords(std::string_view text, std::vector<std::string_view>& words);
 // Pieces cut at every delimiter character; empty pieces between delimiters
 // are kept, a delimiter at the very end gives no empty last piece.
 std::vector<std::string> getTokens(const std::string& text, const std::string& delimiters);

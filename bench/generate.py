@@ -1,0 +1,151 @@
+#!/usr/bin/env python3
+"""Writes benchmark inputs for ribomorph into a folder.
+
+generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, sN.regions
+generate.py FOLDER alignment ROWS COLS -> aROWSxCOLS.fa, aROWSxCOLS.bracket
+
+Structures are random nested helices with a few crossing ones; alignments
+are random rows with both gap characters under a random consensus.
+"""
+import random
+import sys
+
+
+def helices(n, rng):
+    """A partner list of nested helices plus about one crossing helix in 200 positions."""
+    partner = [-1] * n
+    def fill(lo, hi, depth):
+        i = lo
+        while i < hi - 10:
+            if rng.random() < 0.35:
+                length = rng.randint(3, 9)
+                if hi - i < 2 * length + 4:
+                    break
+                span = rng.randint(2 * length + 4, min(hi - i, 2 * length + 120))
+                j = i + span - 1
+                if j >= hi:
+                    i += 1
+                    continue
+                for k in range(length):
+                    partner[i + k] = j - k
+                    partner[j - k] = i + k
+                if depth < 6:
+                    fill(i + length, j - length + 1, depth + 1)
+                i = j + 1
+            else:
+                i += rng.randint(1, 8)
+    fill(0, n, 0)
+    # crossing helices in unpaired stretches
+    for _ in range(n // 200):
+        a = rng.randrange(0, max(1, n - 60))
+        b = a + rng.randint(20, 50)
+        if b + 3 < n and all(partner[x] < 0 for x in (a, a + 1, a + 2, b, b - 1, b - 2)):
+            for k in range(3):
+                partner[a + k] = b - k
+                partner[b - k] = a + k
+    return partner
+
+
+def bracket(partner):
+    """Nested pairs as parentheses, crossing ones as square brackets."""
+    n = len(partner)
+    s = ['.'] * n
+    stack = []
+    for i in range(n):
+        j = partner[i]
+        if j > i:
+            stack.append(j)
+            s[i] = '('
+            s[j] = ')'
+    # mark pairs that cross an enclosing pair with []
+    opened = []
+    for i in range(n):
+        j = partner[i]
+        if j > i:
+            opened.append((i, j))
+    opened.sort()
+    active = []
+    for i, j in opened:
+        while active and active[-1][1] < i:
+            active.pop()
+        if active and active[-1][1] < j:
+            s[i], s[j] = '[', ']'
+        else:
+            active.append((i, j))
+    return ''.join(s)
+
+
+def stems(partner):
+    result = []
+    i = 0
+    n = len(partner)
+    while i < n:
+        j = partner[i]
+        if j > i:
+            length = 1
+            while i + length < n and partner[i + length] == j - length and j - length > i + length:
+                length += 1
+            result.append((i, j, length))
+            i += length
+        else:
+            i += 1
+    return result
+
+
+def structure(folder, n, rng):
+    seq = ''.join(rng.choice('ACGU') for _ in range(n))
+    partner = helices(n, rng)
+    base = f'{folder}/s{n}'
+    with open(base + '.ct', 'w') as f:
+        f.write(f'{n} generated\n')
+        for i in range(n):
+            f.write(f'{i + 1:5d} {seq[i]}{i:6d}{i + 2:6d}{partner[i] + 1:6d}{i + 1:6d}\n')
+    br = bracket(partner)
+    with open(base + '.bracket', 'w') as f:
+        f.write(f'>s{n}\n{br}\n')
+    with open(base + '.rnafold', 'w') as f:
+        f.write(f'>s{n}\n{seq}\n{br} (-1.20)\n')
+    with open(base + '.bpl', 'w') as f:
+        f.write(f'>s{n}\n{seq}\n\n$ list1\n')
+        for i in range(n):
+            if partner[i] > i:
+                f.write(f'{i} {partner[i]}\n')
+        f.write('\n')
+    with open(base + '.regions', 'w') as f:
+        for k, (i, j, length) in enumerate(stems(partner)):
+            f.write(f' {k + 1} )\t{i + 1}\t{j + 1}\t{length}\t0\t\t\n')
+
+
+def alignment(folder, rows, cols, rng):
+    partner = helices(cols, rng)
+    base = f'{folder}/a{rows}x{cols}'
+    with open(base + '.bracket', 'w') as f:
+        f.write(f'>a{rows}x{cols}\n{bracket(partner)}\n')
+    with open(base + '.fa', 'w') as f:
+        for r in range(rows):
+            row = []
+            for c in range(cols):
+                x = rng.random()
+                if x < 0.15:
+                    row.append('-')
+                elif x < 0.2:
+                    row.append('.')
+                else:
+                    row.append(rng.choice('ACGU'))
+            f.write(f'>row{r + 1}\n')
+            text = ''.join(row)
+            for k in range(0, cols, 60):
+                f.write(text[k:k + 60] + '\n')
+
+
+def main():
+    folder, kind = sys.argv[1], sys.argv[2]
+    rng = random.Random(12345)
+    if kind == 'structure':
+        structure(folder, int(sys.argv[3]), rng)
+    else:
+        alignment(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
+
+
+if __name__ == '__main__':
+    main()

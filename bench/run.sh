@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Benchmarks of ribomorph: generated structures of 1,000 to 30,000 (and
+# 100,000) positions and alignments up to 2,000 rows by 3,000 columns.
+# Prints wall time and peak memory (from /usr/bin/time) of each conversion,
+# for ribomorph and for ribomorph_reference (the dense-matrix way that came
+# before), which is stopped after a time limit.
+#
+#   bench/run.sh [BUILD_FOLDER] [LIMIT_SECONDS]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+limit="${2:-60}"
+fast="$build/ribomorph"
+reference="$build/tests/ribomorph_reference"
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+
+measure() {  # program, args... -> "seconds KB" or "-"
+    local out
+    if out=$( { timeout "$limit" /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1); then
+        echo "$out"
+    else
+        echo "- -"
+    fi
+}
+
+row() {  # label, args...
+    local label="$1"; shift
+    read -r t m <<<"$(measure "$fast" "$@")"
+    read -r rt rm <<<"$(measure "$reference" "$@")"
+    local ratio="-"
+    if [ "$rt" != "-" ] && [ "$t" != "-" ]; then
+        ratio=$(awk -v a="$rt" -v b="$t" 'BEGIN { if (b < 0.01) b = 0.01; printf "%.0fx", a / b }')
+    fi
+    printf "%-44s %8s s %9s KB | %8s s %10s KB | %s\n" "$label" "$t" "$m" "$rt" "$rm" "$ratio"
+}
+
+printf "%-44s %21s | %24s | %s\n" "conversion" "ribomorph" "before (dense)" "time ratio"
+for n in 1000 3000 10000 30000 100000; do
+    python3 "$here/generate.py" "$data" structure "$n"
+    s="$data/s$n"
+    row "CT to bracket, n=$n" --if 4 -i "$s.ct" --of 2
+    row "bracket to CT, n=$n" --if 2 -i "$s.bracket" --of 4
+    row "folding output to CT, n=$n" --if 8 -i "$s.rnafold" --of 4
+    row "base-pair list to region list, n=$n" --if 6 -i "$s.bpl" --of 1
+    row "region list to bracket, n=$n" --if 1 -i "$s.regions" --length "$n" --of 7
+    row "CT to Stockholm, n=$n" --if 4 -i "$s.ct" --of 11
+    row "CT to topology, n=$n" --if 4 -i "$s.ct" --of 5
+    row "CT to PseudoViewer, n=$n" --if 4 -i "$s.ct" --of 18
+    row "CT to MC-Sym, n=$n" --if 4 -i "$s.ct" --of 16
+done
+for size in "100 300" "500 1000" "2000 3000"; do
+    read -r rows cols <<<"$size"
+    python3 "$here/generate.py" "$data" alignment "$rows" "$cols"
+    a="$data/a${rows}x${cols}"
+    row "consensus to Stockholm, ${rows}x${cols}" --if 2 -i "$a.bracket" -a "$a.fa" --consensus 0.3 --of 11
+    row "consensus to per-sequence CT, ${rows}x${cols}" --if 2 -i "$a.bracket" -a "$a.fa" --of 9
+    row "per-sequence brackets, ${rows}x${cols}" --if 2 -i "$a.bracket" -a "$a.fa" --of 10
+    row "collapse onto row 1, ${rows}x${cols}" --if 2 -i "$a.bracket" -a "$a.fa" --collapse 1 --of 7
+done
