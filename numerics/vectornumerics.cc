@@ -1,13 +1,7 @@
 // Index-list operations.
 #include "vectornumerics.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
-#include <limits>
-#include <new>
-#include <string>
 
 bool containsDuplicates(const Vec<unsigned int>& values) {
     if (values.size() < 2) {
@@ -60,34 +54,8 @@ Vec<unsigned int> generateStair(unsigned int end, unsigned int start) {
     return result;
 }
 
-namespace {
-
-// Bytes of memory available to new allocations: MemAvailable of the kernel,
-// or the physical memory where that cannot be read.
-double availableMemory() {
-    std::ifstream meminfo("/proc/meminfo");
-    std::string key;
-    double kilobytes = 0.0;
-    std::string unit;
-    while (meminfo >> key >> kilobytes >> unit) {
-        if (key == "MemAvailable:") {
-            return kilobytes * 1024.0;
-        }
-    }
-    return static_cast<double>(sysconf(_SC_PHYS_PAGES)) * static_cast<double>(sysconf(_SC_PAGE_SIZE));
-}
-
-}  // namespace
-
 void requireMatrixMemory(std::size_t rows, std::size_t columns) {
-    // Small matrices are always allowed; the test only guards large ones.
-    const double bytes = static_cast<double>(rows) * (static_cast<double>(columns) * sizeof(double) + 64.0);
-    if (bytes < 64.0 * 1024 * 1024) {
-        return;
-    }
-    if (bytes > 0.9 * availableMemory()) {
-        throw std::bad_alloc();
-    }
+    requireMemory(static_cast<double>(rows) * (static_cast<double>(columns) * sizeof(double) + 64.0));
 }
 
 Vec<Vec<double>> makeSquareMatrix(std::size_t n) {

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <cstdlib>
 
+#include "Vec.h"
 #include "debug.h"
 
 namespace {
@@ -90,6 +91,12 @@ bool extractDouble(std::string_view text, double& value) {
 }
 
 namespace {
+
+// A range of that many positions is held several times over (the list, a
+// sorted copy for the duplicate test).
+void requireRangeMemory(double count) {
+    requireMemory(count * sizeof(unsigned int) * 4.0);
+}
 
 [[noreturn]] void conversionFailure(std::string_view text, const char* what, const char* reason) {
     std::cerr << "\"" << text << "\"" << what << std::endl;
@@ -207,6 +214,8 @@ std::vector<unsigned int> parseStringToSubVector(const std::string& text) {
     }
     if (text[0] == '-') {
         unsigned int n = ::stoui(text.substr(1));
+        requireRangeMemory(n);
+        result.reserve(n);
         for (std::uint64_t k = 1; k <= n; ++k) {
             result.push_back(static_cast<unsigned int>(k));
         }
@@ -219,6 +228,10 @@ std::vector<unsigned int> parseStringToSubVector(const std::string& text) {
         }
         unsigned int lo = ::stoui(words[0]);
         unsigned int hi = ::stoui(words[1]);
+        if (lo <= hi) {
+            requireRangeMemory(static_cast<double>(hi) - lo + 1);
+            result.reserve(static_cast<std::size_t>(hi - lo) + 1);
+        }
         for (std::uint64_t k = lo; k <= hi; ++k) {
             result.push_back(static_cast<unsigned int>(k));
         }

@@ -13,6 +13,11 @@
 // Ends the run with "Range error.".
 [[noreturn]] void vecRangeError();
 
+// Throws std::bad_alloc when that many bytes would not fit into the memory
+// this machine has free, so that an oversized input ends with a message
+// instead of being killed by the operating system. Small amounts always pass.
+void requireMemory(double bytes);
+
 template <typename T>
 class Vec : public std::vector<T> {
 public:
