@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes benchmark inputs for ribomorph into a folder.
 
-generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, sN.regions
+generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, sN.regions, sN.fa
 generate.py FOLDER alignment ROWS COLS -> aROWSxCOLS.fa, aROWSxCOLS.bracket
 
 Structures are random nested helices with a few crossing ones; alignments
@@ -99,7 +99,7 @@ def structure(folder, n, rng):
     with open(base + '.ct', 'w') as f:
         f.write(f'{n} generated\n')
         for i in range(n):
-            f.write(f'{i + 1:5d} {seq[i]}{i:6d}{i + 2:6d}{partner[i] + 1:6d}{i + 1:6d}\n')
+            f.write(f'{i + 1} {seq[i]} {i} {i + 2} {partner[i] + 1} {i + 1}\n')
     br = bracket(partner)
     with open(base + '.bracket', 'w') as f:
         f.write(f'>s{n}\n{br}\n')
@@ -111,6 +111,8 @@ def structure(folder, n, rng):
             if partner[i] > i:
                 f.write(f'{i} {partner[i]}\n')
         f.write('\n')
+    with open(base + '.fa', 'w') as f:
+        f.write(f'>s{n}\n{seq}\n')
     with open(base + '.regions', 'w') as f:
         for k, (i, j, length) in enumerate(stems(partner)):
             f.write(f' {k + 1} )\t{i + 1}\t{j + 1}\t{length}\t0\t\t\n')

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Benchmarks of ribomorph: generated structures of 1,000 to 30,000 (and
 # 100,000) positions and alignments up to 2,000 rows by 3,000 columns.
-# Prints wall time and peak memory (from /usr/bin/time) of each conversion,
+# Prints wall time and peak memory (maximum resident set size from
+# /usr/bin/time) of each conversion,
 # for ribomorph and for ribomorph_reference (the dense-matrix way that came
-# before), which is stopped after a time limit.
+# before), which is stopped after a time limit. "-" marks a run that failed
+# or ran out of time; CT output of 100,000 positions fails by the format's
+# own limit of 99,999 lines.
 #
 #   bench/run.sh [BUILD_FOLDER] [LIMIT_SECONDS]
 set -euo pipefail
@@ -15,10 +18,12 @@ reference="$build/tests/ribomorph_reference"
 data="$(mktemp -d)"
 trap 'rm -rf "$data"' EXIT
 
-measure() {  # program, args... -> "seconds KB" or "-"
-    local out
-    if out=$( { timeout "$limit" /usr/bin/time -f "%e %M" "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1); then
-        echo "$out"
+measure() {  # program, args... -> "milliseconds KB" ("- -" when it failed or ran out of time)
+    local report="$data/time.txt" start end
+    start=$EPOCHREALTIME
+    if timeout "$limit" /usr/bin/time -o "$report" -f "%M" "$@" >/dev/null 2>/dev/null; then
+        end=$EPOCHREALTIME
+        echo "$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }') $(tail -1 "$report")"
     else
         echo "- -"
     fi
@@ -30,17 +35,19 @@ row() {  # label, args...
     read -r rt rm <<<"$(measure "$reference" "$@")"
     local ratio="-"
     if [ "$rt" != "-" ] && [ "$t" != "-" ]; then
-        ratio=$(awk -v a="$rt" -v b="$t" 'BEGIN { if (b < 0.01) b = 0.01; printf "%.0fx", a / b }')
+        ratio=$(awk -v a="$rt" -v b="$t" 'BEGIN { printf "%.0fx", a / b }')
     fi
-    printf "%-44s %8s s %9s KB | %8s s %10s KB | %s\n" "$label" "$t" "$m" "$rt" "$rm" "$ratio"
+    printf "%-44s %9s ms %8s KB | %9s ms %9s KB | %s\n" "$label" "$t" "$m" "$rt" "$rm" "$ratio"
 }
 
-printf "%-44s %21s | %24s | %s\n" "conversion" "ribomorph" "before (dense)" "time ratio"
+printf "%-44s %23s | %23s | %s\n" "conversion" "ribomorph" "before (dense)" "time ratio"
+read -r t m <<<"$(measure /bin/true)"
+printf "%-44s %9s ms %8s KB |\n" "(starting a process: /bin/true)" "$t" "$m"
 for n in 1000 3000 10000 30000 100000; do
     python3 "$here/generate.py" "$data" structure "$n"
     s="$data/s$n"
     row "CT to bracket, n=$n" --if 4 -i "$s.ct" --of 2
-    row "bracket to CT, n=$n" --if 2 -i "$s.bracket" --of 4
+    row "bracket to CT, n=$n" --if 2 -i "$s.bracket" -a "$s.fa" --of 4
     row "folding output to CT, n=$n" --if 8 -i "$s.rnafold" --of 4
     row "base-pair list to region list, n=$n" --if 6 -i "$s.bpl" --of 1
     row "region list to bracket, n=$n" --if 1 -i "$s.regions" --length "$n" --of 7
