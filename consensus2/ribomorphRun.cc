@@ -375,17 +375,11 @@ void selectSubsetSparse(RunState& st) {
     const long long size = st.sequenceLength;
     std::vector<std::pair<std::pair<int, int>, double>> weights;
     for (const Stem& stem : st.structure) {
-        for (long long k = 0; k < stem.getLength(); ++k) {
-            const long long x = stem.getStart() + k;
-            const long long y = stem.getStop() - k;
-            if (x < 0 || y < 0 || x >= size || y >= size) {
-                std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
-                break;
-            }
+        visitStemPairs(stem, size, [&](long long x, long long y) {
             if (x != y) {
                 weights.push_back({{static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y))}, 1.0});
             }
-        }
+        });
     }
     checkSubsetIndices(st.subsetList, st.sequenceLength);
     if (!st.sequence.empty()) {

@@ -3,6 +3,7 @@
 #include "stemhelp.h"
 
 #include <algorithm>
+#include <functional>
 #include <iostream>
 
 #include "../numerics/vectornumerics.h"
@@ -156,18 +157,23 @@ Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nS
     return m;
 }
 
-void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight) {
-    const long long sz = static_cast<long long>(compMatrix.size());
+void visitStemPairs(const Stem& stem, long long size, const std::function<void(long long, long long)>& take) {
     for (long long k = 0; k < stem.getLength(); ++k) {
         const long long x = stem.getStart() + k;
         const long long y = stem.getStop() - k;
-        if (x < 0 || y < 0 || x >= sz || y >= sz) {
-            std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << sz << std::endl;
+        if (x < 0 || y < 0 || x >= size || y >= size) {
+            std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
             return;
         }
+        take(x, y);
+    }
+}
+
+void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight) {
+    visitStemPairs(stem, static_cast<long long>(compMatrix.size()), [&](long long x, long long y) {
         compMatrix[at(x)][at(y)] += stemWeight;
         compMatrix[at(y)][at(x)] += stemWeight;
-    }
+    });
 }
 
 void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight) {
@@ -800,8 +806,11 @@ void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& 
 
 // ========================================================== base-pair lists
 
-Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
-    getLine(is);  // the name line
+namespace {
+
+// The name line (dropped) and the sequence lines up to the '$' line.
+void readBPLSequence(std::istream& is, std::string& sequence) {
+    getLine(is);
     sequence.clear();
     while (is.good()) {
         const std::string line = getLine(is);
@@ -813,7 +822,11 @@ Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
         }
         sequence += line;
     }
-    Vec<Vec<double>> m = makeSquareMatrix(sequence.size());
+}
+
+// Every line of exactly two numbers after the '$' line, in file order.
+template <typename Take>
+void readBPLPairs(std::istream& is, Take take) {
     std::vector<std::string_view> tokens;
     while (is.good()) {
         const std::string line = getLine(is);
@@ -824,45 +837,34 @@ Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
         if (tokens.size() == 2) {
             const unsigned int i = stouiWord(tokens[0]);
             const unsigned int j = stouiWord(tokens[1]);
-            m[i][j] = 1.0;
-            m[j][i] = 1.0;
+            take(i, j);
         }
     }
+}
+
+}  // namespace
+
+Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
+    readBPLSequence(is, sequence);
+    Vec<Vec<double>> m = makeSquareMatrix(sequence.size());
+    readBPLPairs(is, [&](unsigned int i, unsigned int j) {
+        m[i][j] = 1.0;
+        m[j][i] = 1.0;
+    });
     return m;
 }
 
 CellList readBPLCells(std::istream& is, std::string& sequence) {
-    getLine(is);  // the name line
-    sequence.clear();
-    while (is.good()) {
-        const std::string line = getLine(is);
-        if (line.empty()) {
-            continue;
-        }
-        if (line[0] == '$') {
-            break;
-        }
-        sequence += line;
-    }
+    readBPLSequence(is, sequence);
     CellList cells;
-    std::vector<std::string_view> tokens;
-    while (is.good()) {
-        const std::string line = getLine(is);
-        if (line.empty()) {
-            continue;
+    readBPLPairs(is, [&](unsigned int i, unsigned int j) {
+        if (i >= sequence.size() || j >= sequence.size()) {
+            vecRangeError();
         }
-        getWords(line, tokens);
-        if (tokens.size() == 2) {
-            const unsigned int i = stouiWord(tokens[0]);
-            const unsigned int j = stouiWord(tokens[1]);
-            if (i >= sequence.size() || j >= sequence.size()) {
-                vecRangeError();
-            }
-            if (i != j) {
-                cells.emplace_back(static_cast<int>(std::min(i, j)), static_cast<int>(std::max(i, j)));
-            }
+        if (i != j) {
+            cells.emplace_back(static_cast<int>(std::min(i, j)), static_cast<int>(std::max(i, j)));
         }
-    }
+    });
     return cells;
 }
 

@@ -4,6 +4,7 @@
 #ifndef RIBOMORPH_STEMHELP_H
 #define RIBOMORPH_STEMHELP_H
 
+#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -36,6 +37,10 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
                                   double thresh, const std::string& s);
 // nSize x nSize, 1.0 at both cells of every pair.
 Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize);
+// Calls take(x, y) for the pairs of the stem in order; at the first pair
+// outside 0 .. size - 1 it writes the warning of addStemToMatrix on standard
+// output and stops.
+void visitStemPairs(const Stem& stem, long long size, const std::function<void(long long, long long)>& take);
 // Adds the weight at both cells of every pair; a pair outside the matrix
 // gives a warning on standard output and ends that stem.
 void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight);

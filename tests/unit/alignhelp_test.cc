@@ -12,24 +12,15 @@
 #include "consensus2/alignhelp.h"
 #include "consensus2/matrixhelp.h"
 #include "death_regex.h"
+#include "structure_fixtures.h"
 #include "tools2/Vec.h"
 
 using testhelp::assertionReport;
+using structfix::makeStem;
 using testhelp::exactLines;
 
 namespace {
 
-Stem makeStem(int start, int stop, int length, double energy = 0.0, const std::string& seq1 = "",
-              const std::string& seq2 = "") {
-    Stem s;
-    s.setStart(start);
-    s.setStop(stop);
-    s.setLength(length);
-    s.setEnergy(energy);
-    s.setSequence1(seq1);
-    s.setSequence2(seq2);
-    return s;
-}
 
 using Triple = std::array<int, 3>;
 

@@ -10,24 +10,15 @@
 #include "consensus2/Stem.h"
 #include "consensus2/stemhelp.h"
 #include "death_regex.h"
+#include "structure_fixtures.h"
 #include "tools2/StringTools.h"
 #include "tools2/Vec.h"
 
+using structfix::makeStem;
 using testhelp::exactLines;
 
 namespace {
 
-Stem makeStem(int start, int stop, int length, double energy = 0.0, const std::string& seq1 = "",
-              const std::string& seq2 = "") {
-    Stem s;
-    s.setStart(start);
-    s.setStop(stop);
-    s.setLength(length);
-    s.setEnergy(energy);
-    s.setSequence1(seq1);
-    s.setSequence2(seq2);
-    return s;
-}
 
 std::string textForm(const Stem& s) {
     std::ostringstream os;

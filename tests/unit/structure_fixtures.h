@@ -20,15 +20,21 @@ namespace structfix {
 // (start, stop, length) of one stem.
 using Triple = std::tuple<int, int, int>;
 
-inline Stem stem(int start, int stop, int length, const std::string& seq1 = "",
-                 const std::string& seq2 = "") {
+inline Stem makeStem(int start, int stop, int length, double energy = 0.0, const std::string& seq1 = "",
+                     const std::string& seq2 = "") {
     Stem s;
     s.setStart(start);
     s.setStop(stop);
     s.setLength(length);
+    s.setEnergy(energy);
     s.setSequence1(seq1);
     s.setSequence2(seq2);
     return s;
+}
+
+inline Stem stem(int start, int stop, int length, const std::string& seq1 = "",
+                 const std::string& seq2 = "") {
+    return makeStem(start, stop, length, 0.0, seq1, seq2);
 }
 
 inline Vec<Stem> stems(const std::vector<Triple>& triples) {
