@@ -319,78 +319,6 @@ std::string applyMask(const std::string& s, const std::string& mask, char defaul
     return result;
 }
 
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
-    const std::size_t n = sec.size();
-    Vec<Vec<double>> result = makeSquareMatrix(n);
-    for (char c : sec) {
-        if (c == d1) {
-            break;
-        }
-        if (c == d2) {
-            std::swap(d1, d2);
-            break;
-        }
-    }
-    std::vector<std::size_t> stack;
-    for (std::size_t i = 0; i < n; ++i) {
-        const char c = sec[i];
-        if (c == d1) {
-            stack.push_back(i);
-        } else if (c == d2) {
-            if (stack.empty()) {
-                ERROR("Illegal secondary structure!");
-            }
-            const std::size_t j = stack.back();
-            stack.pop_back();
-            result[i][j] = val;
-            result[j][i] = val;
-        } else if (c == '.' || c == '-') {
-            continue;
-        } else {
-            std::cout << ":" << c << ":" << std::endl;
-            ERROR("Illegal character in secondary structure found.");
-        }
-    }
-    if (!stack.empty()) {
-        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2
-                  << " " << sec << std::endl;
-    }
-    return result;
-}
-
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter) {
-    pkCounter = 0;
-    const char defaultChar = '-';
-    bool found = false;
-    Vec<Vec<double>> result;
-    std::string masked = applyMask(sec, kAllowedPairs[0], defaultChar, found);
-    if (found) {
-        result = secToMatrix(masked, val, kAllowedPairs[0][0], kAllowedPairs[0][1]);
-        ++pkCounter;
-    } else {
-        result = makeSquareMatrix(sec.size());
-    }
-    for (std::size_t k = 1; k < sizeof(kAllowedPairs) / sizeof(kAllowedPairs[0]); ++k) {
-        masked = applyMask(sec, kAllowedPairs[k], defaultChar, found);
-        if (!found) {
-            continue;
-        }
-        ++pkCounter;
-        Vec<Vec<double>> classMatrix = secToMatrix(masked, val, kAllowedPairs[k][0], kAllowedPairs[k][1]);
-        if (classMatrix.size() != result.size()) {
-            ERROR("Internal error in line 1128!");
-        }
-        for (std::size_t i = 0; i < classMatrix.size(); ++i) {
-            for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
-                if (classMatrix[i][j] >= val) {
-                    result[i][j] = val;
-                }
-            }
-        }
-    }
-    return result;
-}
-
 namespace {
 
 // The pairs of one delimiter class in a masked string, with the failures and
@@ -430,6 +358,51 @@ void classCells(const std::string& sec, char d1, char d2, CellList& cells) {
 }
 
 }  // namespace
+
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
+    Vec<Vec<double>> result = makeSquareMatrix(sec.size());
+    CellList cells;
+    classCells(sec, d1, d2, cells);
+    for (const std::pair<int, int>& cell : cells) {
+        result[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)] = val;
+        result[static_cast<std::size_t>(cell.second)][static_cast<std::size_t>(cell.first)] = val;
+    }
+    return result;
+}
+
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter) {
+    pkCounter = 0;
+    const char defaultChar = '-';
+    bool found = false;
+    Vec<Vec<double>> result;
+    std::string masked = applyMask(sec, kAllowedPairs[0], defaultChar, found);
+    if (found) {
+        result = secToMatrix(masked, val, kAllowedPairs[0][0], kAllowedPairs[0][1]);
+        ++pkCounter;
+    } else {
+        result = makeSquareMatrix(sec.size());
+    }
+    for (std::size_t k = 1; k < sizeof(kAllowedPairs) / sizeof(kAllowedPairs[0]); ++k) {
+        masked = applyMask(sec, kAllowedPairs[k], defaultChar, found);
+        if (!found) {
+            continue;
+        }
+        ++pkCounter;
+        Vec<Vec<double>> classMatrix = secToMatrix(masked, val, kAllowedPairs[k][0], kAllowedPairs[k][1]);
+        if (classMatrix.size() != result.size()) {
+            ERROR("Internal error in line 1128!");
+        }
+        for (std::size_t i = 0; i < classMatrix.size(); ++i) {
+            for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
+                if (classMatrix[i][j] >= val) {
+                    result[i][j] = val;
+                }
+            }
+        }
+    }
+    return result;
+}
+
 
 CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
     pkCounter = 0;
