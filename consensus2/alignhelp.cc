@@ -44,7 +44,10 @@ bool uniformRows(const SequenceAlignment& alignment) {
 
 // All gap columns of the row at once: the alignment loses them and the
 // structure is renumbered. With every partner naming its partner back, one
-// deletion after the other gives exactly this.
+// deletion after the other gives exactly the renumbered partner list; where
+// some position is shared by two pairs, the structure goes one deletion
+// after the other as ever, and only the rows are cut at once. False (nothing
+// changed) where the rows differ in length or the step-by-step way fails.
 bool collapseAtOnce(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
     const std::string reference = alignment.getSequence(row);
     const std::size_t length = alignment.getLength();
@@ -58,10 +61,6 @@ bool collapseAtOnce(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& s
     if (length <= 1 || residues == 0 || !uniformRows(alignment)) {
         return false;
     }
-    Vec<int> list;
-    if (!cleanConnections(stems, static_cast<unsigned int>(length), list)) {
-        return false;
-    }
     std::vector<int> newIndex(length, -1);
     std::string collapsed;
     collapsed.reserve(residues);
@@ -71,10 +70,23 @@ bool collapseAtOnce(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& s
             collapsed.push_back(reference[c]);
         }
     }
-    Vec<int> newList(collapsed.size(), -1);
-    for (std::size_t c = 0; c < length; ++c) {
-        if (newIndex[c] >= 0 && list[c] >= 0) {
-            newList[static_cast<std::size_t>(newIndex[c])] = newIndex[static_cast<std::size_t>(list[c])];
+    Vec<int> list;
+    if (cleanConnections(stems, static_cast<unsigned int>(length), list)) {
+        Vec<int> newList(collapsed.size(), -1);
+        for (std::size_t c = 0; c < length; ++c) {
+            if (newIndex[c] >= 0 && list[c] >= 0) {
+                newList[static_cast<std::size_t>(newIndex[c])] = newIndex[static_cast<std::size_t>(list[c])];
+            }
+        }
+        stems = convertConnectionsToStems(newList, 1, collapsed);
+    } else {
+        // Every deletion leaves at least two positions, so none can fail.
+        std::string current = reference;
+        for (std::size_t c = length; c-- > 0;) {
+            if (newIndex[c] < 0) {
+                deletePositionInStems(stems, current, static_cast<unsigned int>(c));
+                current.erase(c, 1);
+            }
         }
     }
     for (unsigned int i = 0; i < alignment.size(); ++i) {
@@ -88,7 +100,6 @@ bool collapseAtOnce(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& s
         }
         alignment.setSequence(kept, i);
     }
-    stems = convertConnectionsToStems(newList, 1, collapsed);
     return true;
 }
 
