@@ -367,17 +367,17 @@ void collapseOrExpand(RunState& st) {
     }
 }
 
-// The subset step on the pair weights alone: a weight per pair (1.0 per
-// stem that holds it), the same warnings for stems outside the sequence,
+// The subset step on the pair weights alone: a pair weighs 1.0 for every
+// time a stem holds it, the same warnings for stems outside the sequence,
 // the same index checks, and the cells whose weight reaches the threshold.
 void selectSubsetSparse(RunState& st) {
     const RunOptions& o = st.options;
     const long long size = st.sequenceLength;
-    std::vector<std::pair<std::pair<int, int>, double>> weights;
+    CellList held;
     for (const Stem& stem : st.structure) {
         visitStemPairs(stem, size, [&](long long x, long long y) {
             if (x != y) {
-                weights.push_back({{static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y))}, 1.0});
+                held.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
             }
         });
     }
@@ -395,13 +395,13 @@ void selectSubsetSparse(RunState& st) {
         auto it = std::lower_bound(listed.begin(), listed.end(), std::make_pair(static_cast<unsigned int>(position), -1));
         return it != listed.end() && it->first == static_cast<unsigned int>(position) ? it->second : -1;
     };
-    std::sort(weights.begin(), weights.end());
+    std::sort(held.begin(), held.end());
     CellList cells;
-    for (std::size_t k = 0; k < weights.size();) {
-        const std::pair<int, int> cell = weights[k].first;
+    for (std::size_t k = 0; k < held.size();) {
+        const std::pair<int, int> cell = held[k];
         double weight = 0.0;
-        for (; k < weights.size() && weights[k].first == cell; ++k) {
-            weight += weights[k].second;
+        for (; k < held.size() && held[k] == cell; ++k) {
+            weight += 1.0;
         }
         const int a = newIndex(cell.first);
         const int b = newIndex(cell.second);

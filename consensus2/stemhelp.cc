@@ -707,9 +707,6 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
     for (unsigned int i = 0; i < count; ++i) {
         // A table shorter than its header ends here; the length test below
         // then refuses it.
-        if (is.fail()) {
-            break;
-        }
         line = getLine(is);
         if (is.fail() && line.empty()) {
             break;

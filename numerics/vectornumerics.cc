@@ -54,11 +54,8 @@ Vec<unsigned int> generateStair(unsigned int end, unsigned int start) {
     return result;
 }
 
-void requireMatrixMemory(std::size_t rows, std::size_t columns) {
-    requireMemory(static_cast<double>(rows) * (static_cast<double>(columns) * sizeof(double) + 64.0));
-}
-
 Vec<Vec<double>> makeSquareMatrix(std::size_t n) {
-    requireMatrixMemory(n, n);
+    // Every row holds n doubles and a little bookkeeping.
+    requireMemory(static_cast<double>(n) * (static_cast<double>(n) * sizeof(double) + 64.0));
     return Vec<Vec<double>>(n, Vec<double>(n, 0.0));
 }

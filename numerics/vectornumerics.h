@@ -35,12 +35,8 @@ void convert2InternalCounting(Vec<unsigned int>& indices);
 // start, start + 1, ..., end - 1.
 Vec<unsigned int> generateStair(unsigned int end, unsigned int start);
 
-// Throws std::bad_alloc when a dense rows x columns matrix of doubles would
-// not fit into the memory this machine has free, so that an oversized input
-// ends with a message instead of being killed by the operating system.
-void requireMatrixMemory(std::size_t rows, std::size_t columns);
-
-// An n x n matrix of zeros (after the memory test above).
+// An n x n matrix of zeros. One that would not fit into the free memory
+// throws std::bad_alloc (requireMemory) instead of being allocated.
 Vec<Vec<double>> makeSquareMatrix(std::size_t n);
 
 #endif

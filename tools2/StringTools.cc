@@ -171,22 +171,9 @@ void getWords(std::string_view text, std::vector<std::string_view>& words) {
 }
 
 std::vector<std::string> getTokens(const std::string& text) {
-    std::vector<std::string> result;
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        while (i < n && isWide(text[i])) {
-            ++i;
-        }
-        std::size_t start = i;
-        while (i < n && !isWide(text[i])) {
-            ++i;
-        }
-        if (i > start) {
-            result.emplace_back(text, start, i - start);
-        }
-    }
-    return result;
+    std::vector<std::string_view> words;
+    getWords(text, words);
+    return std::vector<std::string>(words.begin(), words.end());
 }
 
 std::vector<std::string> getTokens(const std::string& text, const std::string& delimiters) {
