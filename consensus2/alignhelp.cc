@@ -1,6 +1,8 @@
 // Gap collapse and expansion, consensus and complementarity filters.
 #include "alignhelp.h"
 
+#include <algorithm>
+
 #include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -8,29 +10,12 @@
 
 namespace {
 
-bool isGap(char c) {
-    return c == GAP_CHAR || c == GAP_ALT;
-}
-
 // Character c of a row; a row that ends before it is a range fault.
 char rowChar(const std::string& row, std::size_t c) {
     if (c >= row.size()) {
         vecRangeError();
     }
     return row[c];
-}
-
-// The partner list of the stems when every partner names its partner back
-// (no position shared by two different pairs); false otherwise.
-bool cleanConnections(const Vec<Stem>& stems, unsigned int size, Vec<int>& list) {
-    list = convertStemsToConnections(stems, size);
-    for (std::size_t i = 0; i < list.size(); ++i) {
-        const int partner = list[i];
-        if (partner >= 0 && list[static_cast<std::size_t>(partner)] != static_cast<int>(i)) {
-            return false;
-        }
-    }
-    return true;
 }
 
 bool uniformRows(const SequenceAlignment& alignment) {
@@ -42,107 +27,60 @@ bool uniformRows(const SequenceAlignment& alignment) {
     return true;
 }
 
-// All gap columns of the row at once: the alignment loses them and the
-// structure is renumbered. With every partner naming its partner back, one
-// deletion after the other gives exactly the renumbered partner list; where
-// some position is shared by two pairs, the structure goes one deletion
-// after the other as ever, and only the rows are cut at once. False (nothing
-// changed) where the rows differ in length or the step-by-step way fails.
-bool collapseAtOnce(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
-    const std::string reference = alignment.getSequence(row);
-    const std::size_t length = alignment.getLength();
-    std::size_t residues = 0;
-    for (char c : reference) {
-        residues += isGap(c) ? 0 : 1;
-    }
-    if (residues == length) {
-        return true;  // nothing to delete: the structure stays as it is
-    }
-    if (length <= 1 || residues == 0 || !uniformRows(alignment)) {
-        return false;
-    }
-    std::vector<int> newIndex(length, -1);
-    std::string collapsed;
-    collapsed.reserve(residues);
-    for (std::size_t c = 0; c < length; ++c) {
-        if (!isGap(reference[c])) {
-            newIndex[c] = static_cast<int>(collapsed.size());
-            collapsed.push_back(reference[c]);
+// The partner list renumbered through a map of old positions to new ones
+// (-1: the position goes, and so does its pair).
+Vec<int> renumberPartners(const Vec<int>& list, const std::vector<int>& newIndex, std::size_t newSize) {
+    Vec<int> newList(newSize, -1);
+    for (std::size_t c = 0; c < list.size(); ++c) {
+        if (newIndex[c] >= 0 && list[c] >= 0) {
+            newList[static_cast<std::size_t>(newIndex[c])] = newIndex[static_cast<std::size_t>(list[c])];
         }
     }
-    Vec<int> list;
-    if (cleanConnections(stems, static_cast<unsigned int>(length), list)) {
-        Vec<int> newList(collapsed.size(), -1);
-        for (std::size_t c = 0; c < length; ++c) {
-            if (newIndex[c] >= 0 && list[c] >= 0) {
-                newList[static_cast<std::size_t>(newIndex[c])] = newIndex[static_cast<std::size_t>(list[c])];
-            }
-        }
-        stems = convertConnectionsToStems(newList, 1, collapsed);
-    } else {
-        // Every deletion leaves at least two positions, so none can fail.
-        std::string current = reference;
-        for (std::size_t c = length; c-- > 0;) {
-            if (newIndex[c] < 0) {
-                deletePositionInStems(stems, current, static_cast<unsigned int>(c));
-                current.erase(c, 1);
-            }
-        }
-    }
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        const std::string& sequence = alignment.getSequence(i);
-        std::string kept;
-        kept.reserve(residues);
-        for (std::size_t c = 0; c < length; ++c) {
-            if (newIndex[c] >= 0) {
-                kept.push_back(sequence[c]);
-            }
-        }
-        alignment.setSequence(kept, i);
-    }
-    return true;
-}
-
-// All gaps of the reference row at once into a structure given over its
-// residues; false (nothing changed) where one insertion after the other
-// could differ or fail.
-bool expandAtOnce(const SequenceAlignment& alignment, const std::string& reference, std::string& sequence,
-                  Vec<Stem>& stems) {
-    const std::size_t length = alignment.getLength();
-    if (reference.size() != length) {
-        return false;
-    }
-    if (sequence.size() == length) {
-        return true;  // no gap: the structure stays as it is
-    }
-    if (length <= 1 || sequence.size() <= 1) {
-        return false;
-    }
-    Vec<int> list;
-    if (!cleanConnections(stems, static_cast<unsigned int>(sequence.size()), list)) {
-        return false;
-    }
-    std::vector<int> column;
-    column.reserve(sequence.size());
-    std::string expanded(length, GAP_CHAR);
-    for (std::size_t c = 0; c < length; ++c) {
-        if (!isGap(reference[c])) {
-            column.push_back(static_cast<int>(c));
-            expanded[c] = reference[c];
-        }
-    }
-    Vec<int> newList(length, -1);
-    for (std::size_t k = 0; k < list.size(); ++k) {
-        if (list[k] >= 0) {
-            newList[static_cast<std::size_t>(column[k])] = column[static_cast<std::size_t>(list[k])];
-        }
-    }
-    stems = convertConnectionsToStems(newList, 1, expanded);
-    sequence = expanded;
-    return true;
+    return newList;
 }
 
 }  // namespace
+
+// ==================================================== columns and residues
+
+bool isGap(char c) {
+    return c == GAP_CHAR || c == GAP_ALT;
+}
+
+ResidueMap mapResidues(const std::string& row) {
+    ResidueMap map;
+    map.residueOf.assign(row.size(), -1);
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (!isGap(row[c])) {
+            map.residueOf[c] = static_cast<int>(map.residues.size());
+            map.columnOf.push_back(static_cast<int>(c));
+            map.residues.push_back(row[c]);
+        }
+    }
+    return map;
+}
+
+bool collapseStepByStep(const SequenceAlignment& alignment, unsigned int row) {
+    const std::string& reference = alignment.getSequence(row);
+    const bool anyResidue = std::any_of(reference.begin(), reference.end(), [](char c) { return !isGap(c); });
+    return alignment.getLength() <= 1 || !anyResidue || !uniformRows(alignment);
+}
+
+bool expandStepByStep(const SequenceAlignment& alignment, const std::string& reference,
+                      const std::string& residues) {
+    return reference.size() != alignment.getLength() || alignment.getLength() <= 1 || residues.size() <= 1;
+}
+
+bool hasSharedPositions(const Vec<Stem>& stems, unsigned int size) {
+    const Vec<int> list = convertStemsToConnections(stems, size);
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const int partner = list[i];
+        if (partner >= 0 && list[static_cast<std::size_t>(partner)] != static_cast<int>(i)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 // ================================================= gap collapse and expansion
 
@@ -167,24 +105,54 @@ void deletePositionInStems(Vec<Stem>& stems, std::string sequence, unsigned int 
 
 void collapseAlignment(SequenceAlignment& alignment, unsigned int row, unsigned int column, Vec<Stem>& stems) {
     if (row >= alignment.size() || column >= alignment.getLength() || alignment.getLength() <= 1) {
+        // fixed text: scripts match it; the command-line cases pin it
         ERROR("Internal error in line 2584!");
     }
     deletePositionInStems(stems, alignment.getSequence(row), column);
     alignment.deleteColumn(column);
 }
 
-void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems, Method method) {
+void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
     if (row >= alignment.size()) {
         return;
     }
-    if (method == Method::sparse && collapseAtOnce(alignment, row, stems)) {
+    if (collapseStepByStep(alignment, row)) {
+        // Descending, so that the columns still to be visited keep their numbers.
+        for (long long c = static_cast<long long>(alignment.getLength()) - 1; c >= 0; --c) {
+            if (isGap(rowChar(alignment.getSequence(row), static_cast<std::size_t>(c)))) {
+                collapseAlignment(alignment, row, static_cast<unsigned int>(c), stems);
+            }
+        }
         return;
     }
-    // Descending, so that the columns still to be visited keep their numbers.
-    for (long long c = static_cast<long long>(alignment.getLength()) - 1; c >= 0; --c) {
-        if (isGap(rowChar(alignment.getSequence(row), static_cast<std::size_t>(c)))) {
-            collapseAlignment(alignment, row, static_cast<unsigned int>(c), stems);
+    const std::string reference = alignment.getSequence(row);
+    const std::size_t length = alignment.getLength();
+    const ResidueMap map = mapResidues(reference);
+    if (map.residues.size() == length) {
+        return;  // nothing to delete: the structure stays as it is
+    }
+    if (hasSharedPositions(stems, static_cast<unsigned int>(length))) {
+        // Every deletion leaves at least one residue, so none can fail.
+        std::string current = reference;
+        for (std::size_t c = length; c-- > 0;) {
+            if (map.residueOf[c] < 0) {
+                deletePositionInStems(stems, current, static_cast<unsigned int>(c));
+                current.erase(c, 1);
+            }
         }
+    } else {
+        const Vec<int> list = convertStemsToConnections(stems, static_cast<unsigned int>(length));
+        stems = convertConnectionsToStems(renumberPartners(list, map.residueOf, map.residues.size()), 1,
+                                          map.residues);
+    }
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        const std::string& sequence = alignment.getSequence(i);
+        std::string kept;
+        kept.reserve(map.residues.size());
+        for (int c : map.columnOf) {
+            kept.push_back(sequence[static_cast<std::size_t>(c)]);
+        }
+        alignment.setSequence(kept, i);
     }
 }
 
@@ -208,28 +176,41 @@ void insertGapInStems(Vec<Stem>& stems, std::string& sequence, unsigned int insP
 void expandSecondary(const SequenceAlignment& alignment, unsigned int row, unsigned int insPos,
                      std::string& sequence, Vec<Stem>& stems) {
     if (row >= alignment.size() || insPos >= alignment.getLength() || alignment.getLength() <= 1) {
+        // fixed text: scripts match it; the command-line cases pin it
         ERROR("Internal error in line 2584!");
     }
     insertGapInStems(stems, sequence, insPos);
 }
 
-std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems,
-                            Method method) {
+std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
     if (row >= alignment.size()) {
+        // fixed text: scripts match it; the command-line cases pin it
         ERROR("Internal error in line 108!");
     }
     const std::string& reference = alignment.getSequence(row);
-    std::string sequence = removeFromString(removeFromString(reference, GAP_CHAR), GAP_ALT);
-    if (method == Method::sparse && expandAtOnce(alignment, reference, sequence, stems)) {
+    const ResidueMap map = mapResidues(reference);
+    std::string sequence = map.residues;
+    if (sequence.size() == reference.size() && reference.size() == alignment.getLength()) {
+        return sequence;  // no gap: the structure stays as it is
+    }
+    if (expandStepByStep(alignment, reference, sequence) ||
+        hasSharedPositions(stems, static_cast<unsigned int>(sequence.size()))) {
+        // Ascending, so that each insertion happens at its final column.
+        for (unsigned int c = 0; c < alignment.getLength(); ++c) {
+            if (isGap(rowChar(reference, c))) {
+                expandSecondary(alignment, row, c, sequence, stems);
+            }
+        }
         return sequence;
     }
-    // Ascending, so that each insertion happens at its final column.
-    for (unsigned int c = 0; c < alignment.getLength(); ++c) {
-        if (isGap(rowChar(reference, c))) {
-            expandSecondary(alignment, row, c, sequence, stems);
-        }
+    // Residue k of the structure moves to its column; gaps become '-'.
+    std::string expanded(reference.size(), GAP_CHAR);
+    for (std::size_t k = 0; k < map.columnOf.size(); ++k) {
+        expanded[static_cast<std::size_t>(map.columnOf[k])] = map.residues[k];
     }
-    return sequence;
+    const Vec<int> list = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
+    stems = convertConnectionsToStems(renumberPartners(list, map.columnOf, expanded.size()), 1, expanded);
+    return expanded;
 }
 
 std::vector<unsigned int> getNoGapSubset(const std::string& sequence) {
@@ -300,89 +281,49 @@ double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned
     return static_cast<double>(count) / static_cast<double>(alignment.size());
 }
 
-Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems,
-                             Method method) {
-    const unsigned int n = alignment.getLength();
-    if (method == Method::sparse) {
-        CellList kept;
-        for (const std::pair<int, int>& cell : cellsFromStems(stems, n)) {
-            const double f = computeComplementaryFraction(alignment, static_cast<unsigned int>(cell.second),
-                                                          static_cast<unsigned int>(cell.first));
-            if (f >= thresh) {
-                kept.push_back(cell);
-            }
-        }
-        const std::string first = alignment.size() > 0 ? alignment.getSequence(0) : std::string();
-        return generateStemsFromCells(std::move(kept), 1, first);
-    }
-    Vec<Vec<double>> matrix = generateMatrixFromStems(stems, n);
-    for (unsigned int i = 1; i < n; ++i) {
-        for (unsigned int j = 0; j < i; ++j) {
-            if (matrix[i][j] > 0.0) {
-                const double f = computeComplementaryFraction(alignment, i, j);
-                if (!(f >= thresh)) {
-                    matrix[i][j] = 0.0;
-                    matrix[j][i] = 0.0;
-                }
-            }
+Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems) {
+    CellList kept;
+    for (const std::pair<int, int>& cell : cellsFromStems(stems, alignment.getLength())) {
+        const double f = computeComplementaryFraction(alignment, static_cast<unsigned int>(cell.second),
+                                                      static_cast<unsigned int>(cell.first));
+        if (f >= thresh) {
+            kept.push_back(cell);
         }
     }
     // The letters come from the first row (none without rows).
     const std::string first = alignment.size() > 0 ? alignment.getSequence(0) : std::string();
-    return generateStemsFromMatrix(matrix, 1, 0.5, first);
+    return generateStemsFromCells(std::move(kept), 1, first);
 }
 
-Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems, Method method) {
-    const std::size_t n = sequence.size();
-    if (method == Method::sparse) {
-        CellList kept;
-        for (const std::pair<int, int>& cell : cellsFromStems(stems, static_cast<unsigned int>(n))) {
-            if (isComplementary(sequence[static_cast<std::size_t>(cell.second)],
-                                sequence[static_cast<std::size_t>(cell.first)])) {
-                kept.push_back(cell);
-            }
-        }
-        return generateStemsFromCells(std::move(kept), 1, sequence);
-    }
-    Vec<Vec<double>> matrix = generateMatrixFromStems(stems, static_cast<unsigned int>(n));
-    for (std::size_t i = 1; i < n; ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-            if (!isComplementary(sequence[i], sequence[j])) {
-                matrix[i][j] = 0.0;
-                matrix[j][i] = 0.0;
-            }
+Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems) {
+    CellList kept;
+    for (const std::pair<int, int>& cell : cellsFromStems(stems, static_cast<unsigned int>(sequence.size()))) {
+        if (isComplementary(sequence[static_cast<std::size_t>(cell.second)],
+                            sequence[static_cast<std::size_t>(cell.first)])) {
+            kept.push_back(cell);
         }
     }
-    return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
+    return generateStemsFromCells(std::move(kept), 1, sequence);
 }
 
-unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh, Method method) {
-    // Every pair cell holds 1.0 and every other cell 0.0, so a threshold in
-    // (0, 1] counts exactly the partners of each position.
-    if (method == Method::sparse && thresh > 0.0 && thresh <= 1.0) {
-        std::vector<unsigned int> partners(nSize, 0);
-        for (const std::pair<int, int>& cell : cellsFromStems(stems, nSize)) {
-            ++partners[static_cast<std::size_t>(cell.first)];
-            ++partners[static_cast<std::size_t>(cell.second)];
-        }
-        unsigned int conflicts = 0;
-        for (unsigned int count : partners) {
-            conflicts += count > 1 ? 1 : 0;
-        }
-        return conflicts;
+unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh) {
+    const CellList cells = cellsFromStems(stems, nSize);
+    if (thresh <= 0.0) {
+        // Every cell but the diagonal reaches the threshold: each position
+        // has nSize - 1 partners.
+        return nSize > 2 ? nSize : 0;
     }
-    const Vec<Vec<double>> matrix = generateMatrixFromStems(stems, nSize);
+    if (!(thresh <= 1.0)) {
+        return 0;  // no cell reaches it (above 1, or not a number)
+    }
+    std::vector<unsigned int> partners(nSize, 0);
+    for (const std::pair<int, int>& cell : cells) {
+        ++partners[static_cast<std::size_t>(cell.first)];
+        ++partners[static_cast<std::size_t>(cell.second)];
+    }
     unsigned int conflicts = 0;
-    for (unsigned int i = 0; i < nSize; ++i) {
-        unsigned int partners = 0;
-        for (unsigned int j = 0; j < nSize; ++j) {
-            if (j != i && matrix[i][j] >= thresh) {
-                ++partners;
-            }
-        }
-        if (partners > 1) {
-            ++conflicts;
-        }
+    for (unsigned int count : partners) {
+        conflicts += count > 1 ? 1 : 0;
     }
     return conflicts;
 }

@@ -12,19 +12,47 @@
 #include "Stem.h"
 #include "stemhelp.h"
 
+// ------------------------------------------------ columns and residues
+// Both '-' and '.' are gaps in the alignment operations.
+bool isGap(char c);
+
+// The residues of one alignment row and where they stand.
+struct ResidueMap {
+    std::string residues;          // the row without its gaps
+    std::vector<int> residueOf;    // column -> residue index, -1 on a gap
+    std::vector<int> columnOf;     // residue index -> column
+};
+ResidueMap mapResidues(const std::string& row);
+
 // ------------------------------------------------ gap collapse and expansion
-// Both '-' and '.' are gaps here. Structures are rebuilt from partner lists
-// after every single deletion or insertion.
+// As the formats define them, structures are rebuilt from partner lists after
+// every single deletion or insertion. The whole-row operations do all columns
+// at once where that gives the same result, and go one column after the other
+// where it may not (the predicates below).
 void deletePositionInStems(Vec<Stem>& stems, std::string sequence, unsigned int delPos);
 void collapseAlignment(SequenceAlignment& alignment, unsigned int row, unsigned int column, Vec<Stem>& stems);
-void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems,
-                       Method method = Method::plain);
+// Deletes every column in which the row has a gap from the alignment and the
+// structure.
+void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
 void insertGapInStems(Vec<Stem>& stems, std::string& sequence, unsigned int insPos);
 void expandSecondary(const SequenceAlignment& alignment, unsigned int row, unsigned int insPos,
                      std::string& sequence, Vec<Stem>& stems);
-std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems,
-                            Method method = Method::plain);
+// Inserts the gaps of the row into a structure given over its residues;
+// returns the row with '-' for every gap.
+std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
 std::vector<unsigned int> getNoGapSubset(const std::string& sequence);
+
+// Where the whole-row operations go one column after the other:
+// rows of different lengths, or a reference row without residues or of one
+// column: the step-by-step way fails part-way, with its own message.
+bool collapseStepByStep(const SequenceAlignment& alignment, unsigned int row);
+// the reference row is not as long as the alignment, or the structure has at
+// most one position: the step-by-step way fails part-way, with its own message.
+bool expandStepByStep(const SequenceAlignment& alignment, const std::string& reference,
+                      const std::string& residues);
+// a position in two different pairs: a partner list keeps only one of them,
+// so every step must start from what the step before it left.
+bool hasSharedPositions(const Vec<Stem>& stems, unsigned int size);
 Vec<Vec<double>> collapseAlignment(const std::string& sequence, const Vec<Vec<double>>& matrix);
 void expandMatrix(const std::string& sequence, Vec<Vec<double>>& matrix);
 void insertGapInMatrix(Vec<Vec<double>>& matrix, unsigned int pos, double value);
@@ -33,11 +61,14 @@ void insertGapInMatrix(Vec<Vec<double>>& matrix, unsigned int pos, double value)
 // Watson-Crick and G-U pairs, any case, T read as U.
 bool isComplementary(char c1, char c2);
 double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned int i, unsigned int j);
-Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems,
-                             Method method = Method::plain);
-Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems, Method method = Method::plain);
-// Positions paired with two or more positions.
-unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh,
-                                       Method method = Method::plain);
+// The pairs whose two columns are complementary in at least thresh of the
+// rows; letters from the first row.
+Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems);
+// The pairs whose two letters are complementary.
+Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems);
+// Positions paired with two or more positions, where every pair scores 1.0
+// and every other cell 0.0, and a partner counts when it scores at least
+// thresh.
+unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh);
 
 #endif

@@ -18,7 +18,7 @@ std::string conformName(const std::string& name, int n) {
     return name + std::string(width - name.size(), ' ');
 }
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment, Method method) {
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment) {
     os << "# STOCKHOLM 1.0" << '\n';
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         const std::vector<std::string> words = getTokens(alignment.getName(i));
@@ -29,7 +29,7 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlig
         os << conformName(words[0], 19) << ' ' << alignment.getSequence(i) << '\n';
     }
     os.flush();
-    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength(), method);
+    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength());
     os << conformName("#=GC SS_cons", 19) << ' ' << bracket << '\n';
     os << "//" << '\n';
     os.flush();
@@ -58,9 +58,10 @@ void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& seq
     os << ")" << '\n' << '\n';
     os << "pair (" << '\n';
     for (const Stem& stem : stems) {
-        for (int i = 0; i < stem.getLength(); ++i) {
-            writeMcSymBasePair(os, stem.getStart() + i, stem.getStop() - i);
-        }
+        // The pairing table above has refused every pair outside the sequence.
+        forEachStemPair(stem, static_cast<long long>(n), OutOfRange::unchecked, [&](long long x, long long y) {
+            writeMcSymBasePair(os, static_cast<int>(x), static_cast<int>(y));
+        });
     }
     os << ")" << '\n' << '\n';
     os << "connect (" << '\n';
@@ -95,7 +96,7 @@ void writePseudoviewerStems(std::ostream& os, const std::string& name, const Vec
     os.flush();
 }
 
-std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length, Method method) {
+std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length) {
     Vec<Stem> helices;
     for (const Stem& stem : stems) {
         if (stem.getLength() >= 2) {
@@ -104,7 +105,7 @@ std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length, 
             helices.push_back(outermost);
         }
     }
-    return removeFromString(stemsToBracketFasta(helices, length, method), ".-");
+    return removeFromString(stemsToBracketFasta(helices, length), ".-");
 }
 
 // ======================================================== statistics
@@ -128,18 +129,10 @@ void writeStemStatistics(std::ostream& os, const Vec<Stem>& stems, const Vec<Vec
         if (stem.getLength() != stemLength) {
             continue;
         }
-        for (long long i = 0; i < stem.getLength(); ++i) {
-            const long long p = stem.getStart() + i;
-            const long long q = stem.getStop() - i;
-            if (p >= rows || q >= rows) {
-                os.flush();
-                ERROR("Unsufficient matrix definition!");
-            }
-            if (p < 0 || q < 0) {
-                vecRangeError();
-            }
+        os.flush();  // the values before a failing pair are written
+        forEachStemPair(stem, rows, OutOfRange::matrixTooSmall, [&](long long p, long long q) {
             os << matrix[static_cast<std::size_t>(p)][static_cast<std::size_t>(q)] << ' ';
-        }
+        });
         os << '\n';
     }
     os.flush();

@@ -14,8 +14,7 @@
 
 // Exactly n characters: cut, or padded with blanks on the right.
 std::string conformName(const std::string& name, int n);
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                    Method method = Method::plain);
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment);
 
 void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
 void writeMcSymBasePair(std::ostream& os, int i, int j);
@@ -24,7 +23,7 @@ void writePseudoviewerStems(std::ostream& os, const std::string& name, const Vec
                             const std::string& sequence);
 std::ostream& writePseudoviewerStem(std::ostream& os, const Stem& stem);
 // One pair mark per helix of two or more pairs, unpaired positions dropped.
-std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length, Method method = Method::plain);
+std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length);
 
 // For lengths 1 to 19: the stems at least that long, and their share of total.
 void writeStatistics1(std::ostream& os, const Vec<Stem>& stems, unsigned int total);

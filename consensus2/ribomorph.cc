@@ -2,5 +2,5 @@
 #include "ribomorphRun.h"
 
 int main(int argc, char** argv) {
-    return ribomorphMain(argc, argv, Method::sparse);
+    return ribomorphMain(argc, argv);
 }

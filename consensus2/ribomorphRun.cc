@@ -120,7 +120,7 @@ void readRegionInput(RunState& st, std::istream& in) {
 
 void readBracketInput(RunState& st, std::istream& in) {
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, st.method);
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
 }
 
 void readScoreMatrixInput(RunState& st, std::istream& in) {
@@ -148,18 +148,12 @@ void readPlainMatrixInput(RunState& st, std::istream& in) {
 }
 
 void readBasePairListInput(RunState& st, std::istream& in) {
-    if (st.method == Method::sparse) {
-        // The matrix of the pairs is used by no later step.
-        st.structure = generateStemsFromCells(readBPLCells(in, st.sequence), st.options.stemMin, st.sequence);
-        return;
-    }
-    st.matrix = readBPL(in, st.sequence);
-    st.structure = generateStemsFromMatrix(st.matrix, st.options.stemMin, 0.5, st.sequence);
+    st.structure = readBPLStems(in, st.sequence, st.options.stemMin);
 }
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence, st.method);
+    st.structure = StemTools::readRNAfold(in, st.sequence);
 }
 
 struct ReaderEntry {
@@ -200,7 +194,7 @@ void requireSequenceLength(const RunState& st) {
 
 void writeNamedBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.method);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
     os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << bracket << std::endl;
 }
 
@@ -226,7 +220,7 @@ void writeBasePairListOutput(RunState& st, std::ostream& os) {
 
 void writeBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.method) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
 }
 
 void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
@@ -234,11 +228,11 @@ void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
         ERROR("Sequence length has to match structure length!");
     }
     os << st.sequence << std::endl;
-    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.method) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
 }
 
 void writeTopologyOutput(RunState& st, std::ostream& os) {
-    os << convertStemsToTopology(st.structure, st.sequenceLength, st.method) << std::endl;
+    os << convertStemsToTopology(st.structure, st.sequenceLength) << std::endl;
 }
 
 void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
@@ -246,23 +240,23 @@ void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsOutput(RunState& st, std::ostream& os) {
-    writeIndividuals(os, st.structure, st.alignment, st.scorer, st.method);
+    writeIndividuals(os, st.structure, st.alignment, st.scorer);
 }
 
 void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1, st.method);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1);
 }
 
 void writeStockholmOutput(RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, st.alignment, st.method);
+    writeStockholm(os, st.structure, st.alignment);
 }
 
 void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0, st.method);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0);
 }
 
 void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 4, 0, st.method);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 4, 0);
 }
 
 void writeStatisticsOutput(RunState& st, std::ostream& os) {
@@ -338,7 +332,7 @@ void collapseOrExpand(RunState& st) {
         if (st.matrixMode) {
             st.matrix = collapseAlignment(st.alignment.getSequence(c), st.matrix);
         } else {
-            collapseAlignment(st.alignment, c, st.structure, st.method);
+            collapseAlignment(st.alignment, c, st.structure);
         }
         st.sequence = st.alignment.getSequence(c);
         if (o.verbose >= 1) {
@@ -358,60 +352,13 @@ void collapseOrExpand(RunState& st) {
                 std::cout << "Expanding matrix! " << before << " " << st.matrix.size() << std::endl;
             }
         } else {
-            const std::string text = expandSecondary(st.alignment, e, st.structure, st.method);
+            const std::string text = expandSecondary(st.alignment, e, st.structure);
             if (o.verbose >= 1) {
                 std::cout << "New length of secondary structure after collapsing: " << text.size() << std::endl;
             }
             st.sequence = text;
         }
     }
-}
-
-// The subset step on the pair weights alone: a pair weighs 1.0 for every
-// time a stem holds it, the same warnings for stems outside the sequence,
-// the same index checks, and the cells whose weight reaches the threshold.
-void selectSubsetSparse(RunState& st) {
-    const RunOptions& o = st.options;
-    const long long size = st.sequenceLength;
-    CellList held;
-    for (const Stem& stem : st.structure) {
-        visitStemPairs(stem, size, [&](long long x, long long y) {
-            if (x != y) {
-                held.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
-            }
-        });
-    }
-    checkSubsetIndices(st.subsetList, st.sequenceLength);
-    if (!st.sequence.empty()) {
-        st.sequence = getSubset(st.sequence, st.subsetList);
-    }
-    // Old position to new one, for the listed positions only.
-    std::vector<std::pair<unsigned int, int>> listed;
-    for (std::size_t k = 0; k < st.subsetList.size(); ++k) {
-        listed.emplace_back(st.subsetList[k], static_cast<int>(k));
-    }
-    std::sort(listed.begin(), listed.end());
-    auto newIndex = [&](int position) {
-        auto it = std::lower_bound(listed.begin(), listed.end(), std::make_pair(static_cast<unsigned int>(position), -1));
-        return it != listed.end() && it->first == static_cast<unsigned int>(position) ? it->second : -1;
-    };
-    std::sort(held.begin(), held.end());
-    CellList cells;
-    for (std::size_t k = 0; k < held.size();) {
-        const std::pair<int, int> cell = held[k];
-        double weight = 0.0;
-        for (; k < held.size() && held[k] == cell; ++k) {
-            weight += 1.0;
-        }
-        const int a = newIndex(cell.first);
-        const int b = newIndex(cell.second);
-        if (a >= 0 && b >= 0 && weight >= o.threshold) {
-            cells.emplace_back(std::min(a, b), std::max(a, b));
-        }
-    }
-    st.matrix.clear();
-    st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
-    st.structure = generateStemsFromCells(std::move(cells), o.stemMin, st.sequence);
 }
 
 void selectSubset(RunState& st) {
@@ -423,23 +370,15 @@ void selectSubset(RunState& st) {
         }
         std::cerr << "Using subset indices: " << typed << std::endl;
     }
-    // Only matrix mode writes the rebuilt matrix, and a threshold of 0 or
-    // below sets every cell; otherwise the weights of the pairs suffice.
-    if (st.method == Method::sparse && !st.matrixMode && !(o.threshold <= 0.0)) {
-        selectSubsetSparse(st);
-        return;
+    if (subsetNeedsMatrix(st.matrixMode, o.threshold)) {
+        st.structure = selectMatrixSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold,
+                                          o.stemMin, st.matrix);
+    } else {
+        st.matrix.clear();
+        st.structure =
+            selectStemSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold, o.stemMin);
     }
-    st.matrix = makeSquareMatrix(st.sequenceLength);
-    addStemsToMatrix(st.matrix, st.structure, 1.0);
-    st.matrix = getSubset(st.matrix, st.subsetList);
-    for (std::size_t i = 0; i < st.matrix.size(); ++i) {
-        st.matrix[i] = getSubset(st.matrix[i], st.subsetList);
-    }
-    if (!st.sequence.empty()) {
-        st.sequence = getSubset(st.sequence, st.subsetList);
-    }
-    st.sequenceLength = static_cast<unsigned int>(st.matrix.size());
-    st.structure = generateStemsFromMatrix(st.matrix, o.stemMin, o.threshold, st.sequence);
+    st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
 }
 
 // The fixed sequence of steps between reading and writing; the order does
@@ -468,16 +407,16 @@ void transform(RunState& st) {
         }
         requireRow(st, o.wc, "--wc");
         st.structure = removeNonComplementary(st.alignment.getSequence(static_cast<unsigned int>(o.wc)),
-                                              st.structure, st.method);
+                                              st.structure);
     }
 
     if (o.consensus > 0.0) {
-        st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure, st.method);
+        st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure);
     }
 
     if (st.alignment.size() > 0) {
         const unsigned int length = st.alignment.getLength();
-        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5, st.method);
+        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
         if (o.verbose >= 2) {
             std::cout << "Number of conflicting bases: " << conflicts;
             if (length > 0) {
@@ -517,9 +456,8 @@ void parameterOutput(std::ostream& os, int argc, char** argv) {
     os << std::endl;
 }
 
-int runRibomorph(int argc, char** argv, Method method) {
+int runRibomorph(int argc, char** argv) {
     RunState st;
-    st.method = method;
     st.argc = argc;
     st.argv = argv;
     RunOptions& o = st.options;
@@ -588,11 +526,11 @@ int runRibomorph(int argc, char** argv, Method method) {
     return 0;
 }
 
-int ribomorphMain(int argc, char** argv, Method method) {
+int ribomorphMain(int argc, char** argv) {
     // Standard output gets its own buffer; it is flushed at every exit.
     std::ios::sync_with_stdio(false);
     try {
-        return runRibomorph(argc, argv, method);
+        return runRibomorph(argc, argv);
     } catch (const std::bad_alloc&) {
         std::cerr << "Not enough memory to convert this input." << std::endl;
     } catch (const std::length_error&) {

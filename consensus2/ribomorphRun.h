@@ -40,7 +40,6 @@ struct RunOptions {
 
 // Everything one run works on, from the first option to the written result.
 struct RunState {
-    Method method = Method::sparse;
     int argc = 0;
     char** argv = nullptr;
     ArgumentVector commandArgs;
@@ -65,11 +64,10 @@ void helpOutput(std::ostream& os);
 void parameterOutput(std::ostream& os, int argc, char** argv);
 
 // One whole conversion; returns the exit code (failures end the process).
-// Both methods write the same bytes; the plain one is the reference.
-int runRibomorph(int argc, char** argv, Method method = Method::sparse);
+int runRibomorph(int argc, char** argv);
 
 // runRibomorph for main: what escapes it as an exception (an allocation that
 // cannot be met, above all) becomes a one-line message and exit code 1.
-int ribomorphMain(int argc, char** argv, Method method);
+int ribomorphMain(int argc, char** argv);
 
 #endif

@@ -3,7 +3,6 @@
 #include "stemhelp.h"
 
 #include <algorithm>
-#include <functional>
 #include <iostream>
 
 #include "../numerics/vectornumerics.h"
@@ -19,12 +18,6 @@ int regionPosition(const std::string& word) {
         v = -v;
     }
     return static_cast<int>(v - 1);
-}
-
-// A position computed from a stem, as an index for the range-tested access:
-// a negative position becomes an index no container holds.
-std::size_t at(long long position) {
-    return position < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(position);
 }
 
 }  // namespace
@@ -144,35 +137,35 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
     return stems;
 }
 
-Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize) {
-    Vec<Vec<double>> m = makeSquareMatrix(nSize);
-    for (const Stem& stem : stems) {
-        for (long long k = 0; k < stem.getLength(); ++k) {
-            const long long x = stem.getStart() + k;
-            const long long y = stem.getStop() - k;
-            m[at(x)][at(y)] = 1.0;
-            m[at(y)][at(x)] = 1.0;
-        }
-    }
-    return m;
+void warnIllegalStemPosition(const Stem& stem, long long size) {
+    std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
 }
 
-void visitStemPairs(const Stem& stem, long long size, const std::function<void(long long, long long)>& take) {
-    for (long long k = 0; k < stem.getLength(); ++k) {
-        const long long x = stem.getStart() + k;
-        const long long y = stem.getStop() - k;
-        if (x < 0 || y < 0 || x >= size || y >= size) {
-            std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
-            return;
-        }
-        take(x, y);
+void stemPairOutOfRange(OutOfRange policy, long long x, long long y, long long size) {
+    switch (policy) {
+        case OutOfRange::outOfBounds:
+            ERROR("Stem index out of bounds!");
+        case OutOfRange::outOfBoundsOrRange:
+            if (x >= size || y < 0) {
+                ERROR("Stem index out of bounds!");
+            }
+            break;
+        case OutOfRange::matrixTooSmall:
+            if (x >= size || y >= size) {
+                // fixed text: scripts match it; the command-line cases pin it
+                ERROR("Unsufficient matrix definition!");
+            }
+            break;
+        default:
+            break;
     }
+    vecRangeError();
 }
 
 void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight) {
-    visitStemPairs(stem, static_cast<long long>(compMatrix.size()), [&](long long x, long long y) {
-        compMatrix[at(x)][at(y)] += stemWeight;
-        compMatrix[at(y)][at(x)] += stemWeight;
+    forEachStemPair(stem, static_cast<long long>(compMatrix.size()), OutOfRange::warnAndStop, [&](long long x, long long y) {
+        compMatrix[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += stemWeight;
+        compMatrix[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] += stemWeight;
     });
 }
 
@@ -225,14 +218,8 @@ Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, con
 
 CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<int>* selfPairs) {
     CellList cells;
-    const long long n = nSize;
     for (const Stem& stem : stems) {
-        for (long long k = 0; k < stem.getLength(); ++k) {
-            const long long x = stem.getStart() + k;
-            const long long y = stem.getStop() - k;
-            if (x < 0 || y < 0 || x >= n || y >= n) {
-                vecRangeError();
-            }
+        forEachStemPair(stem, nSize, OutOfRange::rangeError, [&](long long x, long long y) {
             if (x == y) {
                 if (selfPairs != nullptr) {
                     selfPairs->push_back(static_cast<int>(x));
@@ -240,7 +227,7 @@ CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<
             } else {
                 cells.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
             }
-        }
+        });
     }
     std::sort(cells.begin(), cells.end());
     cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
@@ -249,6 +236,72 @@ CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<
         selfPairs->erase(std::unique(selfPairs->begin(), selfPairs->end()), selfPairs->end());
     }
     return cells;
+}
+
+bool subsetNeedsMatrix(bool matrixMode, double thresh) {
+    // Matrix mode writes the restricted matrix; a threshold of 0 or below
+    // keeps every cell, paired or not.
+    return matrixMode || thresh <= 0.0;
+}
+
+Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength) {
+    // A pair weighs 1.0 for every stem that holds it, as in the matrix the
+    // stems are added to.
+    CellList held;
+    for (const Stem& stem : stems) {
+        forEachStemPair(stem, length, OutOfRange::warnAndStop, [&](long long x, long long y) {
+            if (x != y) {
+                held.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
+            }
+        });
+    }
+    checkSubsetIndices(subset, length);
+    if (!sequence.empty()) {
+        sequence = getSubset(sequence, subset);
+    }
+    // Old position to new one, for the listed positions only; the length
+    // may be far larger than the list.
+    std::vector<std::pair<unsigned int, int>> listed;
+    for (std::size_t k = 0; k < subset.size(); ++k) {
+        listed.emplace_back(subset[k], static_cast<int>(k));
+    }
+    std::sort(listed.begin(), listed.end());
+    auto newIndex = [&](int position) {
+        const auto it = std::lower_bound(listed.begin(), listed.end(),
+                                         std::make_pair(static_cast<unsigned int>(position), -1));
+        return it != listed.end() && it->first == static_cast<unsigned int>(position) ? it->second : -1;
+    };
+    std::sort(held.begin(), held.end());
+    CellList cells;
+    for (std::size_t k = 0; k < held.size();) {
+        const std::pair<int, int> cell = held[k];
+        double weight = 0.0;
+        for (; k < held.size() && held[k] == cell; ++k) {
+            weight += 1.0;
+        }
+        const int a = newIndex(cell.first);
+        const int b = newIndex(cell.second);
+        if (a >= 0 && b >= 0 && weight >= thresh) {
+            cells.emplace_back(std::min(a, b), std::max(a, b));
+        }
+    }
+    return generateStemsFromCells(std::move(cells), minStemLength, sequence);
+}
+
+Vec<Stem> selectMatrixSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
+                             const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
+                             Vec<Vec<double>>& matrix) {
+    matrix = makeSquareMatrix(length);
+    addStemsToMatrix(matrix, stems, 1.0);
+    matrix = getSubset(matrix, subset);
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        matrix[i] = getSubset(matrix[i], subset);
+    }
+    if (!sequence.empty()) {
+        sequence = getSubset(sequence, subset);
+    }
+    return generateStemsFromMatrix(matrix, minStemLength, thresh, sequence);
 }
 
 void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
@@ -270,16 +323,10 @@ const char* const kAllowedPairs[] = {"()", "[]", "<>", "aA", "bB", "cC", "dD"};
 
 // Writes the stem into the string in place; positions outside it are refused.
 void markStem(std::string& s, const Stem& stem, char open, char close) {
-    const long long n = static_cast<long long>(s.size());
-    for (long long k = 0; k < stem.getLength(); ++k) {
-        const long long x = stem.getStart() + k;
-        const long long y = stem.getStop() - k;
-        if (x < 0 || y < 0 || x >= n || y >= n) {
-            ERROR("Stem index out of bounds!");
-        }
+    forEachStemPair(stem, static_cast<long long>(s.size()), OutOfRange::outOfBounds, [&](long long x, long long y) {
         s[static_cast<std::size_t>(x)] = open;
         s[static_cast<std::size_t>(y)] = close;
-    }
+    });
 }
 
 }  // namespace
@@ -359,51 +406,6 @@ void classCells(const std::string& sec, char d1, char d2, CellList& cells) {
 
 }  // namespace
 
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
-    Vec<Vec<double>> result = makeSquareMatrix(sec.size());
-    CellList cells;
-    classCells(sec, d1, d2, cells);
-    for (const std::pair<int, int>& cell : cells) {
-        result[static_cast<std::size_t>(cell.first)][static_cast<std::size_t>(cell.second)] = val;
-        result[static_cast<std::size_t>(cell.second)][static_cast<std::size_t>(cell.first)] = val;
-    }
-    return result;
-}
-
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter) {
-    pkCounter = 0;
-    const char defaultChar = '-';
-    bool found = false;
-    Vec<Vec<double>> result;
-    std::string masked = applyMask(sec, kAllowedPairs[0], defaultChar, found);
-    if (found) {
-        result = secToMatrix(masked, val, kAllowedPairs[0][0], kAllowedPairs[0][1]);
-        ++pkCounter;
-    } else {
-        result = makeSquareMatrix(sec.size());
-    }
-    for (std::size_t k = 1; k < sizeof(kAllowedPairs) / sizeof(kAllowedPairs[0]); ++k) {
-        masked = applyMask(sec, kAllowedPairs[k], defaultChar, found);
-        if (!found) {
-            continue;
-        }
-        ++pkCounter;
-        Vec<Vec<double>> classMatrix = secToMatrix(masked, val, kAllowedPairs[k][0], kAllowedPairs[k][1]);
-        if (classMatrix.size() != result.size()) {
-            ERROR("Internal error in line 1128!");
-        }
-        for (std::size_t i = 0; i < classMatrix.size(); ++i) {
-            for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
-                if (classMatrix[i][j] >= val) {
-                    result[i][j] = val;
-                }
-            }
-        }
-    }
-    return result;
-}
-
-
 CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
     pkCounter = 0;
     CellList cells;
@@ -418,32 +420,12 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
     return cells;
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, Method method) {
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
-    if (method == Method::sparse) {
-        CellList cells = secToCells(sec, pkCounter);
-        length = static_cast<unsigned int>(sec.size());
-        return generateStemsFromCells(std::move(cells), 0, "");
-    }
-    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter);
-    length = static_cast<unsigned int>(matrix.size());
-    return generateStemsFromMatrix(matrix, 0, 0.9, "");
-}
-
-bool isStemConflicting(const Stem& stem1, const Stem& stem2) {
-    const int a1 = stem1.getStart(), b1 = stem1.getStop();
-    const int a2 = stem2.getStart(), b2 = stem2.getStop();
-    return (a1 < a2 && a2 < b1 && b1 < b2) || (a2 < a1 && a1 < b2 && b2 < b1);
-}
-
-bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n) {
-    for (unsigned int i = 0; i < n; ++i) {
-        if (isStemConflicting(stem[i], stem[n])) {
-            return true;
-        }
-    }
-    return false;
+    CellList cells = secToCells(sec, pkCounter);
+    length = static_cast<unsigned int>(sec.size());
+    return generateStemsFromCells(std::move(cells), 0, "");
 }
 
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig) {
@@ -460,8 +442,8 @@ std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char 
 
 namespace {
 
-// Answers isPseudoKnotStem for the stems in list order in logarithmic time:
-// a stem (a, b) crosses an earlier one when an earlier stop lies strictly
+// Tells for the stems in list order, in logarithmic time, whether a stem
+// crosses one placed before it: a stem (a, b) crosses an earlier one when an earlier stop lies strictly
 // inside (a, b) with its start before a, or an earlier start lies strictly
 // inside (a, b) with its stop after b. Stems with start not below stop cross
 // nothing.
@@ -543,7 +525,7 @@ private:
 
 }  // namespace
 
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Method method) {
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence) {
     ASSERT(!sequence.empty());
     // Longest first; stems of equal length keep their order.
     Vec<Stem> stems = stemsOrig;
@@ -551,26 +533,22 @@ std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& s
                      [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
     std::string result(sequence.size(), '-');
     char pseudoChar = 'A';
-    CrossingIndex crossings(method == Method::sparse ? stems : Vec<Stem>());
+    CrossingIndex crossings(stems);
     for (unsigned int i = 0; i < stems.size(); ++i) {
-        const bool pseudoKnotted =
-            method == Method::sparse ? crossings.crossesEarlier(stems[i]) : isPseudoKnotStem(stems, i);
-        if (pseudoKnotted) {
+        if (crossings.crossesEarlier(stems[i])) {
             markStem(result, stems[i], pseudoChar, pseudoChar);
             pseudoChar = static_cast<char>(pseudoChar + 1);
         } else {
             markStem(result, stems[i], '(', ')');
         }
-        if (method == Method::sparse) {
-            crossings.insert(stems[i]);
-        }
+        crossings.insert(stems[i]);
     }
     return result;
 }
 
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Method method) {
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
     ASSERT(len > 0);
-    return stemsToBracketFasta(stems, std::string(len, '-'), method);
+    return stemsToBracketFasta(stems, std::string(len, '-'));
 }
 
 // ====================================== connection tables and partner lists
@@ -680,15 +658,10 @@ Vec<int> convertStemsToConnections(const Vec<Stem>& stems, unsigned int nSize) {
     Vec<int> list(nSize, -1);
     const long long size = static_cast<long long>(list.size());
     for (const Stem& stem : stems) {
-        for (long long k = 0; k < stem.getLength(); ++k) {
-            const long long a = stem.getStart() + k;
-            const long long b = stem.getStop() - k;
-            if (a >= size || b < 0) {
-                ERROR("Stem index out of bounds!");
-            }
-            list[at(a)] = static_cast<int>(b);
-            list[at(b)] = static_cast<int>(a);
-        }
+        forEachStemPair(stem, size, OutOfRange::outOfBoundsOrRange, [&](long long a, long long b) {
+            list[static_cast<std::size_t>(a)] = static_cast<int>(b);
+            list[static_cast<std::size_t>(b)] = static_cast<int>(a);
+        });
     }
     return list;
 }
@@ -814,16 +787,6 @@ void readBPLPairs(std::istream& is, Take take) {
 
 }  // namespace
 
-Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
-    readBPLSequence(is, sequence);
-    Vec<Vec<double>> m = makeSquareMatrix(sequence.size());
-    readBPLPairs(is, [&](unsigned int i, unsigned int j) {
-        m[i][j] = 1.0;
-        m[j][i] = 1.0;
-    });
-    return m;
-}
-
 CellList readBPLCells(std::istream& is, std::string& sequence) {
     readBPLSequence(is, sequence);
     CellList cells;
@@ -838,13 +801,17 @@ CellList readBPLCells(std::istream& is, std::string& sequence) {
     return cells;
 }
 
+Vec<Stem> readBPLStems(std::istream& is, std::string& sequence, unsigned int minStemLength) {
+    CellList cells = readBPLCells(is, sequence);
+    return generateStemsFromCells(std::move(cells), minStemLength, sequence);
+}
+
 void writeBPLStems(std::ostream& os, const std::string& name, const std::string& sequence,
                    const Vec<Stem>& stems) {
     os << FASTA_CHAR << name << '\n' << sequence << '\n' << '\n' << "$ list1" << '\n';
     for (const Stem& stem : stems) {
-        for (long long k = 0; k < stem.getLength(); ++k) {
-            os << stem.getStart() + k + 1 << ' ' << stem.getStop() - k + 1 << '\n';
-        }
+        forEachStemPair(stem, 0, OutOfRange::unchecked,
+                        [&](long long x, long long y) { os << x + 1 << ' ' << y + 1 << '\n'; });
     }
     os << '\n';
     os.flush();
@@ -854,9 +821,10 @@ void writeBPLStems(std::ostream& os, const std::string& name, const std::string&
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, Method method) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
     std::string line = getLine(is);
     if (line.empty()) {
+        // fixed text: scripts match it; the command-line cases pin it
         ERROR("readRNAfoldUnexcected empty first line encountered.");
     }
     if (line[0] == FASTA_CHAR) {
@@ -871,11 +839,7 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, Method method) {
         structure.erase(blank);
     }
     unsigned int counter = 0;
-    if (method == Method::sparse) {
-        return generateStemsFromCells(secToCells(structure, counter), 1, sequence);
-    }
-    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter);
-    return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
+    return generateStemsFromCells(secToCells(structure, counter), 1, sequence);
 }
 
 }  // namespace StemTools

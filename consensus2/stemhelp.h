@@ -4,7 +4,6 @@
 #ifndef RIBOMORPH_STEMHELP_H
 #define RIBOMORPH_STEMHELP_H
 
-#include <functional>
 #include <istream>
 #include <ostream>
 #include <string>
@@ -14,15 +13,54 @@
 #include "../tools2/Vec.h"
 #include "Stem.h"
 
-// How a structure is computed. plain goes through dense contact matrices of
-// n x n doubles, as the formats are defined; sparse works on the list of
-// pairs and gives the same stems, messages and failures in time and memory
-// that grow with the input rather than with its square. The plain way is
-// kept as the reference the sparse one is tested against.
-enum class Method { plain, sparse };
+// Structures are computed on the list of their pairs, in time and memory that
+// grow with the input; only the formats that are matrices (plain and score
+// matrices, --matrix, output id 3) build an n x n contact matrix. The tests
+// hold a dense contact-matrix computation of every pair operation as their
+// reference.
 
 // The set cells (r, c), r < c, of a contact matrix, each listed once.
 using CellList = std::vector<std::pair<int, int>>;
+
+// ------------------------------------------------------ walking stem pairs
+// What a walk over the pairs of a stem does with a pair that has an end
+// outside 0 .. size - 1. Each format keeps the answer it has always given.
+enum class OutOfRange {
+    unchecked,          // take it as it is (writers that print the numbers)
+    rangeError,         // "Range error." (matrix and cell building)
+    warnAndStop,        // warning on standard output, the rest of the stem is dropped
+    outOfBounds,        // "Stem index out of bounds!" (the bracket writer)
+    outOfBoundsOrRange, // "Stem index out of bounds!" when the 5' end is past the
+                        // end or the 3' end negative, else "Range error." (partner lists)
+    matrixTooSmall,     // "Unsufficient matrix definition!" past the end,
+                        // "Range error." below 0 (per-stem matrix values)
+};
+
+// The warning of OutOfRange::warnAndStop.
+void warnIllegalStemPosition(const Stem& stem, long long size);
+// Ends the run with the message of the policy for the pair (x, y).
+[[noreturn]] void stemPairOutOfRange(OutOfRange policy, long long x, long long y, long long size);
+
+// Calls take(x, y) for the pairs (start + k, stop - k) of the stem, k from 0,
+// applying the policy to a pair outside 0 .. size - 1.
+template <typename Take>
+void forEachStemPair(const Stem& stem, long long size, OutOfRange policy, Take&& take) {
+    const long long start = stem.getStart();
+    const long long stop = stem.getStop();
+    const long long length = stem.getLength();
+    for (long long k = 0; k < length; ++k) {
+        const long long x = start + k;
+        const long long y = stop - k;
+        if (policy != OutOfRange::unchecked && (x < 0 || y < 0 || x >= size || y >= size)) {
+            if (policy == OutOfRange::warnAndStop) {
+                warnIllegalStemPosition(stem, size);
+                return;
+            }
+            stemPairOutOfRange(policy, x, y, size);
+        }
+        take(x, y);
+    }
+}
 
 // ------------------------------------------------ region lists (1-based)
 Vec<Stem> readStems(std::istream& is);
@@ -35,12 +73,6 @@ std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offse
 // sorted by start, stop, length. Letters come from s where it covers a pair.
 Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minStemLength,
                                   double thresh, const std::string& s);
-// nSize x nSize, 1.0 at both cells of every pair.
-Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize);
-// Calls take(x, y) for the pairs of the stem in order; at the first pair
-// outside 0 .. size - 1 it writes the warning of addStemToMatrix on standard
-// output and stops.
-void visitStemPairs(const Stem& stem, long long size, const std::function<void(long long, long long)>& take);
 // Adds the weight at both cells of every pair; a pair outside the matrix
 // gives a warning on standard output and ends that stem.
 void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight);
@@ -56,30 +88,40 @@ Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, con
 // are no cell; they are added to selfPairs when it is given.
 CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<int>* selfPairs = nullptr);
 
+// The structure restricted to the listed positions, renumbered in list
+// order: a pair is kept when both its ends are listed and the number of stems
+// that hold it reaches thresh; stems outside 0 .. length - 1 are warned about
+// and cut (OutOfRange::warnAndStop), the list is checked as getSubset checks
+// it. The sequence, when not empty, becomes its listed letters.
+Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength);
+// The same step where it needs the whole contact matrix: in matrix mode (the
+// matrix is written) and for a threshold of 0 or below (every cell reaches
+// it). The matrix is left restricted to the listed positions.
+Vec<Stem> selectMatrixSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
+                             const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
+                             Vec<Vec<double>>& matrix);
+// Whether the subset step needs the matrix (see selectMatrixSubset).
+bool subsetNeedsMatrix(bool matrixMode, double thresh);
+
 // ------------------------------------------------------- bracket notation
 // The first record of a FASTA-style bracket file as stems.
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                Method method = Method::plain);
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length);
 // The data of the first FASTA record, white space removed.
 std::string readFasta(std::istream& is);
-// Contact matrix of all seven delimiter classes; pkCounter counts the
-// classes that occur.
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter);
-// Contact matrix of the one class (d1, d2); the first of the two in the
-// string opens.
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2);
-// The pairs of secToMatrix(sec, val, pkCounter), with its warnings and failures.
+// The pairs of all seven delimiter classes; pkCounter counts the classes
+// that occur. Unmatched opening delimiters of a class give a warning, a
+// closing one without an opening one ends the run.
 CellList secToCells(const std::string& sec, unsigned int& pkCounter);
 std::string applyMask(const std::string& s, const std::string& mask, char defaultChar, bool& found);
 // Nested stems in parentheses, crossing stems in letters 'A', 'B', ...;
-// '-' for unpaired positions.
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
-                                Method method = Method::plain);
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Method method = Method::plain);
+// '-' for unpaired positions. Stems are placed longest first (equal lengths
+// in list order); a stem that crosses one placed before it gets the next
+// letter.
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence);
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char pseudoChar);
-bool isStemConflicting(const Stem& stem1, const Stem& stem2);
-bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n);
 
 // ------------------------------------- connection tables and partner lists
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
@@ -90,17 +132,19 @@ Vec<int> convertStemsToConnections(const Vec<Stem>& stems, unsigned int nSize);
 bool isPartOfStem(int n);
 
 // ---------------------------------------------------------- base-pair lists
-// The pair numbers of the file are taken as 0-based positions as they stand.
-Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence);
-// The pairs of readBPL, with its failures.
+// The pair numbers of the file are taken as 0-based positions as they stand;
+// a number past the sequence ends the run with "Range error.".
 CellList readBPLCells(std::istream& is, std::string& sequence);
+// The stems of readBPLCells with at least minStemLength pairs, letters from
+// the sequence.
+Vec<Stem> readBPLStems(std::istream& is, std::string& sequence, unsigned int minStemLength);
 void writeBPLStems(std::ostream& os, const std::string& name, const std::string& sequence,
                    const Vec<Stem>& stems);
 
 // ------------------------------------------------- folding-program output
 namespace StemTools {
 // Optional '>' header, sequence line, structure line.
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, Method method = Method::plain);
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence);
 }  // namespace StemTools
 
 #endif

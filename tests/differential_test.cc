@@ -1,13 +1,18 @@
 // Differential test: ribomorph (pairs kept as lists) against
-// ribomorph_reference (every structure through dense contact matrices) on
-// many generated inputs and option sets; standard output, standard error and
-// exit code must be identical.
+// ribomorph_reference (the same driver with every pair operation computed
+// through dense contact matrices) on many generated inputs and option sets;
+// standard output, standard error and exit code must be identical, up to the
+// source file and line that an assertion report names. The test also checks
+// that it exercised what it is meant to: enough runs that wrote a result, and
+// a written result for every output id and every transformation option.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -223,8 +228,14 @@ Case makeCase(unsigned int seed, int scale) {
     if (input == 1 || g.chance(0.2)) {
         c.args.insert(c.args.end(), {"--length", std::to_string(n)});
     }
-    const int output = g.chance(0.1) ? 3 : g.pick(std::vector<int>{1, 2, 4, 5, 6, 7, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
+    const int output =
+        g.chance(0.1) ? 3 : g.pick(std::vector<int>{1, 2, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18});
     c.args.insert(c.args.end(), {"--of", std::to_string(output)});
+    if (output == 8) {
+        // The per-stem values come from a matrix file, now and then too small.
+        c.files.push_back({"values.txt", matrixFile(g, g.chance(0.9) ? n : std::max(1, n / 2))});
+        c.args.insert(c.args.end(), {"--matrix", "values.txt", "--stem-length", std::to_string(g.range(1, 3))});
+    }
     if (forExpansion) {
         c.args.insert(c.args.end(), {"--expand", std::to_string(expandRow)});
     } else if (withAlignment && g.chance(0.4)) {
@@ -267,10 +278,40 @@ std::string describe(const Case& c) {
     return os.str();
 }
 
-void compareOn(unsigned int firstSeed, unsigned int count, int scale) {
+// The assertion report names the source file and line of the check, which
+// differ between the two programs; the function name must agree.
+std::string withoutSourceLocation(const std::string& text) {
+    static const std::regex location("File: [^ ]+ Line: [0-9]+ Function: ");
+    return std::regex_replace(text, location, "File: * Line: * Function: ");
+}
+
+// What the successful runs covered: output ids and transformation options.
+struct Coverage {
+    unsigned int runs = 0;
+    unsigned int succeeded = 0;
+    std::map<std::string, unsigned int> written;  // "--of 9", "--collapse", ...
+
+    void count(const Case& c, bool success) {
+        ++runs;
+        if (!success) {
+            return;
+        }
+        ++succeeded;
+        for (std::size_t k = 0; k + 1 < c.args.size(); ++k) {
+            const std::string& word = c.args[k];
+            if (word == "--of") {
+                ++written["--of " + c.args[k + 1]];
+            } else if (word == "--collapse" || word == "--expand" || word == "--wc" || word == "--consensus" ||
+                       word == "--subset" || word == "--stem-min" || word == "-l") {
+                ++written[word];
+            }
+        }
+    }
+};
+
+void compareOn(unsigned int firstSeed, unsigned int count, int scale, Coverage& coverage) {
     const fs::path workDir = makeTempFolder("ribomorph-differential");
     ASSERT_FALSE(workDir.empty());
-    unsigned int succeeded = 0;
     for (unsigned int seed = firstSeed; seed < firstSeed + count; ++seed) {
         const Case c = makeCase(seed, scale);
         for (const auto& f : c.files) {
@@ -283,20 +324,41 @@ void compareOn(unsigned int firstSeed, unsigned int count, int scale) {
         }
         ASSERT_EQ(fast.signal, 0) << "seed " << seed << "\n" << describe(c);
         ASSERT_EQ(fast.exitCode, reference.exitCode) << "seed " << seed << "\n" << describe(c) << fast.err;
-        ASSERT_EQ(fast.err, reference.err) << "seed " << seed << "\n" << describe(c);
+        ASSERT_EQ(withoutSourceLocation(fast.err), withoutSourceLocation(reference.err))
+            << "seed " << seed << "\n" << describe(c);
         ASSERT_EQ(fast.out, reference.out) << "seed " << seed << "\n" << describe(c);
-        succeeded += fast.exitCode == 0 ? 1 : 0;
+        coverage.count(c, fast.exitCode == 0);
     }
     fs::remove_all(workDir);
-    std::cout << "runs that wrote a result: " << succeeded << " of " << count << std::endl;
+}
+
+// Every output id and transformation option has written results, and most
+// runs got that far.
+void expectCovered(const Coverage& coverage, double minimumShare) {
+    std::cout << "runs that wrote a result: " << coverage.succeeded << " of " << coverage.runs << std::endl;
+    for (const auto& entry : coverage.written) {
+        std::cout << "  " << entry.first << ": " << entry.second << std::endl;
+    }
+    EXPECT_GE(coverage.succeeded, minimumShare * coverage.runs);
+    for (int id = 1; id <= 18; ++id) {
+        EXPECT_GT(coverage.written.count("--of " + std::to_string(id)), 0u) << "no result of output id " << id;
+    }
+    for (const char* option : {"--collapse", "--expand", "--wc", "--consensus", "--subset", "--stem-min", "-l"}) {
+        EXPECT_GT(coverage.written.count(option), 0u) << "no result with " << option;
+    }
 }
 
 TEST(Differential, SmallStructuresAndAlignments) {
-    compareOn(1, 700, 24);
+    Coverage coverage;
+    compareOn(1, 700, 24, coverage);
+    expectCovered(coverage, 0.5);
 }
 
 TEST(Differential, LargerStructuresAndAlignments) {
-    compareOn(100000, 120, 300);
+    Coverage coverage;
+    compareOn(100000, 120, 300, coverage);
+    std::cout << "runs that wrote a result: " << coverage.succeeded << " of " << coverage.runs << std::endl;
+    EXPECT_GE(coverage.succeeded, 0.4 * coverage.runs);
 }
 
 }  // namespace

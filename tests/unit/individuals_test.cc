@@ -14,7 +14,9 @@
 #include "consensus2/Stem.h"
 #include "consensus2/individuals.h"
 #include "consensus2/stemhelp.h"
+#include "computations.h"
 #include "death_regex.h"
+#include "reference/dense.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/Vec.h"
 
@@ -89,24 +91,32 @@ Vec<Stem> consensus() {
     return stems({Stem(2, 9, 2)});
 }
 
-// The writers work on dense matrices or on lists of set cells; both ways
-// must give the same text and the same failures.
-const std::vector<Method> kMethods = {Method::plain, Method::sparse};
+// The shipped writers work on lists of pairs, the reference on dense
+// matrices; both must give the same text and the same failures.
+const std::vector<Computation>& kMethods = bothComputations();
 
-const char* methodName(Method method) {
-    return method == Method::plain ? "plain" : "sparse";
+const char* methodName(Computation method) {
+    return computationName(method);
 }
 
-std::string individuals(const SequenceAlignment& ali, const Vec<Stem>& structure, Method method) {
+std::string individuals(const SequenceAlignment& ali, const Vec<Stem>& structure, Computation method) {
     std::ostringstream os;
-    writeIndividuals(os, structure, ali, CompensationScorer(), method);
+    if (method == Computation::shipped) {
+        writeIndividuals(os, structure, ali, CompensationScorer());
+    } else {
+        dense::writeIndividuals(os, structure, ali, CompensationScorer());
+    }
     return os.str();
 }
 
 std::string individualsNoGrow(const SequenceAlignment& ali, const Vec<Stem>& structure, int format,
-                              int gapRemoval, Method method) {
+                              int gapRemoval, Computation method) {
     std::ostringstream os;
-    writeIndividualsNoGrow(os, structure, ali, CompensationScorer(), format, gapRemoval, method);
+    if (method == Computation::shipped) {
+        writeIndividualsNoGrow(os, structure, ali, CompensationScorer(), format, gapRemoval);
+    } else {
+        dense::writeIndividualsNoGrow(os, structure, ali, CompensationScorer(), format, gapRemoval);
+    }
     return os.str();
 }
 
@@ -127,23 +137,23 @@ TEST(GenerateStair, PositionsFromStartUpToBeforeEnd) {
 
 TEST(IsNonConflictingPair, FalseWhenEitherPositionIsPairedElsewhere) {
     Vec<Vec<double>> m = matrixOf(8, {{0, 5}});
-    EXPECT_TRUE(isNonConflictingPair(m, 1, 4, 0.5));
-    EXPECT_TRUE(isNonConflictingPair(m, 0, 5, 0.5)) << "the pair itself";
-    EXPECT_FALSE(isNonConflictingPair(m, 0, 4, 0.5));
-    EXPECT_FALSE(isNonConflictingPair(m, 1, 5, 0.5));
-    EXPECT_FALSE(isNonConflictingPair(m, 5, 7, 0.5));
+    EXPECT_TRUE(dense::isNonConflictingPair(m, 1, 4, 0.5));
+    EXPECT_TRUE(dense::isNonConflictingPair(m, 0, 5, 0.5)) << "the pair itself";
+    EXPECT_FALSE(dense::isNonConflictingPair(m, 0, 4, 0.5));
+    EXPECT_FALSE(dense::isNonConflictingPair(m, 1, 5, 0.5));
+    EXPECT_FALSE(dense::isNonConflictingPair(m, 5, 7, 0.5));
     // A value equal to the threshold counts as paired, one below does not.
-    EXPECT_FALSE(isNonConflictingPair(matrixOf(8, {{0, 5}}, 0.5), 0, 4, 0.5));
-    EXPECT_TRUE(isNonConflictingPair(matrixOf(8, {{0, 5}}, 0.49), 0, 4, 0.5));
+    EXPECT_FALSE(dense::isNonConflictingPair(matrixOf(8, {{0, 5}}, 0.5), 0, 4, 0.5));
+    EXPECT_TRUE(dense::isNonConflictingPair(matrixOf(8, {{0, 5}}, 0.49), 0, 4, 0.5));
 }
 
 TEST(IsNonConflictingPair, LooksAtColumnOfQAndRowOfPOnly) {
     Vec<Vec<double>> m = zeros(6);
     m[2][0] = 1.0;  // only this one cell
-    EXPECT_FALSE(isNonConflictingPair(m, 3, 0, 0.5));  // column 0, row 2
-    EXPECT_FALSE(isNonConflictingPair(m, 2, 4, 0.5));  // row 2, column 0
-    EXPECT_TRUE(isNonConflictingPair(m, 0, 4, 0.5));   // row 0 and column 4 are empty
-    EXPECT_TRUE(isNonConflictingPair(m, 2, 0, 0.5));   // the cell itself
+    EXPECT_FALSE(dense::isNonConflictingPair(m, 3, 0, 0.5));  // column 0, row 2
+    EXPECT_FALSE(dense::isNonConflictingPair(m, 2, 4, 0.5));  // row 2, column 0
+    EXPECT_TRUE(dense::isNonConflictingPair(m, 0, 4, 0.5));   // row 0 and column 4 are empty
+    EXPECT_TRUE(dense::isNonConflictingPair(m, 2, 0, 0.5));   // the cell itself
 }
 
 // --------------------------------------------------------- removeNonMatching
@@ -152,7 +162,7 @@ TEST(RemoveNonMatching, KeepsOnlyComplementaryLetterPairs) {
     // G c A t - over a 6 x 6 matrix of ones: the last row and column lie
     // beyond the sequence and stay.
     Vec<Vec<double>> m(6, Vec<double>(6, 1.0));
-    removeNonMatching(m, "GcAt-");
+    dense::removeNonMatching(m, "GcAt-");
     Vec<Vec<double>> expected = matrixOf(6, {{0, 1}, {0, 3}, {2, 3}});
     for (unsigned int k = 0; k < 6; ++k) {
         expected[5][k] = 1.0;
@@ -167,25 +177,25 @@ TEST(SimpleGrow3, HelixGrowsOutwardWithTheSeedValue) {
     // Seeds (2,13) and (3,12); G-C twice outside, A-A inside.
     const std::string s = "GGGCAAAAAAAAGCCC";
     Vec<Vec<double>> m = matrixOf(16, {{2, 13}, {3, 12}}, 0.8);
-    simpleGrow3(m, s, 0.5, CompensationScorer());
+    dense::simpleGrow3(m, s, 0.5, CompensationScorer());
     EXPECT_EQ(m, matrixOf(16, {{0, 15}, {1, 14}, {2, 13}, {3, 12}}, 0.8));
 }
 
 TEST(SimpleGrow3, InwardGrowthKeepsNoMinimumLoop) {
     Vec<Vec<double>> m = matrixOf(6, {{0, 5}});
-    simpleGrow3(m, "GGGCCC", 0.5, CompensationScorer());
+    dense::simpleGrow3(m, "GGGCCC", 0.5, CompensationScorer());
     EXPECT_EQ(m, matrixOf(6, {{0, 5}, {1, 4}, {2, 3}}));
 }
 
 TEST(SimpleGrow3, NoSeedAtThresholdOrWithinThreePositions) {
     const std::string s = "GGGCAAAAAAAAGCCC";
     Vec<Vec<double>> atThreshold = matrixOf(16, {{2, 13}}, 0.5);
-    simpleGrow3(atThreshold, s, 0.5, CompensationScorer());
+    dense::simpleGrow3(atThreshold, s, 0.5, CompensationScorer());
     EXPECT_EQ(atThreshold, matrixOf(16, {{2, 13}}, 0.5));
 
     // (1,3) is two apart: no seed, although (0,4) would be G-C.
     Vec<Vec<double>> close = matrixOf(5, {{1, 3}});
-    simpleGrow3(close, "GGACC", 0.5, CompensationScorer());
+    dense::simpleGrow3(close, "GGACC", 0.5, CompensationScorer());
     EXPECT_EQ(close, matrixOf(5, {{1, 3}}));
 }
 
@@ -193,12 +203,12 @@ TEST(SimpleGrow3, PositionPairedElsewhereBlocksTheGrowth) {
     // Seed (2,10); outward (1,11) is G-C, inward (3,9) A-A.
     const std::string s = "AGGAAAAAACCCAAGA";
     Vec<Vec<double>> free = matrixOf(16, {{2, 10}});
-    simpleGrow3(free, s, 0.5, CompensationScorer());
+    dense::simpleGrow3(free, s, 0.5, CompensationScorer());
     EXPECT_EQ(free, matrixOf(16, {{1, 11}, {2, 10}}));
 
     // Position 11 is paired with 14 (C-G, a seed of a later row).
     Vec<Vec<double>> blocked = matrixOf(16, {{2, 10}, {11, 14}});
-    simpleGrow3(blocked, s, 0.5, CompensationScorer());
+    dense::simpleGrow3(blocked, s, 0.5, CompensationScorer());
     EXPECT_EQ(blocked, matrixOf(16, {{2, 10}, {11, 14}}));
 }
 
@@ -207,7 +217,7 @@ TEST(SimpleGrow3, OnlyAllowedPairsOfTheRulesGrow) {
     const std::vector<std::string> sequences = {"gggcaaaaaaaagccc", "ATGCAAAAAAAAGCAT"};
     for (const std::string& s : sequences) {
         Vec<Vec<double>> m = matrixOf(16, {{2, 13}, {3, 12}});
-        simpleGrow3(m, s, 0.5, CompensationScorer());
+        dense::simpleGrow3(m, s, 0.5, CompensationScorer());
         EXPECT_EQ(m, matrixOf(16, {{2, 13}, {3, 12}})) << s;
     }
 }
@@ -219,7 +229,7 @@ TEST(WriteIndividuals, OneGrownCtBlockPerRowInAlignmentCoordinates) {
                                  ct(kRows[1], {{0, 10}, {1, 9}, {3, 8}}) +
                                  ct(kRows[2], {{0, 11}, {1, 10}, {3, 8}}) + ct(kRows[3], {{2, 9}, {3, 8}}) +
                                  ct(kRows[4], {{1, 10}, {2, 9}, {3, 8}});
-    for (Method method : kMethods) {
+    for (Computation method : kMethods) {
         EXPECT_EQ(individuals(alignmentOf(kRows), consensus(), method), expected) << methodName(method);
     }
 }
@@ -230,7 +240,7 @@ TEST(WriteIndividuals, HelixGrownEarlierInTheScanBlocksALaterOne) {
     // pair, because position 2 is taken.
     const std::string row = "GGGAAAACCCAAUC";
     SimpleSequenceAlignment ali = alignmentOf({row});
-    for (Method method : kMethods) {
+    for (Computation method : kMethods) {
         EXPECT_EQ(individuals(ali, stems({Stem(0, 9, 1), Stem(3, 12, 1)}), method),
                   ct(row, {{0, 9}, {1, 8}, {2, 7}, {3, 12}}))
             << methodName(method);
@@ -243,7 +253,7 @@ TEST(PerSequenceWriters, PositionPairedWithItselfBlocksGrowthAndIsDropped) {
     const std::string row = kRows[0];
     SimpleSequenceAlignment ali = alignmentOf({row});
     Vec<Stem> structure = stems({Stem(1, 1, 1), Stem(2, 9, 2)});
-    for (Method method : kMethods) {
+    for (Computation method : kMethods) {
         SCOPED_TRACE(methodName(method));
         EXPECT_EQ(individuals(ali, structure, method), ct(row, {{2, 9}, {3, 8}}));
         EXPECT_EQ(individualsNoGrow(ali, structure, 4, 0, method), ct(row, {{2, 9}, {3, 8}}));
@@ -277,7 +287,7 @@ TEST(WriteIndividualsNoGrow, KeepsTheConsensusPairsEachRowCanForm) {
              ct(kRows[3], {{2, 9}, {3, 8}}) + ct("TGGCAAAGCCA", {{2, 8}, {3, 7}})},
     };
     for (const Case& c : cases) {
-        for (Method method : kMethods) {
+        for (Computation method : kMethods) {
             EXPECT_EQ(individualsNoGrow(alignmentOf(kRows), consensus(), c.format, c.gapRemoval, method),
                       c.expected)
                 << "format " << c.format << ", gap removal " << c.gapRemoval << ", " << methodName(method);
@@ -288,9 +298,9 @@ TEST(WriteIndividualsNoGrow, KeepsTheConsensusPairsEachRowCanForm) {
 TEST(WriteIndividualsNoGrow, FormatOtherThanBracketOrCtEndsTheRun) {
     SimpleSequenceAlignment ali = alignmentOf(kRows);
     for (int format : {1, 3}) {
-        for (Method method : kMethods) {
+        for (Computation method : kMethods) {
             std::ostringstream os;
-            EXPECT_EXIT(writeIndividualsNoGrow(os, consensus(), ali, CompensationScorer(), format, 0, method),
+            EXPECT_EXIT(individualsNoGrow(ali, consensus(), format, 0, method),
                         ::testing::ExitedWithCode(1), exactLines("Output format not suported!"))
                 << "format " << format << ", " << methodName(method);
         }
@@ -299,18 +309,17 @@ TEST(WriteIndividualsNoGrow, FormatOtherThanBracketOrCtEndsTheRun) {
 
 TEST(PerSequenceWriters, NothingForAnEmptyAlignmentButTheStructureMustFit) {
     SimpleSequenceAlignment empty;
-    for (Method method : kMethods) {
+    for (Computation method : kMethods) {
         SCOPED_TRACE(methodName(method));
         EXPECT_EQ(individuals(empty, Vec<Stem>(), method), "");
         EXPECT_EQ(individualsNoGrow(empty, Vec<Stem>(), 2, 1, method), "");
         std::ostringstream os;
-        EXPECT_EXIT(writeIndividuals(os, consensus(), empty, CompensationScorer(), method),
+        EXPECT_EXIT(individuals(empty, consensus(), method),
                     ::testing::ExitedWithCode(1), exactLines("Range error."));
-        EXPECT_EXIT(writeIndividualsNoGrow(os, consensus(), empty, CompensationScorer(), 4, 0, method),
+        EXPECT_EXIT(individualsNoGrow(empty, consensus(), 4, 0, method),
                     ::testing::ExitedWithCode(1), exactLines("Range error."));
         // Column 12 is one beyond the twelve columns of the rows.
-        EXPECT_EXIT(writeIndividualsNoGrow(os, stems({Stem(5, 12, 1)}), alignmentOf(kRows), CompensationScorer(),
-                                           2, 1, method),
+        EXPECT_EXIT(individualsNoGrow(alignmentOf(kRows), stems({Stem(5, 12, 1)}), 2, 1, method),
                     ::testing::ExitedWithCode(1), exactLines("Range error."));
     }
 }
@@ -337,15 +346,14 @@ TEST(PerSequenceWriters, RowOfAnotherLengthEndsTheRun) {
     };
     for (const Case& c : cases) {
         SimpleSequenceAlignment ali = alignmentOf({kRows[0], kRows[2], c.row, kRows[1]});
-        for (Method method : kMethods) {
+        for (Computation method : kMethods) {
             std::ostringstream os;
             if (c.format == 0) {
-                EXPECT_EXIT(writeIndividuals(os, consensus(), ali, CompensationScorer(), method),
+                EXPECT_EXIT(individuals(ali, consensus(), method),
                             ::testing::ExitedWithCode(1), exactLines(c.message))
                     << c.writer << " / " << c.row << " / " << methodName(method);
             } else {
-                EXPECT_EXIT(writeIndividualsNoGrow(os, consensus(), ali, CompensationScorer(), c.format,
-                                                   c.gapRemoval, method),
+                EXPECT_EXIT(individualsNoGrow(ali, consensus(), c.format, c.gapRemoval, method),
                             ::testing::ExitedWithCode(1), exactLines(c.message))
                     << c.writer << " / " << c.row << " / " << methodName(method);
             }

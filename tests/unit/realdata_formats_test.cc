@@ -15,6 +15,7 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/stemhelp.h"
+#include "numerics/vectornumerics.h"
 #include "structure_fixtures.h"
 
 using structfix::pairsOf;
@@ -202,7 +203,9 @@ TEST(RealDataFormats, StemsSurviveMatrixAndPartnerListForms) {
         Vec<Stem> original = readCtFile(family, sequence);
         unsigned n = static_cast<unsigned>(sequence.size());
 
-        Vec<Stem> viaMatrix = generateStemsFromMatrix(generateMatrixFromStems(original, n), 1, 0.5, sequence);
+        Vec<Vec<double>> matrix = makeSquareMatrix(n);
+        addStemsToMatrix(matrix, original, 1.0);
+        Vec<Stem> viaMatrix = generateStemsFromMatrix(matrix, 1, 0.5, sequence);
         Vec<Stem> viaPartners = convertConnectionsToStems(convertStemsToConnections(original, n), 1, sequence);
         EXPECT_EQ(triples(viaMatrix), triples(original));
         EXPECT_EQ(triples(viaPartners), triples(original));
@@ -233,8 +236,8 @@ TEST(RealDataFormats, StemsSurviveMatrixAndPartnerListForms) {
         }
         std::istringstream back(lowered.str());
         std::string sequenceBack;
-        Vec<Vec<double>> m = readBPL(back, sequenceBack);
+        const Vec<Stem> stemsBack = readBPLStems(back, sequenceBack, 1);
         EXPECT_EQ(sequenceBack, sequence);
-        EXPECT_EQ(triples(generateStemsFromMatrix(m, 1, 0.5, sequenceBack)), triples(original));
+        EXPECT_EQ(triples(stemsBack), triples(original));
     }
 }

@@ -58,21 +58,21 @@ TEST_F(GenomeStructure, CtWrittenAndReadBackKeepsStemsAndSequence) {
 
 TEST_F(GenomeStructure, BracketWrittenAndReadBackKeepsPairs) {
     // The model is nested, so every pair is written with parentheses.
-    const std::string bracket = stemsToBracketFasta(stems, sequence, Method::sparse);
+    const std::string bracket = stemsToBracketFasta(stems, sequence);
     EXPECT_EQ(bracket.find_first_not_of("()-"), std::string::npos);
     std::istringstream in(">genome\n" + bracket + "\n");
     unsigned int classes = 0, length = 0;
-    const Vec<Stem> back = stemsFromBracketFasta(in, classes, length, Method::sparse);
+    const Vec<Stem> back = stemsFromBracketFasta(in, classes, length);
     EXPECT_EQ(length, sequence.size());
     EXPECT_EQ(classes, 1u);
     EXPECT_EQ(pairsOf(back), pairs);
 }
 
 TEST_F(GenomeStructure, FoldingOutputGivesTheStemsOfTheCt) {
-    std::istringstream in(">genome\n" + sequence + "\n" + stemsToBracketFasta(stems, sequence, Method::sparse) +
+    std::istringstream in(">genome\n" + sequence + "\n" + stemsToBracketFasta(stems, sequence) +
                           " (-1.20)\n");
     std::string backSequence;
-    const Vec<Stem> back = StemTools::readRNAfold(in, backSequence, Method::sparse);
+    const Vec<Stem> back = StemTools::readRNAfold(in, backSequence);
     EXPECT_EQ(backSequence, sequence);
     ASSERT_EQ(back.size(), stems.size());
     for (std::size_t i = 0; i < back.size(); ++i) {
@@ -110,7 +110,7 @@ TEST_F(GenomeStructure, TopologyHasOneMarkPairPerHelixOfTwoOrMorePairs) {
         helices += s.getLength() >= 2 ? 1 : 0;
     }
     const std::string topology =
-        convertStemsToTopology(stems, static_cast<unsigned int>(sequence.size()), Method::sparse);
+        convertStemsToTopology(stems, static_cast<unsigned int>(sequence.size()));
     EXPECT_EQ(topology.size(), 2 * helices);
 }
 

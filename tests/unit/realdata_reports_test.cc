@@ -17,6 +17,8 @@
 #include "consensus2/individuals.h"
 #include "consensus2/reporthelp.h"
 #include "consensus2/stemhelp.h"
+#include "computations.h"
+#include "reference/dense.h"
 #include "tools2/Vec.h"
 
 namespace {
@@ -51,16 +53,34 @@ Family load(const std::string& name) {
     return f;
 }
 
-const std::vector<Method> kMethods = {Method::plain, Method::sparse};
+const std::vector<Computation>& kMethods = bothComputations();
 
-const char* methodName(Method method) {
-    return method == Method::plain ? "plain" : "sparse";
+const char* methodName(Computation method) {
+    return computationName(method);
+}
+
+void writeNoGrowBy(std::ostream& os, const Vec<Stem>& structure, const SequenceAlignment& ali,
+                   const CompensationScorer& scorer, int format, int gapRemoval, Computation method) {
+    if (method == Computation::shipped) {
+        writeIndividualsNoGrow(os, structure, ali, scorer, format, gapRemoval);
+    } else {
+        dense::writeIndividualsNoGrow(os, structure, ali, scorer, format, gapRemoval);
+    }
+}
+
+void writeGrownBy(std::ostream& os, const Vec<Stem>& structure, const SequenceAlignment& ali,
+                  const CompensationScorer& scorer, Computation method) {
+    if (method == Computation::shipped) {
+        writeIndividuals(os, structure, ali, scorer);
+    } else {
+        dense::writeIndividuals(os, structure, ali, scorer);
+    }
 }
 
 // Every row for the sparse writers; the first rows only for the dense ones,
 // which build a matrix of the alignment length per row.
-SimpleSequenceAlignment rowsFor(const SequenceAlignment& ali, Method method) {
-    const unsigned int count = method == Method::plain ? 8 : ali.size();
+SimpleSequenceAlignment rowsFor(const SequenceAlignment& ali, Computation method) {
+    const unsigned int count = method == Computation::reference ? 8 : ali.size();
     SimpleSequenceAlignment out;
     for (unsigned int k = 0; k < ali.size() && k < count; ++k) {
         out.addSequence(ali.getSequence(k), ali.getName(k));
@@ -143,12 +163,12 @@ PairSet formableIn(const PairSet& pairs, const std::string& row) {
 // Per row: exactly the consensus pairs that lie on two complementary
 // residues; without gap columns, the residues and a bracket line as long.
 void checkWithoutGrowth(const std::string& name, const Vec<Stem>& structure, const SequenceAlignment& ali,
-                        Method method) {
+                        Computation method) {
     const CompensationScorer scorer;
     const PairSet consensus = pairsOf(structure);
 
     std::ostringstream ctOut;
-    writeIndividualsNoGrow(ctOut, structure, ali, scorer, 4, 0, method);
+    writeNoGrowBy(ctOut, structure, ali, scorer, 4, 0, method);
     std::vector<PairSet> blocks = readCtBlocks(ctOut.str(), ali, name);
     ASSERT_EQ(blocks.size(), ali.size()) << name;
     for (unsigned int k = 0; k < ali.size(); ++k) {
@@ -161,7 +181,7 @@ void checkWithoutGrowth(const std::string& name, const Vec<Stem>& structure, con
     }
 
     std::ostringstream bracketOut;
-    writeIndividualsNoGrow(bracketOut, structure, ali, scorer, 2, 1, method);
+    writeNoGrowBy(bracketOut, structure, ali, scorer, 2, 1, method);
     std::vector<std::string> lines = linesOf(bracketOut.str());
     ASSERT_EQ(lines.size(), 2 * ali.size()) << name;
     for (unsigned int k = 0; k < ali.size(); ++k) {
@@ -185,14 +205,14 @@ void checkWithoutGrowth(const std::string& name, const Vec<Stem>& structure, con
 // Per row: growth loses none of the pairs kept without it, and adds only
 // pairs of two complementary residues.
 void checkGrowth(const std::string& name, const Vec<Stem>& structure, const SequenceAlignment& ali,
-                 Method method) {
+                 Computation method) {
     const CompensationScorer scorer;
     std::ostringstream plain;
-    writeIndividualsNoGrow(plain, structure, ali, scorer, 4, 0, method);
+    writeNoGrowBy(plain, structure, ali, scorer, 4, 0, method);
     std::vector<PairSet> without = readCtBlocks(plain.str(), ali, name + " without growth");
 
     std::ostringstream grown;
-    writeIndividuals(grown, structure, ali, scorer, method);
+    writeGrownBy(grown, structure, ali, scorer, method);
     std::vector<PairSet> with = readCtBlocks(grown.str(), ali, name + " with growth");
 
     ASSERT_EQ(without.size(), ali.size()) << name;
@@ -248,7 +268,7 @@ TEST(RealDataStockholm, OneLinePerRowAndAConsensusLineAsLongAsTheAlignment) {
 TEST(RealDataIndividuals, WithoutGrowthOnlyConsensusPairsTheRowCanForm) {
     for (const std::string& family : kFamilies) {
         Family f = load(family);
-        for (Method method : kMethods) {
+        for (Computation method : kMethods) {
             checkWithoutGrowth(family + " " + methodName(method), f.consensus, rowsFor(f.alignment, method),
                                method);
         }
@@ -258,7 +278,7 @@ TEST(RealDataIndividuals, WithoutGrowthOnlyConsensusPairsTheRowCanForm) {
 TEST(RealDataIndividuals, GrowthKeepsEveryPairThatSurvivesWithoutIt) {
     for (const std::string& family : kFamilies) {
         Family f = load(family);
-        for (Method method : kMethods) {
+        for (Computation method : kMethods) {
             checkGrowth(family + " " + methodName(method), f.consensus, rowsFor(f.alignment, method), method);
         }
     }
@@ -268,15 +288,15 @@ TEST(RealDataIndividuals, DenseAndSparseWritersAgree) {
     const CompensationScorer scorer;
     for (const std::string& family : kFamilies) {
         Family f = load(family);
-        SimpleSequenceAlignment ali = rowsFor(f.alignment, Method::plain);
+        SimpleSequenceAlignment ali = rowsFor(f.alignment, Computation::reference);
         std::ostringstream plain;
         std::ostringstream sparse;
-        for (Method method : kMethods) {
-            std::ostringstream& os = method == Method::plain ? plain : sparse;
-            writeIndividuals(os, f.consensus, ali, scorer, method);
-            writeIndividualsNoGrow(os, f.consensus, ali, scorer, 2, 1, method);
-            writeIndividualsNoGrow(os, f.consensus, ali, scorer, 2, 0, method);
-            writeIndividualsNoGrow(os, f.consensus, ali, scorer, 4, 0, method);
+        for (Computation method : kMethods) {
+            std::ostringstream& os = method == Computation::reference ? plain : sparse;
+            writeGrownBy(os, f.consensus, ali, scorer, method);
+            writeNoGrowBy(os, f.consensus, ali, scorer, 2, 1, method);
+            writeNoGrowBy(os, f.consensus, ali, scorer, 2, 0, method);
+            writeNoGrowBy(os, f.consensus, ali, scorer, 4, 0, method);
         }
         EXPECT_EQ(plain.str(), sparse.str()) << family;
     }

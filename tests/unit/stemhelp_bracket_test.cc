@@ -9,6 +9,7 @@
 
 #include "consensus2/stemhelp.h"
 #include "death_regex.h"
+#include "reference/dense.h"
 #include "structure_fixtures.h"
 
 using structfix::stems;
@@ -154,7 +155,7 @@ TEST(BracketReadDeath, ClosingDelimiterWithoutOpenOneIsIllegal) {
 
 TEST(SecToMatrix, PairsGetTheGivenValueInBothCells) {
     unsigned pk = 0;
-    Vec<Vec<double>> m = secToMatrix("(.[)]", 2.5, pk);
+    Vec<Vec<double>> m = dense::secToMatrix("(.[)]", 2.5, pk);
     EXPECT_EQ(pk, 2u);
     ASSERT_EQ(m.size(), 5u);
     for (unsigned i = 0; i < 5; ++i) {
@@ -168,18 +169,18 @@ TEST(SecToMatrix, PairsGetTheGivenValueInBothCells) {
 }
 
 TEST(SecToMatrix, OneClassOpensWithWhicheverOfItsTwoComesFirst) {
-    Vec<Vec<double>> m = secToMatrix("]-[", 1.0, '[', ']');
+    Vec<Vec<double>> m = dense::secToMatrix("]-[", 1.0, '[', ']');
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0][2], 1.0);
     EXPECT_EQ(m[2][0], 1.0);
-    EXPECT_TRUE(secToMatrix("", 1.0, '(', ')').empty());
+    EXPECT_TRUE(dense::secToMatrix("", 1.0, '(', ')').empty());
 }
 
 TEST(SecToMatrixDeath, OneClassRejectsCharactersOtherThanItsOwnDotAndDash) {
     EXPECT_EXIT(
         {
             structfix::coutToCerr();
-            secToMatrix("((x))", 1.0, '(', ')');
+            dense::secToMatrix("((x))", 1.0, '(', ')');
         },
         ::testing::ExitedWithCode(1), "^" + literal(":x:\nIllegal character in secondary structure found.\n") + "$");
 }
@@ -297,18 +298,27 @@ TEST(StemCrossing, OnlyStrictlyInterleavedOutermostPairsCross) {
     for (const Case& c : cases) {
         Stem a = structfix::stem(std::get<0>(c.a), std::get<1>(c.a), std::get<2>(c.a));
         Stem b = structfix::stem(std::get<0>(c.b), std::get<1>(c.b), std::get<2>(c.b));
-        EXPECT_EQ(isStemConflicting(a, b), c.crossing) << std::get<0>(c.a) << " " << std::get<0>(c.b);
-        EXPECT_EQ(isStemConflicting(b, a), c.crossing) << std::get<0>(c.a) << " " << std::get<0>(c.b);
+        EXPECT_EQ(dense::isStemConflicting(a, b), c.crossing) << std::get<0>(c.a) << " " << std::get<0>(c.b);
+        EXPECT_EQ(dense::isStemConflicting(b, a), c.crossing) << std::get<0>(c.a) << " " << std::get<0>(c.b);
+        // the shipped writer gives the later stem a letter exactly then
+        const std::string written = stemsToBracketFasta(stems({c.a, c.b}), 30u);
+        EXPECT_EQ(written.find('A') != std::string::npos, c.crossing) << written;
     }
 }
 
 TEST(StemCrossing, PseudoKnotStemLooksOnlyAtEarlierStems) {
     Vec<Stem> list = stems({{0, 20, 4}, {10, 30, 3}, {25, 40, 2}, {50, 60, 1}});
-    EXPECT_FALSE(isPseudoKnotStem(list, 0));
-    EXPECT_TRUE(isPseudoKnotStem(list, 1));
-    EXPECT_TRUE(isPseudoKnotStem(list, 2));
-    EXPECT_FALSE(isPseudoKnotStem(list, 3));
+    EXPECT_FALSE(dense::isPseudoKnotStem(list, 0));
+    EXPECT_TRUE(dense::isPseudoKnotStem(list, 1));
+    EXPECT_TRUE(dense::isPseudoKnotStem(list, 2));
+    EXPECT_FALSE(dense::isPseudoKnotStem(list, 3));
     Vec<Stem> reversed = stems({{10, 30, 3}, {0, 20, 4}});
-    EXPECT_FALSE(isPseudoKnotStem(reversed, 0));
-    EXPECT_TRUE(isPseudoKnotStem(reversed, 1));
+    EXPECT_FALSE(dense::isPseudoKnotStem(reversed, 0));
+    EXPECT_TRUE(dense::isPseudoKnotStem(reversed, 1));
+    // the same answers in the letters of the shipped writer: (10,30) and
+    // (25,40) cross the stems placed before them, (50,60) crosses nothing
+    const std::string expected =
+        "((((------AAA----))))----BB-AAA--------BB---------(---------)";
+    EXPECT_EQ(stemsToBracketFasta(list, 61u), expected);
+    EXPECT_EQ(dense::stemsToBracketFasta(list, 61u), expected);
 }

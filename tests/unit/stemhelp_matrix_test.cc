@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <algorithm>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 #include "consensus2/matrixhelp.h"
 #include "consensus2/stemhelp.h"
 #include "death_regex.h"
+#include "reference/dense.h"
 #include "structure_fixtures.h"
 
 using structfix::stems;
@@ -124,10 +127,10 @@ TEST(GenerateStemsDeath, RowTooShort) {
 }
 
 TEST(GenerateMatrixFromStems, OnesAtBothCellsOfEveryPair) {
-    Vec<Vec<double>> m = generateMatrixFromStems(stems({{0, 9, 2}, {0, 9, 1}, {4, 6, 1}}), 10);
+    Vec<Vec<double>> m = dense::generateMatrixFromStems(stems({{0, 9, 2}, {0, 9, 1}, {4, 6, 1}}), 10);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.0}, {1, 8, 1.0}, {4, 6, 1.0}}));
-    EXPECT_EQ(generateMatrixFromStems(stems({}), 0).size(), 0u);
-    EXPECT_EXIT(generateMatrixFromStems(stems({{0, 10, 1}}), 10), ::testing::ExitedWithCode(1),
+    EXPECT_EQ(dense::generateMatrixFromStems(stems({}), 0).size(), 0u);
+    EXPECT_EXIT(dense::generateMatrixFromStems(stems({{0, 10, 1}}), 10), ::testing::ExitedWithCode(1),
                 exactLines("Range error."));
 }
 
@@ -225,12 +228,22 @@ TEST(BplRead, TableOfRecords) {
         SCOPED_TRACE(c.name);
         std::istringstream in(c.text);
         std::string sequence = "stale";
-        Vec<Vec<double>> m = readBPL(in, sequence);
+        const CellList read = readBPLCells(in, sequence);
         EXPECT_EQ(sequence, c.sequence);
+        std::set<std::pair<int, int>> expected;
         std::vector<Cell> cells;
         for (const auto& p : c.pairs) {
             cells.push_back({p.first, p.second, 1.0});
+            if (p.first != p.second) {
+                expected.insert(std::minmax(static_cast<int>(p.first), static_cast<int>(p.second)));
+            }
         }
+        EXPECT_EQ((std::set<std::pair<int, int>>(read.begin(), read.end())), expected);
+        // the reference reads the same text into a matrix
+        std::istringstream again(c.text);
+        std::string referenceSequence = "stale";
+        Vec<Vec<double>> m = dense::readBPL(again, referenceSequence);
+        EXPECT_EQ(referenceSequence, c.sequence);
         EXPECT_EQ(m, symmetric(static_cast<unsigned>(c.sequence.size()), cells));
     }
 }
@@ -238,7 +251,7 @@ TEST(BplRead, TableOfRecords) {
 TEST(BplRead, PairsBecomeStemsWithLetters) {
     std::istringstream in(">demo\nGGGAAACCC\n\n$ list1\n0 8\n1 7\n2 6\n\n");
     std::string sequence;
-    Vec<Stem> result = generateStemsFromMatrix(readBPL(in, sequence), 1, 0.5, sequence);
+    Vec<Stem> result = readBPLStems(in, sequence, 1);
     ASSERT_EQ(triples(result), (std::vector<Triple>{{0, 8, 3}}));
     EXPECT_EQ(result[0].getSequence1(), "GGG");
     EXPECT_EQ(result[0].getSequence2(), "CCC");
@@ -262,7 +275,7 @@ TEST(BplReadDeath, PairOutsideTheSequenceOrNoNumber) {
             {
                 std::istringstream in(c.text);
                 std::string sequence;
-                readBPL(in, sequence);
+                readBPLStems(in, sequence, 1);
             },
             ::testing::ExitedWithCode(1), c.stderrPattern);
     }

@@ -1,0 +1,441 @@
+// The reference computation of the pair operations through dense contact
+// matrices and one-column-at-a-time steps.
+#include "reference/dense.h"
+
+#include <algorithm>
+#include <iostream>
+#include <vector>
+
+#include "numerics/vectornumerics.h"
+#include "tools2/StringTools.h"
+#include "tools2/debug.h"
+
+namespace dense {
+
+namespace {
+
+// Delimiter classes, always processed in this order.
+const char* const kAllowedPairs[] = {"()", "[]", "<>", "aA", "bB", "cC", "dD"};
+
+// A position computed from a stem, as an index for the range-tested access:
+// a negative position becomes an index no container holds.
+std::size_t at(long long position) {
+    return position < 0 ? static_cast<std::size_t>(-1) : static_cast<std::size_t>(position);
+}
+
+// The matrix restricted to the listed rows and, within them, columns.
+Vec<Vec<double>> subMatrix(const Vec<Vec<double>>& matrix, const Vec<unsigned int>& positions) {
+    Vec<Vec<double>> result = getSubset(matrix, positions);
+    for (std::size_t i = 0; i < result.size(); ++i) {
+        result[i] = getSubset(result[i], positions);
+    }
+    return result;
+}
+
+char letter(const std::string& s, long long i) {
+    if (i < 0 || static_cast<std::size_t>(i) >= s.size()) {
+        vecRangeError();
+    }
+    return s[static_cast<std::size_t>(i)];
+}
+
+void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
+    const std::size_t length = alignment.getSequence(row).size();
+    if (length != alignment.getLength()) {
+        ERROR("Sequence " + std::to_string(row + 1) + " of the alignment has " + std::to_string(length) +
+              " characters instead of the alignment length " + std::to_string(alignment.getLength()) + "!");
+    }
+}
+
+void markStem(std::string& s, const Stem& stem, char open, char close) {
+    const long long n = static_cast<long long>(s.size());
+    for (long long k = 0; k < stem.getLength(); ++k) {
+        const long long x = stem.getStart() + k;
+        const long long y = stem.getStop() - k;
+        if (x < 0 || y < 0 || x >= n || y >= n) {
+            ERROR("Stem index out of bounds!");
+        }
+        s[static_cast<std::size_t>(x)] = open;
+        s[static_cast<std::size_t>(y)] = close;
+    }
+}
+
+}  // namespace
+
+Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize) {
+    Vec<Vec<double>> m = makeSquareMatrix(nSize);
+    for (const Stem& stem : stems) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long x = stem.getStart() + k;
+            const long long y = stem.getStop() - k;
+            m[at(x)][at(y)] = 1.0;
+            m[at(y)][at(x)] = 1.0;
+        }
+    }
+    return m;
+}
+
+// ======================================================== bracket notation
+
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
+    for (char c : sec) {
+        if (c == d1) {
+            break;
+        }
+        if (c == d2) {
+            std::swap(d1, d2);
+            break;
+        }
+    }
+    Vec<Vec<double>> result = makeSquareMatrix(sec.size());
+    std::vector<std::size_t> stack;
+    for (std::size_t i = 0; i < sec.size(); ++i) {
+        const char c = sec[i];
+        if (c == d1) {
+            stack.push_back(i);
+        } else if (c == d2) {
+            if (stack.empty()) {
+                ERROR("Illegal secondary structure!");
+            }
+            result[stack.back()][i] = val;
+            result[i][stack.back()] = val;
+            stack.pop_back();
+        } else if (c != '.' && c != '-') {
+            std::cout << ":" << c << ":" << std::endl;
+            ERROR("Illegal character in secondary structure found.");
+        }
+    }
+    if (!stack.empty()) {
+        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2 << " "
+                  << sec << std::endl;
+    }
+    return result;
+}
+
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter) {
+    pkCounter = 0;
+    Vec<Vec<double>> result = makeSquareMatrix(sec.size());
+    for (const char* pair : kAllowedPairs) {
+        bool found = false;
+        const std::string masked = applyMask(sec, pair, '-', found);
+        if (!found) {
+            continue;
+        }
+        ++pkCounter;
+        const Vec<Vec<double>> classMatrix = secToMatrix(masked, val, pair[0], pair[1]);
+        for (std::size_t i = 0; i < classMatrix.size(); ++i) {
+            for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
+                if (classMatrix[i][j] >= val) {
+                    result[i][j] = val;
+                }
+            }
+        }
+    }
+    return result;
+}
+
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length) {
+    std::string sec = readFasta(is);
+    ASSERT(!sec.empty());
+    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter);
+    length = static_cast<unsigned int>(matrix.size());
+    return generateStemsFromMatrix(matrix, 0, 0.9, "");
+}
+
+bool isStemConflicting(const Stem& stem1, const Stem& stem2) {
+    const int a1 = stem1.getStart(), b1 = stem1.getStop();
+    const int a2 = stem2.getStart(), b2 = stem2.getStop();
+    return (a1 < a2 && a2 < b1 && b1 < b2) || (a2 < a1 && a1 < b2 && b2 < b1);
+}
+
+bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n) {
+    for (unsigned int i = 0; i < n; ++i) {
+        if (isStemConflicting(stem[i], stem[n])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence) {
+    ASSERT(!sequence.empty());
+    Vec<Stem> stems = stemsOrig;
+    std::stable_sort(stems.begin(), stems.end(),
+                     [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
+    std::string result(sequence.size(), '-');
+    char pseudoChar = 'A';
+    for (unsigned int i = 0; i < stems.size(); ++i) {
+        if (isPseudoKnotStem(stems, i)) {
+            markStem(result, stems[i], pseudoChar, pseudoChar);
+            pseudoChar = static_cast<char>(pseudoChar + 1);
+        } else {
+            markStem(result, stems[i], '(', ')');
+        }
+    }
+    return result;
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
+    ASSERT(len > 0);
+    return dense::stemsToBracketFasta(stems, std::string(len, '-'));
+}
+
+namespace StemTools {
+
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
+    std::string line = getLine(is);
+    if (line.empty()) {
+        ERROR("readRNAfoldUnexcected empty first line encountered.");
+    }
+    if (line[0] == FASTA_CHAR) {
+        line = getLine(is);
+    }
+    sequence = line;
+    std::string structure = getLine(is);
+    const std::size_t blank = structure.find_first_of(" \t\n\v\f\r");
+    if (blank != std::string::npos) {
+        structure.erase(blank);
+    }
+    unsigned int counter = 0;
+    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter);
+    return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
+}
+
+}  // namespace StemTools
+
+// ========================================================= base-pair lists
+
+Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence) {
+    getLine(is);
+    sequence.clear();
+    while (is.good()) {
+        const std::string line = getLine(is);
+        if (line.empty()) {
+            continue;
+        }
+        if (line[0] == '$') {
+            break;
+        }
+        sequence += line;
+    }
+    Vec<Vec<double>> m = makeSquareMatrix(sequence.size());
+    while (is.good()) {
+        const std::string line = getLine(is);
+        if (line.empty()) {
+            continue;
+        }
+        const std::vector<std::string> words = getTokens(line);
+        if (words.size() == 2) {
+            const unsigned int i = stoui(words[0]);
+            const unsigned int j = stoui(words[1]);
+            m[i][j] = 1.0;
+            m[j][i] = 1.0;
+        }
+    }
+    return m;
+}
+
+Vec<Stem> readBPLStems(std::istream& is, std::string& sequence, unsigned int minStemLength) {
+    const Vec<Vec<double>> matrix = readBPL(is, sequence);
+    return generateStemsFromMatrix(matrix, minStemLength, 0.5, sequence);
+}
+
+// ============================================================= subset step
+
+Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength) {
+    Vec<Vec<double>> matrix;
+    return selectMatrixSubset(stems, sequence, length, subset, thresh, minStemLength, matrix);
+}
+
+// ===================================================== alignment operations
+
+void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
+    if (row >= alignment.size()) {
+        return;
+    }
+    for (long long c = static_cast<long long>(alignment.getLength()) - 1; c >= 0; --c) {
+        if (isGap(letter(alignment.getSequence(row), c))) {
+            ::collapseAlignment(alignment, row, static_cast<unsigned int>(c), stems);
+        }
+    }
+}
+
+std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
+    if (row >= alignment.size()) {
+        ERROR("Internal error in line 108!");
+    }
+    const std::string& reference = alignment.getSequence(row);
+    std::string sequence = removeFromString(removeFromString(reference, GAP_CHAR), GAP_ALT);
+    for (unsigned int c = 0; c < alignment.getLength(); ++c) {
+        if (isGap(letter(reference, c))) {
+            ::expandSecondary(alignment, row, c, sequence, stems);
+        }
+    }
+    return sequence;
+}
+
+Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems) {
+    const unsigned int n = alignment.getLength();
+    Vec<Vec<double>> matrix = generateMatrixFromStems(stems, n);
+    for (unsigned int i = 1; i < n; ++i) {
+        for (unsigned int j = 0; j < i; ++j) {
+            if (matrix[i][j] > 0.0) {
+                const double f = computeComplementaryFraction(alignment, i, j);
+                if (!(f >= thresh)) {
+                    matrix[i][j] = 0.0;
+                    matrix[j][i] = 0.0;
+                }
+            }
+        }
+    }
+    const std::string first = alignment.size() > 0 ? alignment.getSequence(0) : std::string();
+    return generateStemsFromMatrix(matrix, 1, 0.5, first);
+}
+
+Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems) {
+    const std::size_t n = sequence.size();
+    Vec<Vec<double>> matrix = generateMatrixFromStems(stems, static_cast<unsigned int>(n));
+    for (std::size_t i = 1; i < n; ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!isComplementary(sequence[i], sequence[j])) {
+                matrix[i][j] = 0.0;
+                matrix[j][i] = 0.0;
+            }
+        }
+    }
+    return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
+}
+
+unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh) {
+    const Vec<Vec<double>> matrix = generateMatrixFromStems(stems, nSize);
+    unsigned int conflicts = 0;
+    for (unsigned int i = 0; i < nSize; ++i) {
+        unsigned int partners = 0;
+        for (unsigned int j = 0; j < nSize; ++j) {
+            if (j != i && matrix[i][j] >= thresh) {
+                ++partners;
+            }
+        }
+        if (partners > 1) {
+            ++conflicts;
+        }
+    }
+    return conflicts;
+}
+
+// ================================================= per-sequence structures
+
+void removeNonMatching(Vec<Vec<double>>& matrix, const std::string& sequence) {
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        for (std::size_t j = 0; j < sequence.size(); ++j) {
+            if (!isComplementary(sequence[i], sequence[j])) {
+                matrix[i][j] = 0.0;
+            }
+        }
+    }
+}
+
+bool isNonConflictingPair(const Vec<Vec<double>>& matrix, int p, int q, double thresh) {
+    const std::size_t pp = static_cast<std::size_t>(p);
+    const std::size_t qq = static_cast<std::size_t>(q);
+    for (std::size_t r = 0; r < matrix.size(); ++r) {
+        if (r != pp && matrix[r][qq] >= thresh) {
+            return false;
+        }
+    }
+    const Vec<double>& row = matrix[pp];
+    for (std::size_t c = 0; c < row.size(); ++c) {
+        if (c != qq && row[c] >= thresh) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void simpleGrow3(Vec<Vec<double>>& matrix, const std::string& sequence, double thresh,
+                 const CompensationScorer& scorer) {
+    const long long n = static_cast<long long>(matrix.size());
+    auto grow = [&](long long p, long long q, double v) {
+        if (p < 0 || q < 0 || p >= n || q >= n) {
+            return false;
+        }
+        const std::size_t pp = static_cast<std::size_t>(p);
+        const std::size_t qq = static_cast<std::size_t>(q);
+        if (matrix[pp][qq] >= thresh || !scorer.isAllowedPair(letter(sequence, p), letter(sequence, q)) ||
+            !isNonConflictingPair(matrix, static_cast<int>(p), static_cast<int>(q), thresh)) {
+            return false;
+        }
+        matrix[pp][qq] = v;
+        matrix[qq][pp] = v;
+        return true;
+    };
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        for (std::size_t j = i + 3; j < matrix[i].size(); ++j) {
+            if (!(matrix[i][j] > thresh)) {
+                continue;
+            }
+            const double v = matrix[i][j];
+            const long long si = static_cast<long long>(i);
+            const long long sj = static_cast<long long>(j);
+            for (long long k = 1; grow(si + k, sj - k, v); ++k) {
+            }
+            for (long long k = 1; grow(si - k, sj + k, v); ++k) {
+            }
+        }
+    }
+}
+
+void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const std::string& sequence,
+                     const CompensationScorer& scorer) {
+    const Vec<unsigned int> positions(getNoGapSubset(sequence));
+    const std::string residues = getSubset(sequence, positions);
+    Vec<Vec<double>> m = subMatrix(consensus, positions);
+    simpleGrow3(m, residues, 0.5, scorer);
+    removeNonMatching(m, residues);
+    expandMatrix(sequence, m);
+    const Vec<Stem> stems = generateStemsFromMatrix(m, 1, 0.5, sequence);
+    writeCtSingle(os, stems, sequence);
+}
+
+void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+                      const CompensationScorer& scorer) {
+    const Vec<Vec<double>> consensus = generateMatrixFromStems(stems, alignment.getLength());
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        requireAlignedLength(alignment, i);
+        writeIndividual(os, consensus, alignment.getSequence(i), scorer);
+    }
+}
+
+void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std::string& sequence, double thresh,
+                           int format, int gapRemoval) {
+    removeNonMatching(matrix, sequence);
+    Vec<unsigned int> positions;
+    if (gapRemoval != 0) {
+        positions = Vec<unsigned int>(getNoGapSubset(sequence));
+        matrix = subMatrix(matrix, positions);
+    } else {
+        positions = generateStair(static_cast<unsigned int>(sequence.size()), 0);
+    }
+    const std::string s = getSubset(sequence, positions);
+    const Vec<Stem> stems = generateStemsFromMatrix(matrix, 1, thresh, s);
+    if (format == 2) {
+        os << s << '\n' << dense::stemsToBracketFasta(stems, s) << '\n';
+    } else if (format == 4) {
+        writeCtSingle(os, stems, s);
+    } else {
+        ERROR("Output format not suported!");
+    }
+}
+
+void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+                            const CompensationScorer& /*scorer*/, int format, int gapRemoval) {
+    const Vec<Vec<double>> consensus = generateMatrixFromStems(stems, alignment.getLength());
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        requireAlignedLength(alignment, i);
+        writeIndividualNoGrow(os, consensus, alignment.getSequence(i), 0.5, format, gapRemoval);
+    }
+    os.flush();
+}
+
+}  // namespace dense

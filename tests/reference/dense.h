@@ -1,0 +1,85 @@
+// The reference computation of every pair operation: each structure goes
+// through a dense n x n contact matrix, or one column at a time, exactly as
+// the formats define it. The shipped library computes the same on lists of
+// pairs; the unit tables and the differential test compare the two.
+#ifndef RIBOMORPH_TESTS_REFERENCE_DENSE_H
+#define RIBOMORPH_TESTS_REFERENCE_DENSE_H
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "consensus2/CompensationScorer.h"
+#include "consensus2/SequenceAlignment.h"
+#include "consensus2/Stem.h"
+#include "consensus2/alignhelp.h"
+#include "consensus2/stemhelp.h"
+#include "tools2/Vec.h"
+
+namespace dense {
+
+// ------------------------------------------------------- contact matrices
+// nSize x nSize, 1.0 at both cells of every pair; a pair outside ends the
+// run with "Range error.".
+Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize);
+
+// ------------------------------------------------------- bracket notation
+// Contact matrix of all seven delimiter classes, each read from the string
+// masked down to it; pkCounter counts the classes that occur.
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter);
+// Contact matrix of the one class (d1, d2); the first of the two in the
+// string opens.
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2);
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length);
+// The crossing test of the bracket writer, stem against stem.
+bool isStemConflicting(const Stem& stem1, const Stem& stem2);
+// Stem n crosses one of the stems before it in the list.
+bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n);
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence);
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len);
+
+namespace StemTools {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence);
+}  // namespace StemTools
+
+// ---------------------------------------------------------- base-pair lists
+Vec<Vec<double>> readBPL(std::istream& is, std::string& sequence);
+Vec<Stem> readBPLStems(std::istream& is, std::string& sequence, unsigned int minStemLength);
+
+// ----------------------------------------------------------- subset step
+Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength);
+
+// ------------------------------------------------ alignment operations
+// One column after the other, as the formats define it.
+void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
+// The matrix form is a matrix by format: the shipped one.
+inline Vec<Vec<double>> collapseAlignment(const std::string& sequence, const Vec<Vec<double>>& matrix) {
+    return ::collapseAlignment(sequence, matrix);
+}
+std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
+Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems);
+Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems);
+unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh);
+
+// ------------------------------------------------ per-sequence structures
+// Extends every helix of the matrix at both ends while the letters form
+// allowed pairs and neither position is paired elsewhere.
+void simpleGrow3(Vec<Vec<double>>& matrix, const std::string& sequence, double thresh,
+                 const CompensationScorer& scorer);
+// Zeroes every entry whose two letters are not complementary.
+void removeNonMatching(Vec<Vec<double>>& matrix, const std::string& sequence);
+// Neither p nor q is paired with a third position.
+bool isNonConflictingPair(const Vec<Vec<double>>& matrix, int p, int q, double thresh);
+void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const std::string& sequence,
+                     const CompensationScorer& scorer);
+void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+                      const CompensationScorer& scorer);
+void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std::string& sequence,
+                           double thresh, int format, int gapRemoval);
+void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+                            const CompensationScorer& scorer, int format, int gapRemoval);
+
+}  // namespace dense
+
+#endif
