@@ -34,6 +34,7 @@ void RnaSecondaryStructure::setPaired(int i, int j) {
     basePairs[j] = i;
     const bool consistent = (oldI < 0 || oldI == j) && (oldJ < 0 || oldJ == i);
     if (!consistent) {
+        // fixed text: scripts match it; the command-line cases pin it
         std::cout << "Internal error after setting: " << i + 1 << " " << j + 1 << " " << basePairs[i] << " "
                   << basePairs[j] << " size: " << basePairs.size() << std::endl;
         std::cout << "Dump: ";

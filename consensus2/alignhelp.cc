@@ -184,7 +184,7 @@ void expandSecondary(const SequenceAlignment& alignment, unsigned int row, unsig
 
 std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
     if (row >= alignment.size()) {
-        // fixed text: scripts match it; the command-line cases pin it
+        // fixed text: scripts match it; the unit tests pin it
         ERROR("Internal error in line 108!");
     }
     const std::string& reference = alignment.getSequence(row);

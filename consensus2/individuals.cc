@@ -161,7 +161,7 @@ void writeIndividualNoGrow(std::ostream& os, const CellList& consensus, const st
     } else if (format == 4) {
         writeCtSingle(os, stems, s);
     } else {
-        // fixed text: scripts match it; the command-line cases pin it
+        // fixed text: scripts match it; the unit tests pin it
         ERROR("Output format not suported!");
     }
 }

@@ -208,6 +208,7 @@ void writeMatrixOutput(RunState& st, std::ostream& os) {
 
 void writeCtOutput(RunState& st, std::ostream& os) {
     if (st.alignment.size() == 0) {
+        // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
     writeCtSingle(os, st.structure, st.sequence);

@@ -102,6 +102,7 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
             const long long c = d - r;
             const Vec<double>& row = mtx[static_cast<std::size_t>(r)];
             if (d >= n && static_cast<std::size_t>(c) >= row.size()) {
+                // fixed text: scripts match it; the unit tests pin it
                 ERROR("Internal error in line 147!");
             }
             const double score = row[static_cast<std::size_t>(c)];
@@ -138,6 +139,7 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
 }
 
 void warnIllegalStemPosition(const Stem& stem, long long size) {
+    // fixed text: scripts match it; the command-line cases pin it
     std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
 }
 
@@ -561,6 +563,7 @@ void requireConnectionLength(std::size_t listSize, const std::string& s) {
         assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "convertConnectionsToStems");
     }
     if (s.size() != listSize) {
+        // fixed text: scripts match it; the command-line cases pin it
         ERROR("Internal error in line 17!");
     }
 }
@@ -614,6 +617,7 @@ Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLengt
     auto startRun = [&](std::size_t i, int errorLine) {
         const std::size_t partner = static_cast<std::size_t>(v[i]);
         if (partner >= v.size()) {
+            // fixed text: scripts match it; the unit tests pin it
             ERROR("Internal error in line " + std::to_string(errorLine) + "!");
         }
         newStem.clear();
@@ -686,6 +690,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         }
         getWords(line, tokens);
         if (tokens.size() <= 1) {
+            // fixed text: scripts match it; the command-line cases pin it
             std::cout << "Strange line: " << line << std::endl;
             partners.push_back(-1);
             continue;

@@ -108,10 +108,12 @@ void requireRangeMemory(double count) {
 int stoiWord(std::string_view text) {
     double d = 0.0;
     if (!extractDouble(text, d)) {
+        // fixed text: scripts match it; the command-line cases pin it
         conversionFailure(text, " is no integer!!", "Integer expected");
     }
     // Values outside the int range cannot be truncated to an int.
     if (!(d >= -2147483648.0 && d <= 2147483647.0) || d != std::trunc(d)) {
+        // fixed text: scripts match it; the command-line cases pin it
         conversionFailure(text, " is no integer!!", "Wrong format");
     }
     return static_cast<int>(d);
@@ -120,9 +122,11 @@ int stoiWord(std::string_view text) {
 unsigned int stouiWord(std::string_view text) {
     double d = 0.0;
     if (!extractDouble(text, d)) {
+        // fixed text: scripts match it; the command-line cases pin it
         conversionFailure(text, " is no unsigned integer!!", "Integer expected");
     }
     if (!(d >= 0.0 && d <= 4294967295.0) || d != std::trunc(d)) {
+        // fixed text: scripts match it; the command-line cases pin it
         conversionFailure(text, " is no unsigned integer!!", "Wrong format");
     }
     return static_cast<unsigned int>(d);
@@ -131,6 +135,7 @@ unsigned int stouiWord(std::string_view text) {
 double stodWord(std::string_view text) {
     double d = 0.0;
     if (!extractDouble(text, d)) {
+        // fixed text: scripts match it; the command-line cases pin it
         conversionFailure(text, " is no double!!", "Wrong format");
     }
     return d;

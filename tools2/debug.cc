@@ -17,6 +17,7 @@ void ERROR_IF(bool condition, const std::string& message) {
 
 void assertionFailed(const char* file, int line, const char* function) {
     std::cerr << "File: " << file << " Line: " << line << " Function: " << function << std::endl;
+    // fixed text: scripts match it; the command-line cases pin it
     std::cerr << "An assertion was not fullfilled. Aborting." << std::endl;
     std::exit(1);
 }

@@ -1,5 +1,9 @@
-// Failure reporting: ERROR, ERROR_IF and ASSERT end the run with a message
-// on standard error and exit status 1; nothing is ever thrown.
+// Failure reporting: ERROR, ERROR_IF and ASSERT end the run at once with a
+// message on standard error and exit status 1; they throw nothing. The only
+// exceptions in the program are those of the standard library, above all
+// std::bad_alloc and std::length_error when an allocation cannot be met:
+// ribomorphMain (consensus2/ribomorphRun.cc) catches every exception and
+// ends the run with a one-line message and exit status 1.
 #ifndef RIBOMORPH_DEBUG_H
 #define RIBOMORPH_DEBUG_H
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "consensus2/alignhelp.h"
 #include "consensus2/matrixhelp.h"
 #include "death_regex.h"
+#include "reference/dense.h"
 #include "structure_fixtures.h"
 #include "tools2/Vec.h"
 
@@ -573,4 +575,91 @@ TEST(GapFracRescaleDeathTest, MatrixSmallerThanTheAlignmentIsARangeError) {
     EXPECT_EXIT(gapFracRescale(twoByTwo, ali, 1.0), ::testing::ExitedWithCode(1), exactLines("Range error."));
     Vec<Vec<double>> shortRow = matrixOf({{0, 1, 1}, {1, 0}, {1, 1, 0}});
     EXPECT_EXIT(gapFracRescale(shortRow, ali, 1.0), ::testing::ExitedWithCode(1), exactLines("Range error."));
+}
+
+// ============================================ at once and column by column
+// The whole-row operations do all columns at once except where a predicate
+// sends them one column after the other; on both sides of every predicate
+// they must give what the reference gives one column at a time.
+
+struct WholeRowCase {
+    const char* what;
+    std::vector<std::string> rows;  // row 0 is the reference
+    std::vector<Triple> structure;
+    bool stepByStep;                // what the predicates answer
+};
+
+TEST(WholeRowOperations, CollapseMatchesTheReferenceOnBothSidesOfEveryPredicate) {
+    const std::vector<WholeRowCase> cases = {
+        {"plain gaps: at once", {"GG-A.CC", "GGUACCC"}, {{0, 6, 2}}, false},
+        {"pair on a gap goes", {"G-GAACC", "GGGAACC"}, {{0, 6, 3}}, false},
+        {"crossing stems: at once", {"GG-AACC-UU", "GGAAACCAUU"}, {{0, 6, 2}, {3, 9, 2}}, false},
+        {"shared position: structure step by step", {"GG-AACC", "GGAAACC"}, {{0, 6, 1}, {0, 5, 1}, {1, 4, 1}}, false},
+        {"no gap at all", {"GGAACC", "GGAACC"}, {{0, 5, 2}}, false},
+        {"rows of different lengths", {"GG-AACC", "GGAACC"}, {{0, 6, 1}}, true},
+        {"one column", {"G", "G"}, {}, true},
+    };
+    for (const WholeRowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimpleSequenceAlignment shipped = alignmentOf(c.rows);
+        SimpleSequenceAlignment reference = alignmentOf(c.rows);
+        EXPECT_EQ(collapseStepByStep(shipped, 0), c.stepByStep);
+        Vec<Stem> shippedStems = stemsOf(c.structure);
+        Vec<Stem> referenceStems = stemsOf(c.structure);
+        collapseAlignment(shipped, 0, shippedStems);
+        dense::collapseAlignment(reference, 0, referenceStems);
+        EXPECT_EQ(positions(shippedStems), positions(referenceStems));
+        EXPECT_EQ(rowsOf(shipped), rowsOf(reference));
+        for (std::size_t k = 0; k < shippedStems.size() && k < referenceStems.size(); ++k) {
+            EXPECT_EQ(shippedStems[k].getSequence1(), referenceStems[k].getSequence1());
+            EXPECT_EQ(shippedStems[k].getSequence2(), referenceStems[k].getSequence2());
+        }
+    }
+    EXPECT_TRUE(hasSharedPositions(stemsOf({{0, 6, 1}, {0, 5, 1}}), 7));
+    EXPECT_FALSE(hasSharedPositions(stemsOf({{0, 6, 2}, {2, 4, 1}}), 7));
+}
+
+TEST(WholeRowOperations, ExpandMatchesTheReferenceOnBothSidesOfEveryPredicate) {
+    // The structure is given over the residues of row 0.
+    const std::vector<WholeRowCase> cases = {
+        {"plain gaps: at once", {"GG-A.CC", "GGUACCC"}, {{0, 4, 2}}, false},
+        {"crossing stems: at once", {"GG-AAC-CUU", "GGAAACCAUU"}, {{0, 5, 2}, {2, 7, 2}}, false},
+        {"shared position: step by step", {"GG-AACC", "GGAAACC"}, {{0, 5, 1}, {0, 4, 1}}, false},
+        {"no gap at all", {"GGAACC", "GGAACC"}, {{0, 5, 2}}, false},
+        {"another row longer", {"GGAACC", "GGAACCA"}, {{0, 5, 1}}, false},
+    };
+    for (const WholeRowCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const SimpleSequenceAlignment ali = alignmentOf(c.rows);
+        Vec<Stem> shippedStems = stemsOf(c.structure);
+        Vec<Stem> referenceStems = stemsOf(c.structure);
+        const ResidueMap map = mapResidues(c.rows[0]);
+        EXPECT_EQ(expandStepByStep(ali, c.rows[0], map.residues), c.stepByStep);
+        EXPECT_EQ(expandSecondary(ali, 0, shippedStems), dense::expandSecondary(ali, 0, referenceStems));
+        EXPECT_EQ(positions(shippedStems), positions(referenceStems));
+    }
+}
+
+TEST(WholeRowOperations, ResidueMapRelatesColumnsAndResidues) {
+    // one residue: the step-by-step way fails part-way (see the death tests)
+    EXPECT_TRUE(expandStepByStep(alignmentOf({"-G-"}), "-G-", "G"));
+    const ResidueMap map = mapResidues("-AC.-G");
+    EXPECT_EQ(map.residues, "ACG");
+    EXPECT_EQ(map.residueOf, (std::vector<int>{-1, 0, 1, -1, -1, 2}));
+    EXPECT_EQ(map.columnOf, (std::vector<int>{1, 2, 5}));
+    EXPECT_TRUE(mapResidues("").residues.empty());
+}
+
+TEST(CountConflictingBasePairs, EveryThresholdAgreesWithTheReference) {
+    // (0,9) and (0,8) share position 0; (4,6) is alone.
+    const Vec<Stem> structure = stemsOf({{0, 9, 1}, {0, 8, 1}, {4, 6, 1}});
+    for (double thresh : {-1.0, 0.0, 0.25, 0.5, 1.0, 1.5, std::nan("")}) {
+        SCOPED_TRACE(thresh);
+        for (unsigned int n : {10u, 2u}) {
+            const Vec<Stem> fitting = n == 10 ? structure : Vec<Stem>();
+            EXPECT_EQ(countConflictingBasePairs(fitting, n, thresh),
+                      dense::countConflictingBasePairs(fitting, n, thresh));
+        }
+    }
+    EXPECT_EQ(countConflictingBasePairs(structure, 10, 0.5), 1u);
 }

@@ -280,3 +280,59 @@ TEST(BplReadDeath, PairOutsideTheSequenceOrNoNumber) {
             ::testing::ExitedWithCode(1), c.stderrPattern);
     }
 }
+
+// ------------------------------------------------------------- subset step
+
+TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
+    // (0,9) is held twice, (1,8) and (4,6) once; (20,25) lies outside and
+    // is warned about; the list keeps 0, 1, 4, 6, 8, 9 in a new order.
+    const Vec<Stem> structure = stems({{0, 9, 2}, {0, 9, 1}, {4, 6, 1}, {20, 25, 1}});
+    const Vec<unsigned int> subset(std::vector<unsigned int>{9, 0, 1, 4, 6, 8});
+    for (double thresh : {0.5, 1.0, 1.5, 2.0, 2.5}) {
+        SCOPED_TRACE(thresh);
+        ASSERT_FALSE(subsetNeedsMatrix(false, thresh));
+        std::string sequence = "GGAACAGUCC";
+        std::string matrixSequence = sequence;
+        std::string out;
+        Vec<Stem> kept;
+        {
+            structfix::CoutCapture capture;
+            kept = selectStemSubset(structure, sequence, 10, subset, thresh, 1);
+            out = capture.text();
+        }
+        Vec<Vec<double>> matrix;
+        std::string matrixOut;
+        Vec<Stem> viaMatrix;
+        {
+            structfix::CoutCapture capture;
+            viaMatrix = selectMatrixSubset(structure, matrixSequence, 10, subset, thresh, 1, matrix);
+            matrixOut = capture.text();
+        }
+        EXPECT_EQ(triples(kept), triples(viaMatrix));
+        EXPECT_EQ(sequence, "CGGCGC");
+        EXPECT_EQ(sequence, matrixSequence);
+        EXPECT_EQ(out, matrixOut);
+        EXPECT_NE(out.find("Warning: illegal stem position (ignoring)"), std::string::npos);
+        EXPECT_EQ(matrix.size(), subset.size());
+    }
+    // (0,9) becomes (1,0): new positions follow the list, not the old order
+    std::string sequence;
+    EXPECT_EQ(triples(selectStemSubset(stems({{0, 9, 1}}), sequence, 10, subset, 0.5, 1)),
+              (std::vector<Triple>{{0, 1, 1}}));
+    EXPECT_TRUE(subsetNeedsMatrix(true, 0.5));
+    EXPECT_TRUE(subsetNeedsMatrix(false, 0.0));
+    EXPECT_TRUE(subsetNeedsMatrix(false, -1.0));
+}
+
+TEST(SelectSubsetDeath, ListedPositionBeyondTheLengthOrRepeated) {
+    const Vec<unsigned int> beyond(std::vector<unsigned int>{0, 10});
+    const Vec<unsigned int> repeated(std::vector<unsigned int>{3, 3});
+    for (const Vec<unsigned int>* list : {&beyond, &repeated}) {
+        EXPECT_EXIT(
+            {
+                std::string sequence;
+                selectStemSubset(stems({{0, 9, 1}}), sequence, 10, *list, 0.5, 1);
+            },
+            ::testing::ExitedWithCode(1), "An assertion was not fullfilled");
+    }
+}
