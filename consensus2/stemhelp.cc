@@ -320,8 +320,12 @@ void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
 
 namespace {
 
-// Delimiter classes, always processed in this order.
-const char* const kAllowedPairs[] = {"()", "[]", "<>", "aA", "bB", "cC", "dD"};
+// Delimiter classes, always processed in this order: four bracket kinds,
+// then the letters, each upper-case letter with its lower-case one.
+const char* const kAllowedPairs[] = {"()", "[]", "{}", "<>", "aA", "bB", "cC", "dD", "eE", "fF", "gG",
+                                     "hH", "iI", "jJ", "kK", "lL", "mM", "nN", "oO", "pP", "qQ", "rR",
+                                     "sS", "tT", "uU", "vV", "wW", "xX", "yY", "zZ"};
+constexpr std::size_t kClassCount = sizeof(kAllowedPairs) / sizeof(kAllowedPairs[0]);
 
 // Writes the stem into the string in place; positions outside it are refused.
 void markStem(std::string& s, const Stem& stem, char open, char close) {
@@ -370,53 +374,91 @@ std::string applyMask(const std::string& s, const std::string& mask, char defaul
 
 namespace {
 
-// The pairs of one delimiter class in a masked string, with the failures and
-// the warning of the matrix form.
-void classCells(const std::string& sec, char d1, char d2, CellList& cells) {
-    for (char c : sec) {
-        if (c == d1) {
-            break;
-        }
-        if (c == d2) {
-            std::swap(d1, d2);
-            break;
-        }
+// What one pass over a bracket string found for one delimiter class.
+struct ClassScan {
+    bool found = false;
+    char open = 0;            // the character of the class met first
+    char close = 0;
+    bool illegal = false;     // a closing character without an open one
+    bool lowerSeen = false;   // for letter classes: the lower-case letter occurs
+    std::vector<int> stack;   // open positions not yet closed
+};
+
+// The class of every character (kClassCount: none).
+std::vector<unsigned char> classTable() {
+    std::vector<unsigned char> table(256, static_cast<unsigned char>(kClassCount));
+    for (std::size_t k = 0; k < kClassCount; ++k) {
+        table[static_cast<unsigned char>(kAllowedPairs[k][0])] = static_cast<unsigned char>(k);
+        table[static_cast<unsigned char>(kAllowedPairs[k][1])] = static_cast<unsigned char>(k);
     }
-    std::vector<int> stack;
-    for (std::size_t i = 0; i < sec.size(); ++i) {
-        const char c = sec[i];
-        if (c == d1) {
-            stack.push_back(static_cast<int>(i));
-        } else if (c == d2) {
-            if (stack.empty()) {
-                ERROR("Illegal secondary structure!");
-            }
-            cells.emplace_back(stack.back(), static_cast<int>(i));
-            stack.pop_back();
-        } else if (c == '.' || c == '-') {
-            continue;
-        } else {
-            std::cout << ":" << c << ":" << std::endl;
-            ERROR("Illegal character in secondary structure found.");
-        }
-    }
-    if (!stack.empty()) {
-        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2
-                  << " " << sec << std::endl;
-    }
+    return table;
+}
+
+// The string with every character outside the class replaced by '-', as the
+// warning shows it.
+std::string maskedTo(const std::string& sec, const char* pair) {
+    bool found = false;
+    return applyMask(sec, pair, '-', found);
 }
 
 }  // namespace
 
 CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
-    pkCounter = 0;
+    static_assert(kClassCount < 255, "class numbers fit a byte");
+    const std::vector<unsigned char> table = classTable();
+    std::vector<ClassScan> scans(kClassCount);
     CellList cells;
-    for (const char* pair : kAllowedPairs) {
-        bool found = false;
-        const std::string masked = applyMask(sec, pair, '-', found);
-        if (found) {
-            ++pkCounter;
-            classCells(masked, pair[0], pair[1], cells);
+    for (std::size_t i = 0; i < sec.size(); ++i) {
+        const char c = sec[i];
+        const std::size_t k = table[static_cast<unsigned char>(c)];
+        if (k == kClassCount) {
+            continue;  // unpaired
+        }
+        ClassScan& scan = scans[k];
+        if (!scan.found) {
+            scan.found = true;
+            scan.open = c;
+            scan.close = c == kAllowedPairs[k][0] ? kAllowedPairs[k][1] : kAllowedPairs[k][0];
+        }
+        if (c == kAllowedPairs[k][0] && k >= 4) {
+            scan.lowerSeen = true;
+        }
+        if (scan.illegal) {
+            continue;
+        }
+        if (c == scan.open) {
+            scan.stack.push_back(static_cast<int>(i));
+        } else if (scan.stack.empty()) {
+            scan.illegal = true;
+        } else {
+            cells.emplace_back(scan.stack.back(), static_cast<int>(i));
+            scan.stack.pop_back();
+        }
+    }
+    // Classes in their order: the first illegal one ends the run, the
+    // classes before it have given their warnings.
+    pkCounter = 0;
+    for (std::size_t k = 0; k < kClassCount; ++k) {
+        ClassScan& scan = scans[k];
+        if (!scan.found) {
+            continue;
+        }
+        ++pkCounter;
+        if (scan.illegal) {
+            ERROR("Illegal secondary structure!");
+        }
+        const std::size_t open = scan.stack.size();
+        if (k >= 4 && !scan.lowerSeen && open > 0 && open % 2 == 0) {
+            // Only the upper-case letter, an even number of times: the way
+            // the letters of a crossing helix are written, one letter at
+            // both ends. The first half pairs with the second, innermost
+            // with innermost.
+            for (std::size_t m = 0; m < open / 2; ++m) {
+                cells.emplace_back(scan.stack[open / 2 - 1 - m], scan.stack[open / 2 + m]);
+            }
+        } else if (open > 0) {
+            std::cerr << "Warning: not matching set of delimiters in secondary structure: " << scan.open << " "
+                      << scan.close << " " << maskedTo(sec, kAllowedPairs[k]) << std::endl;
         }
     }
     return cells;

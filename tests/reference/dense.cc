@@ -3,6 +3,7 @@
 #include "reference/dense.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <vector>
 
@@ -15,7 +16,9 @@ namespace dense {
 namespace {
 
 // Delimiter classes, always processed in this order.
-const char* const kAllowedPairs[] = {"()", "[]", "<>", "aA", "bB", "cC", "dD"};
+const char* const kAllowedPairs[] = {"()", "[]", "{}", "<>", "aA", "bB", "cC", "dD", "eE", "fF", "gG",
+                                     "hH", "iI", "jJ", "kK", "lL", "mM", "nN", "oO", "pP", "qQ", "rR",
+                                     "sS", "tT", "uU", "vV", "wW", "xX", "yY", "zZ"};
 
 // A position computed from a stem, as an index for the range-tested access:
 // a negative position becomes an index no container holds.
@@ -78,6 +81,29 @@ Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nS
 // ======================================================== bracket notation
 
 Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
+    // A letter class written with its upper-case letter alone, an even
+    // number of times: the first half pairs with the second half, innermost
+    // with innermost.
+    const bool letters = std::isalpha(static_cast<unsigned char>(d1)) != 0;
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(d1)));
+    const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(d1)));
+    if (letters && sec.find(lower) == std::string::npos) {
+        std::vector<std::size_t> uppers;
+        for (std::size_t i = 0; i < sec.size(); ++i) {
+            if (sec[i] == upper) {
+                uppers.push_back(i);
+            }
+        }
+        if (!uppers.empty() && uppers.size() % 2 == 0) {
+            Vec<Vec<double>> result = makeSquareMatrix(sec.size());
+            const std::size_t half = uppers.size() / 2;
+            for (std::size_t m = 0; m < half; ++m) {
+                result[uppers[half - 1 - m]][uppers[half + m]] = val;
+                result[uppers[half + m]][uppers[half - 1 - m]] = val;
+            }
+            return result;
+        }
+    }
     for (char c : sec) {
         if (c == d1) {
             break;
@@ -106,7 +132,7 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d
         }
     }
     if (!stack.empty()) {
-        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2 << " "
+        std::cerr << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2 << " "
                   << sec << std::endl;
     }
     return result;

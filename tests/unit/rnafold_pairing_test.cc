@@ -23,15 +23,18 @@ namespace {
 struct FoldRead {
     Vec<Stem> stems;
     std::string sequence;
-    std::string out;
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 FoldRead readFold(const std::string& text) {
     FoldRead r;
     structfix::CoutCapture capture;
+    structfix::CerrCapture errors;
     std::istringstream in(text);
     r.stems = StemTools::readRNAfold(in, r.sequence);
     r.out = capture.text();
+    r.err = errors.text();
     return r;
 }
 
@@ -62,6 +65,7 @@ TEST(ReadRnaFold, StructureLineIsCutAtItsFirstWhiteSpace) {
             EXPECT_EQ(r.stems[0].getSequence1(), "GGG");
             EXPECT_EQ(r.stems[0].getSequence2(), "CCC");
             EXPECT_EQ(r.out, "");
+            EXPECT_EQ(r.err, "");
         }
     }
 }
@@ -88,9 +92,10 @@ TEST(ReadRnaFold, StructureLongerThanSequenceGivesStemsWithoutLetters) {
     EXPECT_EQ(r.stems[1].getSequence2(), "");
 }
 
-TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardOutput) {
+TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardError) {
     FoldRead r = readFold("AGGGAAACCC\n((((...))) (-2.00)\n");
-    EXPECT_EQ(r.out, "Warning: not matching set of delimiters in secondary structure: ( ) ((((---)))\n");
+    EXPECT_EQ(r.err, "Warning: not matching set of delimiters in secondary structure: ( ) ((((---)))\n");
+    EXPECT_EQ(r.out, "");
     EXPECT_EQ(triples(r.stems), (std::vector<Triple>{{1, 9, 3}}));
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "consensus2/stemhelp.h"
+#include "computations.h"
 #include "death_regex.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
@@ -27,22 +28,30 @@ struct BracketReadCase {
     std::string data;
     std::vector<Triple> expected;
     unsigned pkCounter;
-    std::string warnings;  // what standard output receives
+    std::string warnings;  // what standard error receives
 };
 
 struct ReadResult {
     std::vector<Triple> stems;
     unsigned pkCounter = 99;
     unsigned length = 99;
-    std::string out;
+    std::string out;  // standard error; standard output must stay empty
 };
 
-ReadResult readBracket(const std::string& text) {
+ReadResult readBracket(const std::string& text, Computation computation = Computation::shipped) {
     ReadResult r;
-    structfix::CoutCapture capture;
-    std::istringstream in(text);
-    r.stems = triples(stemsFromBracketFasta(in, r.pkCounter, r.length));
-    r.out = capture.text();
+    structfix::CoutCapture output;
+    std::string errors;
+    {
+        structfix::CerrCapture capture;
+        std::istringstream in(text);
+        r.stems = triples(computation == Computation::shipped
+                              ? stemsFromBracketFasta(in, r.pkCounter, r.length)
+                              : dense::stemsFromBracketFasta(in, r.pkCounter, r.length));
+        errors = capture.text();
+    }
+    EXPECT_EQ(output.text(), "") << "a reader writes nothing on standard output";
+    r.out = errors;
     return r;
 }
 
@@ -63,8 +72,24 @@ TEST(BracketRead, TableOfStructuresWithAndWithoutHeader) {
         {"aa..AA", {{0, 5, 2}}, 1, ""},
         // all seven classes nested into one stem
         {"([<abcd....DCBA>])", {{0, 17, 7}}, 7, ""},
+        // curly brackets and every letter pair are classes of their own
+        {"{{..}}", {{0, 5, 2}}, 1, ""},
+        {"(({{..))}}", {{0, 7, 2}, {2, 9, 2}}, 2, ""},
+        {"EFKZ....zkfe", {{0, 11, 4}}, 4, ""},
+        {"Kk..Kk", {{0, 1, 1}, {4, 5, 1}}, 1, ""},
+        {"kK", {{0, 1, 1}}, 1, ""},
+        // a letter written alone in upper case, an even number of times
+        // (one letter at both ends of a crossing helix): the first half
+        // pairs with the second, innermost with innermost
+        {"((AA..))..AA", {{0, 7, 2}, {2, 11, 2}}, 2, ""},
+        {"A.B.A.B", {{0, 4, 1}, {2, 6, 1}}, 2, ""},
+        // an odd number of them, or a lower-case letter alone, opens and
+        // warns as any unmatched delimiter
+        {"AAA", {}, 1, kUnmatched + "A a AAA\n"},
+        {"aa..", {}, 1, kUnmatched + "a A aa--\n"},
         // characters of no class are unpaired
-        {"x.y:((..))", {{4, 9, 2}}, 1, ""},
+        {"#.%:((..))", {{4, 9, 2}}, 1, ""},
+        {"-_,:~;..", {}, 0, ""},
         {"..........", {}, 0, ""},
         // unmatched opening delimiters: one warning per class, in class order,
         // showing the string masked down to that class
@@ -73,12 +98,14 @@ TEST(BracketRead, TableOfStructuresWithAndWithoutHeader) {
     };
     for (const BracketReadCase& c : cases) {
         for (const std::string& header : {std::string(), std::string(">name\n")}) {
-            SCOPED_TRACE("data '" + c.data + "' header '" + header + "'");
-            ReadResult r = readBracket(header + c.data + "\n");
-            EXPECT_EQ(r.stems, c.expected);
-            EXPECT_EQ(r.pkCounter, c.pkCounter);
-            EXPECT_EQ(r.length, c.data.size());
-            EXPECT_EQ(r.out, c.warnings);
+            for (Computation computation : bothComputations()) {
+                SCOPED_TRACE("data '" + c.data + "' header '" + header + "' " + computationName(computation));
+                ReadResult r = readBracket(header + c.data + "\n", computation);
+                EXPECT_EQ(r.stems, c.expected);
+                EXPECT_EQ(r.pkCounter, c.pkCounter);
+                EXPECT_EQ(r.length, c.data.size());
+                EXPECT_EQ(r.out, c.warnings);
+            }
         }
     }
 }

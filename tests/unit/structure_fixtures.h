@@ -67,18 +67,31 @@ inline std::set<std::pair<int, int>> pairsOf(const Vec<Stem>& list) {
     return out;
 }
 
-// Collects what std::cout receives while the object lives.
-class CoutCapture {
+// Collects what a standard stream receives while the object lives.
+class StreamCapture {
 public:
-    CoutCapture() : old_(std::cout.rdbuf(buffer_.rdbuf())) {}
-    ~CoutCapture() { std::cout.rdbuf(old_); }
-    CoutCapture(const CoutCapture&) = delete;
-    CoutCapture& operator=(const CoutCapture&) = delete;
+    explicit StreamCapture(std::ostream& stream) : stream_(stream), old_(stream.rdbuf(buffer_.rdbuf())) {}
+    ~StreamCapture() { stream_.rdbuf(old_); }
+    StreamCapture(const StreamCapture&) = delete;
+    StreamCapture& operator=(const StreamCapture&) = delete;
     std::string text() const { return buffer_.str(); }
 
 private:
+    std::ostream& stream_;
     std::ostringstream buffer_;
     std::streambuf* old_;
+};
+
+// What std::cout receives while the object lives.
+class CoutCapture : public StreamCapture {
+public:
+    CoutCapture() : StreamCapture(std::cout) {}
+};
+
+// What std::cerr receives while the object lives (reader warnings).
+class CerrCapture : public StreamCapture {
+public:
+    CerrCapture() : StreamCapture(std::cerr) {}
 };
 
 // Inside a death test: send std::cout to standard error unbuffered, so that
