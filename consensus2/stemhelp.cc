@@ -9,6 +9,7 @@
 #include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "otherformats.h"
 
 namespace {
 
@@ -162,7 +163,7 @@ void visitStemPairs(const Stem& stem, long long size, const std::function<void(l
         const long long x = stem.getStart() + k;
         const long long y = stem.getStop() - k;
         if (x < 0 || y < 0 || x >= size || y >= size) {
-            std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
+            std::cerr << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
             return;
         }
         take(x, y);
@@ -347,12 +348,12 @@ void classCells(const std::string& sec, char d1, char d2, CellList& cells) {
         } else if (c == '.' || c == '-') {
             continue;
         } else {
-            std::cout << ":" << c << ":" << std::endl;
+            std::cerr << ":" << c << ":" << std::endl;
             ERROR("Illegal character in secondary structure found.");
         }
     }
     if (!stack.empty()) {
-        std::cout << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2
+        std::cerr << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2
                   << " " << sec << std::endl;
     }
 }
@@ -713,7 +714,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         }
         getWords(line, tokens);
         if (tokens.size() <= 1) {
-            std::cout << "Strange line: " << line << std::endl;
+            std::cerr << "Strange line: " << line << std::endl;
             partners.push_back(-1);
             continue;
         }
@@ -855,20 +856,11 @@ void writeBPLStems(std::ostream& os, const std::string& name, const std::string&
 namespace StemTools {
 
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, Method method) {
-    std::string line = getLine(is);
-    if (line.empty()) {
+    // Comment lines, wrapped lines and an energy after the structure are
+    // handled there.
+    std::string structure;
+    if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
-    }
-    if (line[0] == FASTA_CHAR) {
-        line = getLine(is);
-    }
-    sequence = line;
-    std::string structure = getLine(is);
-    // Folding programs write the energy after the structure, as in
-    // "(((...))) (-1.20)": only the first word is the structure.
-    const std::size_t blank = structure.find_first_of(" \t\n\v\f\r");
-    if (blank != std::string::npos) {
-        structure.erase(blank);
     }
     unsigned int counter = 0;
     if (method == Method::sparse) {

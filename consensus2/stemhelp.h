@@ -39,10 +39,10 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
 Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nSize);
 // Calls take(x, y) for the pairs of the stem in order; at the first pair
 // outside 0 .. size - 1 it writes the warning of addStemToMatrix on standard
-// output and stops.
+// error and stops.
 void visitStemPairs(const Stem& stem, long long size, const std::function<void(long long, long long)>& take);
 // Adds the weight at both cells of every pair; a pair outside the matrix
-// gives a warning on standard output and ends that stem.
+// gives a warning on standard error and ends that stem.
 void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight);
 void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight);
 // One line per row, every value followed by a blank.

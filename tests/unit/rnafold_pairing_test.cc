@@ -28,7 +28,7 @@ struct FoldRead {
 
 FoldRead readFold(const std::string& text) {
     FoldRead r;
-    structfix::CoutCapture capture;
+    structfix::CerrCapture capture;
     std::istringstream in(text);
     r.stems = StemTools::readRNAfold(in, r.sequence);
     r.out = capture.text();
@@ -88,7 +88,7 @@ TEST(ReadRnaFold, StructureLongerThanSequenceGivesStemsWithoutLetters) {
     EXPECT_EQ(r.stems[1].getSequence2(), "");
 }
 
-TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardOutput) {
+TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardError) {
     FoldRead r = readFold("AGGGAAACCC\n((((...))) (-2.00)\n");
     EXPECT_EQ(r.out, "Warning: not matching set of delimiters in secondary structure: ( ) ((((---)))\n");
     EXPECT_EQ(triples(r.stems), (std::vector<Triple>{{1, 9, 3}}));
@@ -101,7 +101,7 @@ TEST(ReadRnaFoldDeath, EmptyFirstLineOrIllegalStructure) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"empty first line before a record", "\n>x\nGGGAAACCC\n(((...)))\n",
+        {"blank and comment lines without a record", "\n# x\n  \n",
          "readRNAfoldUnexcected empty first line encountered."},
         {"empty input", "", "readRNAfoldUnexcected empty first line encountered."},
         {"closing bracket without an open one", "GGGAAACCC\n(((...))))\n", "Illegal secondary structure!"},

@@ -38,7 +38,7 @@ struct ReadResult {
 
 ReadResult readBracket(const std::string& text) {
     ReadResult r;
-    structfix::CoutCapture capture;
+    structfix::CerrCapture capture;
     std::istringstream in(text);
     r.stems = triples(stemsFromBracketFasta(in, r.pkCounter, r.length));
     r.out = capture.text();

@@ -81,6 +81,21 @@ private:
     std::streambuf* old_;
 };
 
+// Collects what std::cerr receives while the object lives: the warnings of
+// the readers and writers.
+class CerrCapture {
+public:
+    CerrCapture() : old_(std::cerr.rdbuf(buffer_.rdbuf())) {}
+    ~CerrCapture() { std::cerr.rdbuf(old_); }
+    CerrCapture(const CerrCapture&) = delete;
+    CerrCapture& operator=(const CerrCapture&) = delete;
+    std::string text() const { return buffer_.str(); }
+
+private:
+    std::ostringstream buffer_;
+    std::streambuf* old_;
+};
+
 // Inside a death test: send std::cout to standard error unbuffered, so that
 // the expected text on stderr shows what the two streams received in order.
 inline void coutToCerr() {
