@@ -2,6 +2,7 @@
 // BPSEQ writer's refusals, the Stockholm reader and the byte-order mark.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -160,4 +161,25 @@ TEST(ByteOrderMark, SkippedOnlyWhenComplete) {
         }
         EXPECT_EQ(os.str(), rest);
     }
+}
+
+TEST(Stockholm, RfamCopyGivesTheRowsOfItsAlignedFasta) {
+    const std::string dir = std::string(RIBOMORPH_SOURCE_DIR) + "/tests/data/rfam/";
+    std::ifstream sto;
+    ASSERT_TRUE(openForReading(sto, dir + "tRNA.sto"));
+    SimpleSequenceAlignment fromSto;
+    unsigned int left = 99;
+    const std::string ssCons = fromSto.readStockholm(sto, left);
+    EXPECT_EQ(left, 0u);
+    std::ifstream afa;
+    ASSERT_TRUE(openForReading(afa, dir + "tRNA.afa"));
+    SimpleSequenceAlignment fromAfa;
+    fromAfa.readFasta(afa);
+    ASSERT_EQ(fromSto.size(), 4u);
+    EXPECT_EQ(ssCons.size(), fromAfa.getLength());
+    for (unsigned int k = 0; k < fromSto.size(); ++k) {
+        EXPECT_EQ(fromSto.getName(k), fromAfa.getName(k));
+        EXPECT_EQ(fromSto.getSequence(k), fromAfa.getSequence(k));
+    }
+    EXPECT_EQ(fromSto.getName(0), "CP001399.1/1433538-1433611");
 }
