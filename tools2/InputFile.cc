@@ -8,7 +8,7 @@ void skipByteOrderMark(std::istream& is) {
     static const unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
     for (int k = 0; k < 3; ++k) {
         if (is.peek() != kMark[k]) {
-            // Only part of the mark: put back what was taken.
+            // Only the start of the mark: put back what was taken.
             for (int back = 0; back < k; ++back) {
                 is.unget();
             }
