@@ -35,13 +35,13 @@ void RnaSecondaryStructure::setPaired(int i, int j) {
     const bool consistent = (oldI < 0 || oldI == j) && (oldJ < 0 || oldJ == i);
     if (!consistent) {
         // fixed text: scripts match it; the command-line cases pin it
-        std::cout << "Internal error after setting: " << i + 1 << " " << j + 1 << " " << basePairs[i] << " "
+        std::cerr << "Internal error after setting: " << i + 1 << " " << j + 1 << " " << basePairs[i] << " "
                   << basePairs[j] << " size: " << basePairs.size() << std::endl;
-        std::cout << "Dump: ";
+        std::cerr << "Dump: ";
         for (std::size_t k = 0; k < basePairs.size(); ++k) {
-            std::cout << k + 1 << "\t" << basePairs[k] + 1 << "\n";
+            std::cerr << k + 1 << "\t" << basePairs[k] + 1 << "\n";
         }
-        std::cout << std::endl;
+        std::cerr << std::endl;
     }
     ASSERT(consistent);
 }

@@ -1,9 +1,13 @@
-// SimpleSequenceAlignment: the alignment as plain strings, and its FASTA reader.
+// SimpleSequenceAlignment: the alignment as plain strings, and its FASTA and
+// Stockholm readers.
 #ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 #define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
+
+// Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
+bool isStockholmHeader(const std::string& line);
 
 class SimpleSequenceAlignment : public SequenceAlignment {
 public:
@@ -18,6 +22,11 @@ public:
     const std::string& getName(unsigned int index) const override;
     const std::string& getSequence(unsigned int index) const override;
     void readFasta(std::istream& is) override;
+    // Replaces the content with the rows of the first alignment of a
+    // Stockholm file: blocks joined, names in full, gap characters and case
+    // as in the file. Returns its #=GC SS_cons (empty when it has none);
+    // alignmentsLeft counts the alignments after the first.
+    std::string readStockholm(std::istream& is, unsigned int& alignmentsLeft);
     void removeSequence(unsigned int index) override;
     void setSequence(const std::string& sequence, unsigned int index) override;
     unsigned int size() const override;

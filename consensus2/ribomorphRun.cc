@@ -8,16 +8,19 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <sstream>
 #include <stdexcept>
 
 #include "../numerics/vectornumerics.h"
 #include "../tools2/FileName.h"
+#include "../tools2/InputFile.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "CompensationScorer.h"
 #include "alignhelp.h"
 #include "individuals.h"
 #include "matrixhelp.h"
+#include "otherformats.h"
 #include "reporthelp.h"
 #include "stemhelp.h"
 
@@ -25,16 +28,6 @@ namespace {
 
 using Reader = void (*)(RunState&, std::istream&);
 using Writer = void (*)(RunState&, std::ostream&);
-
-// Opens a file for reading; a directory counts as a file that cannot be opened.
-bool openForReading(std::ifstream& file, const std::string& name) {
-    std::error_code ec;
-    if (name.empty() || std::filesystem::is_directory(name, ec)) {
-        return false;
-    }
-    file.open(name);
-    return file.is_open();
-}
 
 // ---------------------------------------------------------------- options
 
@@ -119,8 +112,14 @@ void readRegionInput(RunState& st, std::istream& in) {
 }
 
 void readBracketInput(RunState& st, std::istream& in) {
+    // Read whole, so that the records after the first can be counted.
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    std::istringstream first(text);
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
+    st.structure = stemsFromBracketFasta(first, classCount, st.sequenceLength);
+    noteRecordsLeftOut(countFurtherBracketRecords(text));
 }
 
 void readScoreMatrixInput(RunState& st, std::istream& in) {
@@ -140,6 +139,7 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 
 void readCtInput(RunState& st, std::istream& in) {
     readCtSingle(in, st.structure, st.sequence, st.options.stemMin);
+    noteRecordsLeftOut(countFurtherCtTables(in));
 }
 
 void readPlainMatrixInput(RunState& st, std::istream& in) {
@@ -154,6 +154,45 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
     st.structure = StemTools::readRNAfold(in, st.sequence);
+    noteRecordsLeftOut(countFurtherFoldingStructures(in, st.sequence.size()));
+}
+
+void readBpseqInput(RunState& st, std::istream& in) {
+    unsigned int further = 0;
+    const Vec<int> partners = readBpseq(in, st.sequence, further);
+    st.structure = convertConnectionsToStems(partners, st.options.stemMin, st.sequence);
+    noteRecordsLeftOut(further);
+}
+
+// The notice for the alignments of a Stockholm file after the first.
+void noteAlignmentsLeftOut(unsigned int count) {
+    if (count > 0) {
+        std::cerr << "Note: the Stockholm file holds " << count << " more alignment" << (count == 1 ? "" : "s")
+                  << " after the first; only the first was read." << std::endl;
+    }
+}
+
+// A Stockholm file as the input: its rows are the alignment and its
+// consensus structure the structure.
+void readStockholmInput(RunState& st, std::istream& in) {
+    if (!st.options.alignmentFile.empty()) {
+        ERROR("Input format 10 reads the alignment from the Stockholm input; do not give -a as well.");
+    }
+    unsigned int further = 0;
+    const std::string ssCons = st.alignment.readStockholm(in, further);
+    noteAlignmentsLeftOut(further);
+    if (st.options.verbose >= 1) {
+        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
+                  << std::endl;
+    }
+    st.sequenceLength = st.alignment.getLength();
+    if (ssCons.empty()) {
+        std::cerr << "Note: the Stockholm file has no #=GC SS_cons line; the structure is empty." << std::endl;
+        st.structure.clear();
+        return;
+    }
+    unsigned int classCount = 0;
+    st.structure = generateStemsFromCells(secToCells(ssCons, classCount), 0, "");
 }
 
 struct ReaderEntry {
@@ -169,6 +208,8 @@ const ReaderEntry kReaders[] = {
     {5, readPlainMatrixInput},
     {6, readBasePairListInput},
     {8, readFoldingOutputInput},
+    {9, readBpseqInput},
+    {10, readStockholmInput},
 };
 
 Reader findReader(int id) {
@@ -272,6 +313,16 @@ void writePseudoviewerOutput(RunState& st, std::ostream& os) {
     writePseudoviewerStems(os, fileNameBase(st.options.inputFile), st.structure, st.sequence);
 }
 
+// Without a sequence the positions get the letter N.
+void writeBpseqOutput(RunState& st, std::ostream& os) {
+    requireSequenceLength(st);
+    if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
+        ERROR("Sequence length has to match structure length!");
+    }
+    const std::string sequence = st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
+    writeBpseq(os, fileNameBase(st.options.inputFile), st.structure, sequence);
+}
+
 void writeLengthOutput(RunState& st, std::ostream& os) {
     os << st.sequenceLength << std::endl;
 }
@@ -300,6 +351,7 @@ const WriterEntry kWriters[] = {
     {16, writeMcSymOutput},
     {17, writeSequenceBracketOutput},
     {18, writePseudoviewerOutput},
+    {19, writeBpseqOutput},
 };
 
 Writer findWriter(int id) {
@@ -489,7 +541,19 @@ int runRibomorph(int argc, char** argv) {
         if (!openForReading(file, o.alignmentFile)) {
             ERROR("Error opening alignment file!");
         }
-        st.alignment.readFasta(file);
+        // A Stockholm file is told by its first line.
+        const std::streampos start = file.tellg();
+        std::string firstLine;
+        std::getline(file, firstLine);
+        file.clear();
+        file.seekg(start);
+        if (isStockholmHeader(firstLine)) {
+            unsigned int further = 0;
+            st.alignment.readStockholm(file, further);
+            noteAlignmentsLeftOut(further);
+        } else {
+            st.alignment.readFasta(file);
+        }
         if (o.verbose >= 1) {
             std::cout << "Alignment length and size: " << st.alignment.getLength() << " "
                       << st.alignment.size() << std::endl;

@@ -8,6 +8,7 @@
 #include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "otherformats.h"
 
 namespace {
 
@@ -140,7 +141,7 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
 
 void warnIllegalStemPosition(const Stem& stem, long long size) {
     // fixed text: scripts match it; the command-line cases pin it
-    std::cout << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
+    std::cerr << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
 }
 
 void stemPairOutOfRange(OutOfRange policy, long long x, long long y, long long size) {
@@ -733,7 +734,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         getWords(line, tokens);
         if (tokens.size() <= 1) {
             // fixed text: scripts match it; the command-line cases pin it
-            std::cout << "Strange line: " << line << std::endl;
+            std::cerr << "Strange line: " << line << std::endl;
             partners.push_back(-1);
             continue;
         }
@@ -869,21 +870,12 @@ void writeBPLStems(std::ostream& os, const std::string& name, const std::string&
 namespace StemTools {
 
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
-    std::string line = getLine(is);
-    if (line.empty()) {
+    // Comment lines, wrapped lines and an energy after the structure are
+    // handled there.
+    std::string structure;
+    if (!readFoldingRecord(is, sequence, structure)) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("readRNAfoldUnexcected empty first line encountered.");
-    }
-    if (line[0] == FASTA_CHAR) {
-        line = getLine(is);
-    }
-    sequence = line;
-    std::string structure = getLine(is);
-    // Folding programs write the energy after the structure, as in
-    // "(((...))) (-1.20)": only the first word is the structure.
-    const std::size_t blank = structure.find_first_of(" \t\n\v\f\r");
-    if (blank != std::string::npos) {
-        structure.erase(blank);
     }
     unsigned int counter = 0;
     return generateStemsFromCells(secToCells(structure, counter), 1, sequence);

@@ -74,7 +74,7 @@ std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offse
 Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minStemLength,
                                   double thresh, const std::string& s);
 // Adds the weight at both cells of every pair; a pair outside the matrix
-// gives a warning on standard output and ends that stem.
+// gives a warning on standard error and ends that stem.
 void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight);
 void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight);
 // One line per row, every value followed by a blank.

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <vector>
 
+#include "consensus2/otherformats.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"
 #include "tools2/debug.h"
@@ -209,18 +210,9 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
 namespace StemTools {
 
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
-    std::string line = getLine(is);
-    if (line.empty()) {
+    std::string structure;
+    if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
-    }
-    if (line[0] == FASTA_CHAR) {
-        line = getLine(is);
-    }
-    sequence = line;
-    std::string structure = getLine(is);
-    const std::size_t blank = structure.find_first_of(" \t\n\v\f\r");
-    if (blank != std::string::npos) {
-        structure.erase(blank);
     }
     unsigned int counter = 0;
     Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter);

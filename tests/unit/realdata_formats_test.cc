@@ -177,7 +177,7 @@ TEST(RealDataFormats, RnaFoldAndCtFilesOfAFamilyGiveTheSameStems) {
         Vec<Stem> fromCt = readCtFile(family, ctSequence);
 
         std::string foldSequence;
-        structfix::CoutCapture quiet;
+        structfix::CerrCapture quiet;
         std::istringstream in(slurp(dataPath(family, "rnafold")));
         Vec<Stem> fromFold = StemTools::readRNAfold(in, foldSequence);
         EXPECT_EQ(quiet.text(), "");

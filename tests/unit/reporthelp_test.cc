@@ -265,8 +265,11 @@ TEST(McSym, PairOutsideTheSequenceOrSharedResidueIsRefused) {
     std::ostringstream os;
     EXPECT_EXIT(writeMcSym(os, stems({Stem(0, 9, 2)}), "GGAAUCC"), ::testing::ExitedWithCode(1),
                 assertionReport("setPaired"));
+    // The table dump goes to standard error before the report.
     EXPECT_EXIT(writeMcSym(os, stems({Stem(0, 8, 2), Stem(1, 5, 1)}), "GGGAAACCC"),
-                ::testing::ExitedWithCode(1), assertionReport("setPaired"));
+                ::testing::ExitedWithCode(1),
+                "^" + testhelp::literal("Internal error after setting: 2 6 5 1 size: 9\n") + "(.|\n)*" +
+                    assertionReport("setPaired").substr(1));
 }
 
 // ----------------------------------------------------------- PseudoViewer

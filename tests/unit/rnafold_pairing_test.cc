@@ -106,7 +106,7 @@ TEST(ReadRnaFoldDeath, EmptyFirstLineOrIllegalStructure) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"empty first line before a record", "\n>x\nGGGAAACCC\n(((...)))\n",
+        {"blank and comment lines without a record", "\n# x\n  \n",
          "readRNAfoldUnexcected empty first line encountered."},
         {"empty input", "", "readRNAfoldUnexcected empty first line encountered."},
         {"closing bracket without an open one", "GGGAAACCC\n(((...))))\n", "Illegal secondary structure!"},

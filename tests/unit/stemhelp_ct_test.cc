@@ -53,7 +53,7 @@ struct CtRead {
 
 CtRead readCt(const std::string& text, unsigned minStemLength) {
     CtRead r;
-    structfix::CoutCapture capture;
+    structfix::CerrCapture capture;
     std::istringstream in(text);
     r.sequence = "stale";
     r.raw = stems({{1, 2, 3}});
@@ -137,7 +137,7 @@ TEST(CtRead, StopsAfterTheLastTableLine) {
     EXPECT_EQ(rest, "1 G 0 2 3 1");
 }
 
-TEST(CtRead, LineWithOneTokenIsReportedOnStandardOutput) {
+TEST(CtRead, LineWithOneTokenIsReportedOnStandardError) {
     // the two-letter residue on line 3 makes up for the letter line 2 lacks
     CtRead r = readCt("3\n1 G 0 2 0 1\njunk\n3 GA 2 4 0 3\n", 1);
     EXPECT_EQ(r.out, "Strange line: junk\n");
@@ -158,7 +158,7 @@ TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
         {"three tokens before the last line", "3\n1 G 0 2 3 1\n2 A 1\n3 C 2 4 1 3\n",
          assertionReport("convertConnectionsToStems")},
         {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n",
-         assertionReport("convertConnectionsToStems")},
+         "^" + testhelp::literal("Strange line: junk\n") + assertionReport("convertConnectionsToStems").substr(1)},
         {"first token not a number", "x9\n", exactLines("\"x9\" is no unsigned integer!!", "Integer expected")},
         {"partner not a number", "2\n1 G 0 2 two 1\n2 C 1 3 1 2\n",
          exactLines("\"two\" is no integer!!", "Integer expected")},

@@ -137,13 +137,13 @@ TEST(GenerateMatrixFromStems, OnesAtBothCellsOfEveryPair) {
 TEST(AddStemsToMatrix, AddsTheWeightAndWarnsAboutStemsOutside) {
     Vec<Vec<double>> m = matrix(10, {});
     {
-        structfix::CoutCapture capture;
+        structfix::CerrCapture capture;
         addStemsToMatrix(m, stems({{2, 20, 2}}), 1.0);
         EXPECT_EQ(capture.text(), "Warning: illegal stem position (ignoring): 3 21 2 0 - -  10\n");
     }
     EXPECT_EQ(m, matrix(10, {}));
 
-    structfix::CoutCapture quiet;
+    structfix::CerrCapture quiet;
     addStemsToMatrix(m, stems({{0, 9, 2}}), 1.0);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.0}, {1, 8, 1.0}}));
     addStemsToMatrix(m, stems({{0, 9, 2}, {1, 8, 1}}), 0.5);
@@ -154,7 +154,7 @@ TEST(AddStemsToMatrix, AddsTheWeightAndWarnsAboutStemsOutside) {
 TEST(AddStemsToMatrix, PairsBeforeTheFirstOutsideOneStay) {
     // pairs (0,2), (1,1), (2,0), then (3,-1) lies outside
     Vec<Vec<double>> m = matrix(10, {});
-    structfix::CoutCapture capture;
+    structfix::CerrCapture capture;
     addStemToMatrix(m, structfix::stem(0, 2, 4), 1.0);
     EXPECT_EQ(capture.text(), "Warning: illegal stem position (ignoring): 1 3 4 0 - -  10\n");
     EXPECT_EQ(m, matrix(10, {{0, 2, 2.0}, {2, 0, 2.0}, {1, 1, 2.0}}));
@@ -296,7 +296,7 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
         std::string out;
         Vec<Stem> kept;
         {
-            structfix::CoutCapture capture;
+            structfix::CerrCapture capture;
             kept = selectStemSubset(structure, sequence, 10, subset, thresh, 1);
             out = capture.text();
         }
@@ -304,7 +304,7 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
         std::string matrixOut;
         Vec<Stem> viaMatrix;
         {
-            structfix::CoutCapture capture;
+            structfix::CerrCapture capture;
             viaMatrix = selectMatrixSubset(structure, matrixSequence, 10, subset, thresh, 1, matrix);
             matrixOut = capture.text();
         }

@@ -1,0 +1,185 @@
+// Folding-program records, the counts of records left after the first, the
+// BPSEQ writer's refusals, the Stockholm reader and the byte-order mark.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "consensus2/SimpleSequenceAlignment.h"
+#include "consensus2/otherformats.h"
+#include "death_regex.h"
+#include "structure_fixtures.h"
+#include "tools2/InputFile.h"
+
+using structfix::stems;
+using testhelp::exactLines;
+
+TEST(FoldingRecord, LayoutsOfOtherToolsGiveSequenceStructureAndTheRest) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string sequence;
+        std::string structure;
+        std::string rest;  // what the stream still holds
+    };
+    const std::vector<Case> cases = {
+        {"one-line record with energy", ">a\nGGGAAACCC\n(((...))) (-1.20)\n>b\n", "GGGAAACCC", "(((...)))", ">b\n"},
+        {"no header", "GGGAAACCC\n(((...)))\nACGU\n", "GGGAAACCC", "(((...)))", "ACGU\n"},
+        {"comments and blank lines first", "# File x\n#Length: 9\n\n  \nGGGAAACCC\n(((...)))\n", "GGGAAACCC",
+         "(((...)))", ""},
+        {"wrapped at 4", "# x\n\nGGGA\nAACC\nCC\n((((\n..))\n))\n\n", "GGGAAACCCC", "((((..))))", "\n"},
+        {"wrapped structure stops at its length", "GGGA\nAACC\nC\n(((.\n..))\n)\n(((...)))\n", "GGGAAACCC",
+         "(((...)))", "(((...)))\n"},
+        {"structure line beginning with a letter", "GGGAAACCC\nAAA...aaa\n", "GGGAAACCC", "AAA...aaa", ""},
+        {"sequence alone", ">a\nGGGAAACCC\n\n>b\n", "GGGAAACCC", "", "\n>b\n"},
+        {"header alone", ">a\n", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        std::string sequence = "stale";
+        std::string structure = "stale";
+        EXPECT_TRUE(readFoldingRecord(in, sequence, structure));
+        EXPECT_EQ(sequence, c.sequence);
+        EXPECT_EQ(structure, c.structure);
+        std::ostringstream rest;
+        if (in.peek() != std::char_traits<char>::eof()) {
+            rest << in.rdbuf();
+        }
+        EXPECT_EQ(rest.str(), c.rest);
+    }
+    for (const std::string text : {"", "\n\n", "# only a comment\n"}) {
+        std::istringstream in(text);
+        std::string sequence;
+        std::string structure;
+        EXPECT_FALSE(readFoldingRecord(in, sequence, structure)) << text;
+    }
+}
+
+TEST(FurtherRecords, CountedPerFormat) {
+    struct Case {
+        std::string name;
+        std::string rest;
+        unsigned int expected;
+    };
+    const std::vector<Case> folding = {
+        {"nothing", "", 0},
+        {"two headed records", ">b\nGGGAAACCC\n(((...)))\n>c\nGGAAACC\n((...))\n", 2},
+        {"records without headers", "GGGAAACCC\n(((...)))\nGGAAACC\n((...))\n", 2},
+        {"RNAfold -p lines", "(((...))) [-1.00]\n(((...))) {-0.90 d=0.1}\n frequency of mfe structure 0.5\n", 2},
+        {"wrapped structure counts once", "# c\n\nGGGA\nAACCC\n(((..\n.)))\n", 1},
+    };
+    for (const Case& c : folding) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.rest);
+        EXPECT_EQ(countFurtherFoldingStructures(in, 9), c.expected);
+    }
+    const std::vector<Case> bracket = {
+        {"one record", ">a\n((..))\n", 0},
+        {"no header and two after", "((..))\n>b\n(..)\n>c\n()\n", 2},
+        {"three records", ">a\n((..))\n\n>b\n(..)\n>c\n", 2},
+        {"empty first line", "\n>a\n()\n>b\n()\n", 0},
+    };
+    for (const Case& c : bracket) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(countFurtherBracketRecords(c.rest), c.expected);
+    }
+    const std::vector<Case> ct = {
+        {"nothing", "\n", 0},
+        {"two tables", "2 ENERGY = -1 x\n1 G 0 2 2 1\n2 C 1 3 1 2\n\n1\n1 A 0 2 0 1\n", 2},
+        {"a table line is no header", "3 C 2 4 1 3\n", 0},
+    };
+    for (const Case& c : ct) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.rest);
+        EXPECT_EQ(countFurtherCtTables(in), c.expected);
+    }
+}
+
+TEST(Bpseq, WrittenTableReadsBackToTheSamePairs) {
+    std::ostringstream os;
+    writeBpseq(os, "hairpin", stems({{0, 8, 3}, {10, 14, 1}}), "GGGAAACCCAGAACU");
+    EXPECT_EQ(os.str().substr(0, 22), "# hairpin\n1 G 9\n2 G 8\n");
+    std::istringstream in(os.str());
+    std::string sequence;
+    unsigned int further = 9;
+    const Vec<int> partners = readBpseq(in, sequence, further);
+    EXPECT_EQ(sequence, "GGGAAACCCAGAACU");
+    EXPECT_EQ(further, 0u);
+    EXPECT_EQ(std::vector<int>(partners.begin(), partners.end()),
+              (std::vector<int>{8, 7, 6, -1, -1, -1, 2, 1, 0, -1, 14, -1, -1, -1, 10}));
+}
+
+TEST(BpseqDeath, WriterRefusesWhatBpseqCannotHold) {
+    std::ostringstream os;
+    EXPECT_EXIT(writeBpseq(os, "x", stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
+                exactLines("Cannot write BPSEQ: position 2 is in two pairs, 2-8 and 2-6."));
+    EXPECT_EXIT(writeBpseq(os, "x", stems({{2, 2, 1}}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
+                exactLines("Cannot write BPSEQ: position 3 is paired with itself."));
+    EXPECT_EXIT(writeBpseq(os, "x", stems({{0, 9, 1}}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
+                exactLines("Cannot write BPSEQ: the pair 1-10 lies outside the sequence of 9 positions."));
+}
+
+TEST(Stockholm, BlocksJoinedNamesInFullGapsKept) {
+    std::istringstream in(
+        "# STOCKHOLM 1.0\n#=GF ID x\n\n"
+        "seq/1-10.with.a.rather.long.name  GG-A.\n"
+        "second                            gg.a-\n"
+        "#=GC SS_cons                      ((.<.\n\n"
+        "seq/1-10.with.a.rather.long.name  AACC\n"
+        "second                            AAcc\n"
+        "#=GC SS_cons                      .>))\n"
+        "//\n# STOCKHOLM 1.0\nz A\n//\n");
+    SimpleSequenceAlignment a;
+    unsigned int left = 0;
+    EXPECT_EQ(a.readStockholm(in, left), "((.<..>))");
+    EXPECT_EQ(left, 1u);
+    ASSERT_EQ(a.size(), 2u);
+    EXPECT_EQ(a.getName(0), "seq/1-10.with.a.rather.long.name");
+    EXPECT_EQ(a.getSequence(0), "GG-A.AACC");
+    EXPECT_EQ(a.getName(1), "second");
+    EXPECT_EQ(a.getSequence(1), "gg.a-AAcc");
+    EXPECT_TRUE(isStockholmHeader("# STOCKHOLM 1.0\r"));
+    EXPECT_FALSE(isStockholmHeader(">x"));
+}
+
+TEST(ByteOrderMark, SkippedOnlyWhenComplete) {
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"\xEF\xBB\xBF>x\n", ">x\n"},
+        {">x\n", ">x\n"},
+        {"\xEF\xBBx", "\xEF\xBBx"},
+        {"", ""},
+    };
+    for (const auto& [text, rest] : cases) {
+        std::istringstream in(text);
+        skipByteOrderMark(in);
+        std::ostringstream os;
+        if (in.peek() != std::char_traits<char>::eof()) {
+            os << in.rdbuf();
+        }
+        EXPECT_EQ(os.str(), rest);
+    }
+}
+
+TEST(Stockholm, RfamCopyGivesTheRowsOfItsAlignedFasta) {
+    const std::string dir = std::string(RIBOMORPH_SOURCE_DIR) + "/tests/data/rfam/";
+    std::ifstream sto;
+    ASSERT_TRUE(openForReading(sto, dir + "tRNA.sto"));
+    SimpleSequenceAlignment fromSto;
+    unsigned int left = 99;
+    const std::string ssCons = fromSto.readStockholm(sto, left);
+    EXPECT_EQ(left, 0u);
+    std::ifstream afa;
+    ASSERT_TRUE(openForReading(afa, dir + "tRNA.afa"));
+    SimpleSequenceAlignment fromAfa;
+    fromAfa.readFasta(afa);
+    ASSERT_EQ(fromSto.size(), 4u);
+    EXPECT_EQ(ssCons.size(), fromAfa.getLength());
+    for (unsigned int k = 0; k < fromSto.size(); ++k) {
+        EXPECT_EQ(fromSto.getName(k), fromAfa.getName(k));
+        EXPECT_EQ(fromSto.getSequence(k), fromAfa.getSequence(k));
+    }
+    EXPECT_EQ(fromSto.getName(0), "CP001399.1/1433538-1433611");
+}
