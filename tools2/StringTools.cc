@@ -160,7 +160,8 @@ std::string itos(const int& value) {
 int stouiToInt(const std::string& text) {
     const unsigned int value = stouiWord(text);
     if (value > 2147483647u) {
-        conversionFailure(text, " is no unsigned integer!!", "Wrong format");
+        // As stoi refuses a number beyond the range of an int.
+        conversionFailure(text, " is no integer!!", "Wrong format");
     }
     return static_cast<int>(value);
 }
@@ -302,11 +303,11 @@ std::string getLine(std::istream& is) {
             break;
         }
         if (line.size() > MAX_LINE_LENGTH) {
-            ERROR("Input line longer than 64 MiB!");
+            ERROR("Input line longer than 32 MiB!");
         }
     }
     if (line.size() > MAX_LINE_LENGTH) {
-        ERROR("Input line longer than 64 MiB!");
+        ERROR("Input line longer than 32 MiB!");
     }
     return line;
 }

@@ -30,7 +30,7 @@ unsigned int stoui(const std::string& text);
 double stod(const std::string& text);
 std::string itos(const int& value);
 // stoui for a count or length kept in an int: a value above 2147483647 ends
-// the run with the same messages as any number that is not of the wanted kind.
+// the run with the messages of stoi for a number beyond the range of an int.
 int stouiToInt(const std::string& text);
 // The most characters of an offending word that a conversion message quotes.
 const std::size_t QUOTED_WORD_LENGTH = 60;
@@ -68,8 +68,8 @@ std::vector<unsigned int> parseStringToSubVector(const std::string& text);
 // The next line without its newline (a carriage return stays). A last line
 // without newline leaves the stream failed, as does reading at its end.
 // A line longer than MAX_LINE_LENGTH ends the run ("Input line longer than
-// 64 MiB!"), so that a file without line ends cannot take all the memory.
-const std::size_t MAX_LINE_LENGTH = 64u * 1024u * 1024u;
+// 32 MiB!"), so that a file without line ends cannot take all the memory.
+const std::size_t MAX_LINE_LENGTH = 32u * 1024u * 1024u;
 std::string getLine(std::istream& is);
 
 std::string removeFromString(const std::string& text, char c);
