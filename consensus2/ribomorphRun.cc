@@ -257,6 +257,13 @@ void writeCtOutput(RunState& st, std::ostream& os) {
 
 void writeBasePairListOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
+    // Every pair of every stem becomes a line; a stem of more pairs than the
+    // sequence has positions (a mistyped region length) would write billions.
+    for (const Stem& stem : st.structure) {
+        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength) {
+            ERROR("Stem index out of bounds!");
+        }
+    }
     writeBPLStems(os, fileNameBase(st.options.inputFile), st.sequence, st.structure);
 }
 
