@@ -139,14 +139,14 @@ std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned in
     clear();
     alignmentsLeft = 0;
     std::string line;
-    if (!std::getline(is, line) || !isStockholmHeader(line)) {
+    if (!readLine(is, line) || !isStockholmHeader(line)) {
         ERROR("Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
     }
     std::string ssCons;
     std::map<std::string, unsigned int> rowOf;
     std::vector<std::string_view> words;
     unsigned long lineNumber = 1;
-    while (std::getline(is, line)) {
+    while (readLine(is, line)) {
         ++lineNumber;
         getWords(line, words);
         if (words.empty()) {
@@ -174,7 +174,7 @@ std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned in
         }
         sequences[found->second] += words[1];
     }
-    while (std::getline(is, line)) {
+    while (readLine(is, line)) {
         if (isStockholmHeader(line)) {
             ++alignmentsLeft;
         }

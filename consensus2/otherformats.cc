@@ -75,7 +75,7 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
     structure.clear();
     std::string line;
     bool found = false;
-    while (std::getline(is, line)) {
+    while (readLine(is, line)) {
         if (!isComment(line) && !isBlank(line)) {
             found = true;
             break;
@@ -84,14 +84,14 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
     if (!found) {
         return false;
     }
-    if (line[0] == FASTA_CHAR && !std::getline(is, line)) {
+    if (line[0] == FASTA_CHAR && !readLine(is, line)) {
         return true;  // a header and nothing after it
     }
     // The first line after the header is the sequence, whatever it holds.
     std::vector<std::string> pieces = {line};
     bool structureFound = false;
     while (nextLineContinues(is, true)) {
-        std::getline(is, line);
+        readLine(is, line);
         if (isComment(line)) {
             continue;
         }
@@ -122,7 +122,7 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
     structure = structureWord(line, more);
     const std::size_t target = trimEnd(sequence).size();
     while (!more && structure.size() < target && nextLineContinues(is, false)) {
-        std::getline(is, line);
+        readLine(is, line);
         structure += structureWord(line, more);
     }
     return true;
@@ -134,7 +134,7 @@ unsigned int countFurtherFoldingStructures(std::istream& is, std::size_t sequenc
     std::size_t missing = 0;              // of a structure wrapped over lines
     bool inSequence = false;
     std::string line;
-    while (std::getline(is, line)) {
+    while (readLine(is, line)) {
         if (isBlank(line)) {
             missing = 0;
             inSequence = false;
@@ -201,7 +201,7 @@ unsigned int countFurtherCtTables(std::istream& is) {
     unsigned int count = 0;
     std::string line;
     std::vector<std::string_view> words;
-    while (std::getline(is, line)) {
+    while (readLine(is, line)) {
         getWords(line, words);
         if (words.empty()) {
             continue;
@@ -217,7 +217,7 @@ unsigned int countFurtherCtTables(std::istream& is) {
             break;
         }
         ++count;
-        for (unsigned long k = 0; k < lines && std::getline(is, line); ++k) {
+        for (unsigned long k = 0; k < lines && readLine(is, line); ++k) {
         }
     }
     return count;
@@ -231,7 +231,7 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
     std::string line;
     std::vector<std::string_view> words;
     unsigned long lineNumber = 0;
-    while (std::getline(is, line)) {
+    while (readLine(is, line)) {
         ++lineNumber;
         getWords(line, words);
         if (words.empty() || words[0][0] == '#') {
@@ -244,7 +244,7 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         if (index == 1 && !partners.empty()) {
             // A second record: count it and the ones after it.
             ++furtherRecords;
-            while (std::getline(is, line)) {
+            while (readLine(is, line)) {
                 getWords(line, words);
                 if (!words.empty() && words[0] == "1") {
                     ++furtherRecords;

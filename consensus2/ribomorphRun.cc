@@ -3,6 +3,8 @@
 // transformation sequence and the writer of the output format id.
 #include "ribomorphRun.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -19,8 +21,10 @@
 #include "CompensationScorer.h"
 #include "alignhelp.h"
 #include "individuals.h"
+#include "logfile.h"
 #include "matrixhelp.h"
 #include "otherformats.h"
+#include "outputguard.h"
 #include "reporthelp.h"
 #include "stemhelp.h"
 
@@ -64,17 +68,21 @@ void readOptions(RunState& st) {
     fileThenLine(st, "-if", o.inputFormat);
     fileThenLine(st, "l", o.threshold);
     fileThenLine(st, "-length", o.length);
-    // The log file is the one option whose command-file value wins.
+    // As for every option, the command line's log wins over the command file's.
+    std::string fileLog;
+    getArg("-log", fileLog, st.commandArgs.count(), st.commandArgs.argv(), fileLog);
     getArg("-log", o.log, argc, argv, o.log);
-    getArg("-log", o.log, st.commandArgs.count(), st.commandArgs.argv(), o.log);
+    if (o.log.empty() && !fileLog.empty()) {
+        o.log = fileLog;
+        o.logFromCommandFile = true;
+    }
     fileThenLine(st, "-matrix", o.matrixFile);
     fileThenLine(st, "-of", o.outputFormat);
     getArg("-offset", o.offset, argc, argv, o.offset);
     fileThenLine(st, "-stem-length", o.stemLength);
     fileThenLine(st, "-stem-min", o.stemMin);
     fileThenLine(st, "-subset", o.subset);
-    st.subsetList = Vec<unsigned int>(parseStringToVector(o.subset));
-    convert2InternalCounting(st.subsetList);
+    st.subsetRanges = parseStringToRanges(o.subset);
     fileThenLine(st, "-verbose", o.verbose);
     typed = 0;
     fileThenLine(st, "-wc", typed);
@@ -82,23 +90,42 @@ void readOptions(RunState& st) {
     st.sequenceLength = o.length;
 }
 
+// The --subset positions, 0-based, once the sequence length is known. A long
+// list is first checked against the length, so that a mistyped range is
+// refused (with the report of getSubset) before it is built.
+void buildSubsetList(RunState& st) {
+    unsigned long long count = 0;
+    for (const IndexRange& range : st.subsetRanges) {
+        count += static_cast<unsigned long long>(range.second) - range.first + 1;
+    }
+    if (count > 65536) {
+        checkSubsetRanges(st.subsetRanges, st.sequenceLength);
+    }
+    st.subsetList = Vec<unsigned int>(expandRanges(st.subsetRanges));
+    convert2InternalCounting(st.subsetList);
+}
+
+// Appends the command line (and the command-file words) to the log. A log
+// that is refused is not written, the run says so on standard error and goes
+// on; one that cannot be opened at all is skipped without a word.
 void writeLog(RunState& st) {
-    std::string name = st.options.log;
-    if (name.empty()) {
+    const RunOptions& o = st.options;
+    if (o.log.empty()) {
         return;
     }
-    addPathIfRelative(name, st.options.root);
-    std::ofstream log(name, std::ios::app);
-    if (!log.is_open()) {
-        return;  // an unwritable log is silently skipped
-    }
-    parameterOutput(log, st.argc, st.argv);
+    std::ostringstream text;
+    parameterOutput(text, st.argc, st.argv);
     if (st.commandArgs.count() > 1) {
-        log << "Parameters from command file: ";
+        text << "Parameters from command file: ";
         for (const std::string& word : st.commandArgs.words()) {
-            log << word << " ";
+            text << word << " ";
         }
-        log << std::endl;
+        text << std::endl;
+    }
+    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, o.matrixFile};
+    const std::string refused = appendToLog(o.log, o.root, o.logFromCommandFile, readFiles, text.str());
+    if (!refused.empty()) {
+        std::cerr << refused << std::endl;
     }
 }
 
@@ -112,10 +139,13 @@ void readRegionInput(RunState& st, std::istream& in) {
 }
 
 void readBracketInput(RunState& st, std::istream& in) {
-    // Read whole, so that the records after the first can be counted.
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
+    // Read whole, so that the records after the first can be counted; line
+    // by line, so that the bound on a line holds.
+    std::string text;
+    while (in.good()) {
+        text += getLine(in);
+        text += '\n';
+    }
     std::istringstream first(text);
     unsigned int classCount = 0;
     st.structure = stemsFromBracketFasta(first, classCount, st.sequenceLength);
@@ -233,8 +263,16 @@ void requireSequenceLength(const RunState& st) {
     }
 }
 
+// A bracket line of the sequence length is built a few times over (the
+// unpaired line, the marked copy, the text written); the memory test comes
+// before any of them.
+void requireBracketMemory(const RunState& st) {
+    requireMemory(4.0 * st.sequenceLength);
+}
+
 void writeNamedBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
+    requireBracketMemory(st);
     const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
     os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << bracket << std::endl;
 }
@@ -257,11 +295,19 @@ void writeCtOutput(RunState& st, std::ostream& os) {
 
 void writeBasePairListOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
+    // Every pair of every stem becomes a line; a stem of more pairs than the
+    // sequence has positions (a mistyped region length) would write billions.
+    for (const Stem& stem : st.structure) {
+        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength) {
+            ERROR("Stem index out of bounds!");
+        }
+    }
     writeBPLStems(os, fileNameBase(st.options.inputFile), st.sequence, st.structure);
 }
 
 void writeBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
+    requireBracketMemory(st);
     os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
 }
 
@@ -269,11 +315,13 @@ void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
     }
+    requireBracketMemory(st);
     os << st.sequence << std::endl;
     os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
 }
 
 void writeTopologyOutput(RunState& st, std::ostream& os) {
+    requireBracketMemory(st);
     os << convertStemsToTopology(st.structure, st.sequenceLength) << std::endl;
 }
 
@@ -487,6 +535,7 @@ void transform(RunState& st) {
         st.sequenceLength = static_cast<unsigned int>(st.sequence.size());
     }
 
+    buildSubsetList(st);
     if (!st.subsetList.empty()) {
         selectSubset(st);
     }
@@ -544,7 +593,7 @@ int runRibomorph(int argc, char** argv) {
         // A Stockholm file is told by its first line.
         const std::streampos start = file.tellg();
         std::string firstLine;
-        std::getline(file, firstLine);
+        readLine(file, firstLine);
         file.clear();
         file.seekg(start);
         if (isStockholmHeader(firstLine)) {
@@ -592,10 +641,21 @@ int runRibomorph(int argc, char** argv) {
 }
 
 int ribomorphMain(int argc, char** argv) {
-    // Standard output gets its own buffer; it is flushed at every exit.
+    // Standard output gets its own buffer; it is flushed at every exit, and
+    // a write that fails ends the run with exit code 1.
     std::ios::sync_with_stdio(false);
+    CheckedStream checkedOutput(std::cout, STDOUT_FILENO);
     try {
-        return runRibomorph(argc, argv);
+        const int code = runRibomorph(argc, argv);
+        std::cout.flush();
+        return code;
+    } catch (const MemoryBoundExceeded& e) {
+        const double mib = 1024.0 * 1024.0;
+        std::cerr << "Not enough memory to convert this input." << std::endl;
+        std::cerr << "It needs " << static_cast<long long>(e.needed() / mib) << " MiB, more than the "
+                  << static_cast<long long>(e.bound() / mib)
+                  << " MiB a conversion may use (a tenth of the free memory, at most "
+                  << static_cast<long long>(kMemoryCeiling / mib) << " MiB)." << std::endl;
     } catch (const std::bad_alloc&) {
         std::cerr << "Not enough memory to convert this input." << std::endl;
     } catch (const std::length_error&) {

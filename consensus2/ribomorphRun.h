@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../tools2/GetArg.h"
+#include "../tools2/StringTools.h"
 #include "../tools2/Vec.h"
 #include "CompensationScorer.h"
 #include "SimpleSequenceAlignment.h"
@@ -28,6 +29,7 @@ struct RunOptions {
     double threshold = 0.5;
     unsigned int length = 0;
     std::string log;
+    bool logFromCommandFile = false;
     std::string matrixFile;
     int outputFormat = 1;
     int offset = 0;
@@ -55,6 +57,8 @@ struct RunState {
     bool matrixMode = false;
     bool gapFracRescaling = false;
     Vec<unsigned int> subsetList;
+    // --subset as typed, built into subsetList once the length is known.
+    std::vector<IndexRange> subsetRanges;
 };
 
 // The usage text and a line end.

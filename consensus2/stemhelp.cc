@@ -9,6 +9,7 @@
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "otherformats.h"
+#include "partnercheck.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ Vec<Stem> readStems(std::istream& is) {
             id = ::stoi(words[0]);
             stem.setStart(regionPosition(words[2]));
             stem.setStop(regionPosition(words[3]));
-            stem.setLength(static_cast<int>(::stoui(words[4])));
+            stem.setLength(stouiToInt(words[4]));
             stem.setEnergy(words.size() >= 6 ? ::stod(words[5]) : 0.0);
         } else {
             // The id carries one trailing character, normally ')'.
             id = ::stoi(words[0].substr(0, words[0].size() - 1));
             stem.setStart(regionPosition(words[1]));
             stem.setStop(regionPosition(words[2]));
-            stem.setLength(static_cast<int>(::stoui(words[3])));
+            stem.setLength(stouiToInt(words[3]));
             stem.setEnergy(::stod(words[4]));
         }
         if (id <= previousId) {
@@ -649,10 +650,9 @@ Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLengt
     Stem newStem;
     bool openFlag = false;
     std::string reversed2;
-    const int minLength = static_cast<int>(minStemLength);
 
     auto closeRun = [&]() {
-        if (newStem.getLength() >= minLength) {
+        if (static_cast<unsigned long long>(newStem.getLength()) >= minStemLength) {
             newStem.setSequence2(std::string(reversed2.rbegin(), reversed2.rend()));
             stems.push_back(newStem);
         }
@@ -753,6 +753,10 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         partners.resize(count, -1);
     }
     stems = convertConnectionsToStems(partners, minStemLength, sequence);
+    const std::string unmatched = unmatchedPartnerWarning(partners);
+    if (!unmatched.empty()) {
+        std::cerr << unmatched << std::endl;
+    }
 }
 
 void writeChars(std::ostream& os, char c, unsigned int n) {

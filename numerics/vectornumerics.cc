@@ -28,6 +28,37 @@ void checkSubsetIndices(const Vec<unsigned int>& indices, std::size_t size) {
     }
 }
 
+std::size_t checkSubsetRanges(const std::vector<IndexRange>& typed, std::size_t size) {
+    // The 0-based positions of every range, as closed intervals.
+    std::vector<std::pair<unsigned long long, unsigned long long>> held;
+    unsigned long long count = 0;
+    for (const IndexRange& range : typed) {
+        count += static_cast<unsigned long long>(range.second) - range.first + 1;
+        if (range.first == 0) {
+            held.emplace_back(9999, 9999);
+            if (range.second > 0) {
+                held.emplace_back(0, range.second - 1ULL);
+            }
+        } else {
+            held.emplace_back(range.first - 1ULL, range.second - 1ULL);
+        }
+    }
+    if (count <= size) {
+        return static_cast<std::size_t>(count);
+    }
+    std::sort(held.begin(), held.end());
+    unsigned long long last = 0;
+    for (std::size_t k = 0; k < held.size(); ++k) {
+        if (k > 0 && held[k].first <= last) {
+            checkSubsetIndices(Vec<unsigned int>{0, 0}, 1);  // a repeated position
+        }
+        last = std::max(last, held[k].second);
+    }
+    // No repeats, so more positions than size: one of them is beyond.
+    checkSubsetIndices(Vec<unsigned int>{static_cast<unsigned int>(last)}, size);
+    return 0;
+}
+
 std::string getSubset(const std::string& s, const Vec<unsigned int>& indices) {
     std::string result(indices.size(), ' ');
     for (std::size_t k = 0; k < indices.size(); ++k) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../tools2/StringTools.h"
 #include "../tools2/Vec.h"
 #include "../tools2/debug.h"
 
@@ -13,6 +14,13 @@ bool containsDuplicates(const Vec<unsigned int>& values);
 // The checks of getSubset: a repeated position, then the first position not
 // below size, fail with the assertion report of getSubset.
 void checkSubsetIndices(const Vec<unsigned int>& indices, std::size_t size);
+
+// checkSubsetIndices for a list of typed 1-based positions given as ranges
+// (a typed 0 standing for 9999, as convert2InternalCounting has it), without
+// building the list. Returns the number of positions it holds when there are
+// at most size of them; a list that holds more repeats a position or names
+// one beyond size, and fails here with the same report.
+std::size_t checkSubsetRanges(const std::vector<IndexRange>& typed, std::size_t size);
 
 // The elements of v at the listed positions, in list order. A repeated
 // position or one beyond v fails with the assertion report.

@@ -98,8 +98,13 @@ void requireRangeMemory(double count) {
     requireMemory(count * sizeof(unsigned int) * 4.0);
 }
 
+// The word in quotes, cut after QUOTED_WORD_LENGTH characters (then "...").
 [[noreturn]] void conversionFailure(std::string_view text, const char* what, const char* reason) {
-    std::cerr << "\"" << text << "\"" << what << std::endl;
+    if (text.size() > QUOTED_WORD_LENGTH) {
+        std::cerr << "\"" << text.substr(0, QUOTED_WORD_LENGTH) << "...\"" << what << std::endl;
+    } else {
+        std::cerr << "\"" << text << "\"" << what << std::endl;
+    }
     ERROR(reason);
 }
 
@@ -157,6 +162,15 @@ std::string itos(const int& value) {
     return std::to_string(value);
 }
 
+int stouiToInt(const std::string& text) {
+    const unsigned int value = stouiWord(text);
+    if (value > 2147483647u) {
+        // As stoi refuses a number beyond the range of an int.
+        conversionFailure(text, " is no integer!!", "Wrong format");
+    }
+    return static_cast<int>(value);
+}
+
 void getWords(std::string_view text, std::vector<std::string_view>& words) {
     words.clear();
     const std::size_t n = text.size();
@@ -199,56 +213,106 @@ std::vector<std::string> getTokens(const std::string& text, const std::string& d
     return result;
 }
 
-std::vector<unsigned int> parseStringToSubVector(const std::string& text) {
-    std::vector<unsigned int> result;
+namespace {
+
+// One word of an index list as a range; false when it names no position.
+bool parseRangeWord(const std::string& text, IndexRange& range) {
     if (text.empty()) {
-        return result;
+        return false;
     }
     if (text[0] == '-') {
-        unsigned int n = ::stoui(text.substr(1));
-        requireRangeMemory(n);
-        result.reserve(n);
-        for (std::uint64_t k = 1; k <= n; ++k) {
-            result.push_back(static_cast<unsigned int>(k));
-        }
-        return result;
-    }
-    if (text.find('-') != std::string::npos) {
+        range = IndexRange(1, ::stoui(text.substr(1)));
+    } else if (text.find('-') != std::string::npos) {
         std::vector<std::string> words = getTokens(text, "-");
         if (words.size() != 2) {
             ERROR("minimum and maximum value expected in range specifier!");
         }
-        unsigned int lo = ::stoui(words[0]);
-        unsigned int hi = ::stoui(words[1]);
-        if (lo <= hi) {
-            requireRangeMemory(static_cast<double>(hi) - lo + 1);
-            result.reserve(static_cast<std::size_t>(hi - lo) + 1);
-        }
-        for (std::uint64_t k = lo; k <= hi; ++k) {
-            result.push_back(static_cast<unsigned int>(k));
-        }
-        return result;
+        const unsigned int lo = ::stoui(words[0]);
+        const unsigned int hi = ::stoui(words[1]);
+        range = IndexRange(lo, hi);
+    } else {
+        const unsigned int value = ::stoui(text);
+        range = IndexRange(value, value);
     }
-    result.push_back(::stoui(text));
+    return range.first <= range.second;
+}
+
+void appendRange(std::vector<unsigned int>& result, const IndexRange& range) {
+    requireRangeMemory(static_cast<double>(result.size()) + range.second - range.first + 1.0);
+    result.reserve(result.size() + (range.second - range.first) + 1);
+    for (std::uint64_t k = range.first; k <= range.second; ++k) {
+        result.push_back(static_cast<unsigned int>(k));
+    }
+}
+
+}  // namespace
+
+std::vector<unsigned int> parseStringToSubVector(const std::string& text) {
+    std::vector<unsigned int> result;
+    IndexRange range;
+    if (parseRangeWord(text, range)) {
+        appendRange(result, range);
+    }
+    return result;
+}
+
+std::vector<IndexRange> parseStringToRanges(const std::string& text) {
+    std::vector<IndexRange> ranges;
+    for (const std::string& word : getTokens(text, ",")) {
+        IndexRange range;
+        if (parseRangeWord(word, range)) {
+            ranges.push_back(range);
+        }
+    }
+    return ranges;
+}
+
+std::vector<unsigned int> expandRanges(const std::vector<IndexRange>& ranges) {
+    std::vector<unsigned int> result;
+    for (const IndexRange& range : ranges) {
+        appendRange(result, range);
+    }
     return result;
 }
 
 std::vector<unsigned int> parseStringToVector(const std::string& text) {
-    std::vector<unsigned int> result;
-    for (const std::string& word : getTokens(text, ",")) {
-        std::vector<unsigned int> part = parseStringToSubVector(word);
-        result.insert(result.end(), part.begin(), part.end());
-    }
-    return result;
+    return expandRanges(parseStringToRanges(text));
 }
 
 std::string getLine(std::istream& is) {
+    // Read in pieces, so that the length is checked before the line grows
+    // beyond its bound.
     std::string line;
-    std::getline(is, line);
-    // A line ended by the end of the stream rather than by a newline leaves
-    // the stream failed, as reading it one character at a time would.
-    if (is.eof()) {
-        is.setstate(std::ios::failbit);
+    char piece[1 << 16];
+    while (true) {
+        is.getline(piece, sizeof(piece));
+        const std::size_t got = static_cast<std::size_t>(is.gcount());
+        if (is.eof()) {
+            // A line ended by the end of the stream rather than by a newline
+            // leaves the stream failed, as reading it one character at a time
+            // would.
+            line.append(piece, got);
+            is.setstate(std::ios::failbit);
+            break;
+        }
+        if (is.fail()) {
+            if (got == 0 || is.bad()) {
+                break;  // the stream had already failed
+            }
+            // The piece is full and the line goes on.
+            line.append(piece, got);
+            is.clear(is.rdstate() & ~std::ios::failbit);
+        } else {
+            // The newline was read and counted, but not stored.
+            line.append(piece, got - 1);
+            break;
+        }
+        if (line.size() > MAX_LINE_LENGTH) {
+            ERROR("Input line longer than 32 MiB!");
+        }
+    }
+    if (line.size() > MAX_LINE_LENGTH) {
+        ERROR("Input line longer than 32 MiB!");
     }
     return line;
 }
@@ -307,4 +371,13 @@ void upperCase(std::string& text) {
             c = static_cast<char>(c - 'a' + 'A');
         }
     }
+}
+
+bool readLine(std::istream& is, std::string& line) {
+    if (!is.good()) {
+        line.clear();
+        return false;
+    }
+    line = getLine(is);
+    return !(is.fail() && line.empty());
 }

@@ -7,6 +7,7 @@
 #include <istream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 const char GAP_CHAR = '-';
@@ -28,6 +29,11 @@ int stoi(const std::string& text);
 unsigned int stoui(const std::string& text);
 double stod(const std::string& text);
 std::string itos(const int& value);
+// stoui for a count or length kept in an int: a value above 2147483647 ends
+// the run with the messages of stoi for a number beyond the range of an int.
+int stouiToInt(const std::string& text);
+// The most characters of an offending word that a conversion message quotes.
+const std::size_t QUOTED_WORD_LENGTH = 60;
 // The same conversions for a word that is part of a longer text.
 int stoiWord(std::string_view text);
 unsigned int stouiWord(std::string_view text);
@@ -49,11 +55,25 @@ std::vector<std::string> getTokens(const std::string& text, const std::string& d
 
 // "1,3-5,-2" style lists of 1-based numbers and ranges.
 std::vector<unsigned int> parseStringToVector(const std::string& text);
+// The same list as ranges first .. last (inclusive), in list order, with the
+// same failures but without building the numbers; empty ranges ("5-3") are
+// left out.
+using IndexRange = std::pair<unsigned int, unsigned int>;
+std::vector<IndexRange> parseStringToRanges(const std::string& text);
+// The numbers of the ranges, in order; a list too large for the memory bound
+// throws MemoryBoundExceeded (requireMemory) before it is built.
+std::vector<unsigned int> expandRanges(const std::vector<IndexRange>& ranges);
 std::vector<unsigned int> parseStringToSubVector(const std::string& text);
 
 // The next line without its newline (a carriage return stays). A last line
 // without newline leaves the stream failed, as does reading at its end.
+// A line longer than MAX_LINE_LENGTH ends the run ("Input line longer than
+// 32 MiB!"), so that a file without line ends cannot take all the memory.
+const std::size_t MAX_LINE_LENGTH = 32u * 1024u * 1024u;
 std::string getLine(std::istream& is);
+// getLine in the shape of std::getline: false, with an empty line, when the
+// stream holds no further line.
+bool readLine(std::istream& is, std::string& line);
 
 std::string removeFromString(const std::string& text, char c);
 std::string removeFromString(const std::string& text, const std::string& characters);

@@ -27,12 +27,18 @@ double availableMemory() {
 
 }  // namespace
 
+double memoryBound() {
+    const double tenth = availableMemory() / 10.0;
+    return tenth < kMemoryCeiling ? tenth : kMemoryCeiling;
+}
+
 void requireMemory(double bytes) {
     if (bytes < 64.0 * 1024 * 1024) {
         return;
     }
-    if (bytes > 0.9 * availableMemory()) {
-        throw std::bad_alloc();
+    const double bound = memoryBound();
+    if (!(bytes <= bound)) {
+        throw MemoryBoundExceeded(bytes, bound);
     }
 }
 

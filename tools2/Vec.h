@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <initializer_list>
+#include <new>
 #include <ostream>
 #include <vector>
 
@@ -13,9 +14,31 @@
 // Ends the run with "Range error.".
 [[noreturn]] void vecRangeError();
 
-// Throws std::bad_alloc when that many bytes would not fit into the memory
-// this machine has free, so that an oversized input ends with a message
-// instead of being killed by the operating system. Small amounts always pass.
+// The most memory one conversion may take for a single structure, matrix,
+// list or line: a tenth of the memory this machine has free, and never more
+// than kMemoryCeiling. A converter that wants more was almost always given a
+// mistyped number.
+constexpr double kMemoryCeiling = 1024.0 * 1024.0 * 1024.0;
+double memoryBound();
+
+// Thrown by requireMemory: how many bytes the conversion needed and how many
+// the bound admits.
+class MemoryBoundExceeded : public std::bad_alloc {
+public:
+    MemoryBoundExceeded(double needed, double bound) : needed_(needed), bound_(bound) {}
+    const char* what() const noexcept override { return "memory bound exceeded"; }
+    double needed() const { return needed_; }
+    double bound() const { return bound_; }
+
+private:
+    double needed_;
+    double bound_;
+};
+
+// Throws MemoryBoundExceeded when that many bytes are more than memoryBound(),
+// so that an oversized input ends with a message before anything is
+// allocated, instead of being killed by the operating system. Amounts below
+// 64 MiB always pass.
 void requireMemory(double bytes);
 
 template <typename T>

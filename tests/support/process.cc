@@ -2,6 +2,7 @@
 #include "process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,7 +30,8 @@ fs::path makeTempFolder(const std::string& prefix) {
     return fs::path(tmpl);
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir) {
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                     OutputTo outputTo) {
     RunResult result;
     const fs::path outPath = workDir / ".stdout";
     const fs::path errPath = workDir / ".stderr";
@@ -41,13 +43,25 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         argv.push_back(w.data());
     }
     argv.push_back(nullptr);
+    int pipeEnds[2] = {-1, -1};
+    if (outputTo == OutputTo::closedPipe) {
+        if (pipe(pipeEnds) != 0) {
+            return result;
+        }
+        close(pipeEnds[0]);  // the reader is gone before the program starts
+    }
     pid_t pid = fork();
     if (pid == 0) {
         if (chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
         int in = open("/dev/null", O_RDONLY);
-        int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int out = outputTo == OutputTo::file         ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
+                  : outputTo == OutputTo::deviceFull ? open("/dev/full", O_WRONLY)
+                                                     : pipeEnds[1];
+        if (outputTo == OutputTo::closedPipe) {
+            signal(SIGPIPE, SIG_IGN);
+        }
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) {
             _exit(127);
@@ -57,6 +71,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         dup2(err, 2);
         execv(program.c_str(), argv.data());
         _exit(127);
+    }
+    if (pipeEnds[1] >= 0) {
+        close(pipeEnds[1]);
     }
     int status = 0;
     waitpid(pid, &status, 0);

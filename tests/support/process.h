@@ -14,9 +14,14 @@ struct RunResult {
     int signal = 0;
 };
 
+// Where the standard output of a run goes: a file that is read back, the
+// device that is always full, or a pipe whose reader is already gone (the
+// program then runs with SIGPIPE ignored, so its writes fail with EPIPE).
+enum class OutputTo { file, deviceFull, closedPipe };
+
 // Runs program with the arguments in workDir, standard input from /dev/null.
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& workDir);
+                     const std::filesystem::path& workDir, OutputTo outputTo = OutputTo::file);
 
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string& content);

@@ -88,6 +88,7 @@ TEST(CtRead, TableOfPartnerLists) {
         unsigned minStemLength;
         std::vector<Triple> stems;
         std::string sequence;
+        std::string warning = "";  // on standard error
     };
     const std::vector<int> gapped = {10, 9, 0, 8, 0, 0, 0, 4, 2, 1};
     const std::vector<Case> cases = {
@@ -108,7 +109,9 @@ TEST(CtRead, TableOfPartnerLists) {
          "3\n7 G 0 0 3 7\n7 A 0 0 0 7\n7 C 0 0 1 7\n", 1, {{0, 2, 1}}, "GAC"},
         // only the 5' end of a pair is read, so the pair (0,2) stays
         {"three tokens on the last line: unpaired", "3\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2\n", 1,
-         {{0, 2, 1}}, "GAC"},
+         {{0, 2, 1}}, "GAC",
+         "Warning: line 2 of the CT file pairs position 1 with 3, but position 3 is unpaired (are the columns "
+         "shifted?).\n"},
         {"header 0 reads no table line", "0\n1 G 0 2 3 1\n", 1, {}, ""},
         {"empty first line", "\n3\n1 G 0 2 3 1\n", 1, {}, ""},
         {"empty input", "", 1, {}, ""},
@@ -118,7 +121,7 @@ TEST(CtRead, TableOfPartnerLists) {
         CtRead r = readCt(c.text, c.minStemLength);
         EXPECT_EQ(r.stems, c.stems);
         EXPECT_EQ(r.sequence, c.sequence);
-        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.out, c.warning);
     }
 }
 

@@ -1,0 +1,49 @@
+// Checked standard output: every byte the run writes to standard output goes
+// through a buffer that writes to the file descriptor itself and ends the run
+// with a message and exit code 1 at the first write that fails (a full disk,
+// a reader that went away), instead of losing the result silently.
+#ifndef RIBOMORPH_OUTPUTGUARD_H
+#define RIBOMORPH_OUTPUTGUARD_H
+
+#include <ostream>
+#include <streambuf>
+
+// A stream buffer over a file descriptor. The first failing write reports
+// "Error writing the output: " and the system's reason on standard error and
+// ends the run; after that everything is discarded.
+class CheckedOutputBuffer : public std::streambuf {
+public:
+    explicit CheckedOutputBuffer(int fd);
+    CheckedOutputBuffer(const CheckedOutputBuffer&) = delete;
+    CheckedOutputBuffer& operator=(const CheckedOutputBuffer&) = delete;
+
+protected:
+    int_type overflow(int_type c) override;
+    std::streamsize xsputn(const char* s, std::streamsize n) override;
+    int sync() override;
+
+private:
+    void writeAll(const char* data, std::size_t n);
+    void drain();
+
+    int fd_;
+    bool failed_ = false;
+    char buffer_[1 << 16];
+};
+
+// Puts a CheckedOutputBuffer over a descriptor under the stream for the
+// lifetime of this object; the stream gets its old buffer back at the end.
+class CheckedStream {
+public:
+    CheckedStream(std::ostream& os, int fd);
+    ~CheckedStream();
+    CheckedStream(const CheckedStream&) = delete;
+    CheckedStream& operator=(const CheckedStream&) = delete;
+
+private:
+    std::ostream& os_;
+    std::streambuf* previous_;
+    CheckedOutputBuffer buffer_;
+};
+
+#endif

@@ -1,0 +1,151 @@
+// Runs of ribomorph whose surroundings a command-line case cannot set up:
+// standard output on a full device or on a pipe whose reader is gone, and a
+// log name that is a symbolic link or a FIFO.
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kExamples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
+
+class TempFolder {
+public:
+    TempFolder() : path_(makeTempFolder("ribomorph-io")) {}
+    ~TempFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The tRNA consensus with its alignment gives a result for every output id;
+// id 8 also needs a matrix, made from the structure by id 3.
+std::vector<std::string> argsForOutput(int id, const fs::path& folder) {
+    std::vector<std::string> args = {"--if", "2", "-i", kExamples + "tRNA.bracket", "-a", kExamples + "tRNA.afa",
+                                     "--of", std::to_string(id)};
+    if (id == 8) {
+        args.push_back("--matrix");
+        args.push_back((folder / "pairs.matrix").string());
+    }
+    return args;
+}
+
+TEST(UnwritableOutput, EveryOutputIdEndsWithExitOneAndAMessage) {
+    TempFolder folder;
+    {
+        RunResult matrix = runProgram(RIBOMORPH_BINARY, argsForOutput(3, folder.path()), folder.path());
+        ASSERT_EQ(matrix.exitCode, 0);
+        std::ofstream(folder.path() / "pairs.matrix") << matrix.out;
+    }
+    struct Target {
+        OutputTo to;
+        const char* message;
+    };
+    const std::vector<Target> targets = {
+        {OutputTo::deviceFull, "Error writing the output: No space left on device\n"},
+        {OutputTo::closedPipe, "Error writing the output: Broken pipe\n"},
+    };
+    for (int id = 1; id <= 18; ++id) {
+        SCOPED_TRACE("output id " + std::to_string(id));
+        const std::vector<std::string> args = argsForOutput(id, folder.path());
+        RunResult written = runProgram(RIBOMORPH_BINARY, args, folder.path());
+        ASSERT_EQ(written.exitCode, 0) << written.err;
+        ASSERT_FALSE(written.out.empty());
+        for (const Target& target : targets) {
+            RunResult r = runProgram(RIBOMORPH_BINARY, args, folder.path(), target.to);
+            EXPECT_EQ(r.signal, 0);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, target.message);
+        }
+    }
+}
+
+TEST(UnwritableOutput, UsageTextToAFullDevice) {
+    TempFolder folder;
+    RunResult r = runProgram(RIBOMORPH_BINARY, {}, folder.path(), OutputTo::deviceFull);
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_EQ(r.err, "Error writing the output: No space left on device\n");
+}
+
+TEST(UnwritableOutput, DefaultSigpipeStillEndsTheRun) {
+    // Without SIGPIPE ignored, the usual end of a writer whose reader left.
+    TempFolder folder;
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        dup2(ends[1], 1);
+        signal(SIGPIPE, SIG_DFL);
+        execl(RIBOMORPH_BINARY, RIBOMORPH_BINARY, "--help", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(ends[1]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGPIPE);
+}
+
+TEST(RefusedLog, LinksAndFifosAreNotWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> setUp;
+        const char* message;
+        std::function<void(const fs::path&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"symbolic link to a file",
+         [](const fs::path& d) {
+             std::ofstream(d / "target.txt") << "kept\n";
+             fs::create_symlink("target.txt", d / "run.log");
+         },
+         "Log file \"run.log\" not written: it is a symbolic link.\n",
+         [](const fs::path& d) {
+             std::string content;
+             ASSERT_TRUE(readWholeFile(d / "target.txt", content));
+             EXPECT_EQ(content, "kept\n");
+         }},
+        {"dangling symbolic link",
+         [](const fs::path& d) { fs::create_symlink("created.txt", d / "run.log"); },
+         "Log file \"run.log\" not written: it is a symbolic link.\n",
+         [](const fs::path& d) { EXPECT_FALSE(fs::exists(d / "created.txt")); }},
+        {"FIFO without a reader",
+         [](const fs::path& d) { ASSERT_EQ(mkfifo((d / "run.log").c_str(), 0600), 0); },
+         "Log file \"run.log\" not written: it is not a regular file.\n", [](const fs::path&) {}},
+        {"folder",
+         [](const fs::path& d) { fs::create_directory(d / "run.log"); },
+         "", [](const fs::path& d) { EXPECT_TRUE(fs::is_empty(d / "run.log")); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        std::ofstream(folder.path() / "r.txt") << " 1 )\t2\t9\t3\t0\n";
+        c.setUp(folder.path());
+        RunResult r = runProgram(RIBOMORPH_BINARY, {"--log", "run.log", "-i", "r.txt", "--length", "10", "--of", "7"},
+                                 folder.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "-(((--)))-\n");
+        EXPECT_EQ(r.err, c.message);
+        c.check(folder.path());
+    }
+}
+
+}  // namespace
