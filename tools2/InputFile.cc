@@ -2,6 +2,8 @@
 #include "InputFile.h"
 
 #include <filesystem>
+#include <iostream>
+#include <sstream>
 #include <system_error>
 
 void skipByteOrderMark(std::istream& is) {
@@ -29,5 +31,24 @@ bool openForReading(std::ifstream& file, const std::string& name) {
         return false;
     }
     skipByteOrderMark(file);
+    return true;
+}
+
+bool readWholeInput(const std::string& name, std::string& text) {
+    std::ostringstream whole;
+    if (name == "-") {
+        whole << std::cin.rdbuf();
+        text = whole.str();
+        if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
+            text.erase(0, 3);
+        }
+        return true;
+    }
+    std::ifstream file;
+    if (!openForReading(file, name)) {
+        return false;
+    }
+    whole << file.rdbuf();
+    text = whole.str();
     return true;
 }

@@ -29,7 +29,8 @@ fs::path makeTempFolder(const std::string& prefix) {
     return fs::path(tmpl);
 }
 
-RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir) {
+RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
+                     const fs::path& stdinPath) {
     RunResult result;
     const fs::path outPath = workDir / ".stdout";
     const fs::path errPath = workDir / ".stderr";
@@ -46,7 +47,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         if (chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
         int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (in < 0 || out < 0 || err < 0) {
