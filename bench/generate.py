@@ -3,6 +3,7 @@
 
 generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, sN.regions, sN.fa
 generate.py FOLDER alignment ROWS COLS -> aROWSxCOLS.fa, aROWSxCOLS.bracket
+generate.py FOLDER records COUNT LEN   -> rCOUNT.rnafold: COUNT folding records of LEN positions
 
 Structures are random nested helices with a few crossing ones; alignments
 are random rows with both gap characters under a random consensus.
@@ -140,11 +141,20 @@ def alignment(folder, rows, cols, rng):
                 f.write(text[k:k + 60] + '\n')
 
 
+def records(folder, count, n, rng):
+    with open(f'{folder}/r{count}.rnafold', 'w') as f:
+        for r in range(count):
+            seq = ''.join(rng.choice('ACGU') for _ in range(n))
+            f.write(f'>r{r + 1}\n{seq}\n{bracket(helices(n, rng))} (-1.20)\n')
+
+
 def main():
     folder, kind = sys.argv[1], sys.argv[2]
     rng = random.Random(12345)
     if kind == 'structure':
         structure(folder, int(sys.argv[3]), rng)
+    elif kind == 'records':
+        records(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
     else:
         alignment(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
 

@@ -20,11 +20,15 @@
 #include "../tools2/debug.h"
 #include "CompensationScorer.h"
 #include "alignhelp.h"
+#include "formatdetect.h"
 #include "individuals.h"
 #include "logfile.h"
 #include "matrixhelp.h"
+#include "optiontable.h"
 #include "otherformats.h"
 #include "outputguard.h"
+#include "recordruns.h"
+#include "records.h"
 #include "reporthelp.h"
 #include "stemhelp.h"
 
@@ -49,6 +53,35 @@ int rowIndex(int typed) {
     return typed > 0 ? typed - 1 : -1;
 }
 
+// --if from one source: a format id, or auto.
+void applyInputFormat(RunOptions& o, int argc, char** argv) {
+    std::string text;
+    getArg("-if", text, argc, argv, "");
+    if (text == "auto") {
+        o.inputAuto = true;
+    } else if (!text.empty()) {
+        o.inputAuto = false;
+        o.inputFormat = ::stoi(text);
+    }
+}
+
+// --if from the command file, then from the command line, which wins. Each
+// source is converted as it is read, so a bad word fails even where the
+// command line overrides it.
+void readInputFormat(RunState& st) {
+    applyInputFormat(st.options, st.commandArgs.count(), st.commandArgs.argv());
+    applyInputFormat(st.options, st.argc, st.argv);
+}
+
+// A flag given in the command file or on the command line.
+bool flagInFileOrLine(RunState& st, const char* name) {
+    bool inFile = false;
+    bool inLine = false;
+    getArg(name, inFile, st.commandArgs.count(), st.commandArgs.argv());
+    getArg(name, inLine, st.argc, st.argv);
+    return inFile || inLine;
+}
+
 void readOptions(RunState& st) {
     RunOptions& o = st.options;
     const int argc = st.argc;
@@ -65,7 +98,7 @@ void readOptions(RunState& st) {
     st.gapFracRescaling = isPresent("-gap-frac-alpha", st.commandArgs.count(), st.commandArgs.argv()) ||
                           isPresent("-gap-frac-alpha", argc, argv);
     getArg("i", o.inputFile, argc, argv, o.inputFile);
-    fileThenLine(st, "-if", o.inputFormat);
+    readInputFormat(st);
     fileThenLine(st, "l", o.threshold);
     fileThenLine(st, "-length", o.length);
     // As for every option, the command line's log wins over the command file's.
@@ -87,6 +120,7 @@ void readOptions(RunState& st) {
     typed = 0;
     fileThenLine(st, "-wc", typed);
     o.wc = rowIndex(typed);
+    o.all = flagInFileOrLine(st, "-all");
     st.sequenceLength = o.length;
 }
 
@@ -127,6 +161,15 @@ void writeLog(RunState& st) {
     if (!refused.empty()) {
         std::cerr << refused << std::endl;
     }
+}
+
+// The input's name in output headers: the record's name with --all, stdin
+// for standard input, else the base name of the input file.
+std::string inputName(const RunState& st) {
+    if (!st.recordName.empty()) {
+        return st.recordName;
+    }
+    return st.options.inputFile == "-" ? "stdin" : fileNameBase(st.options.inputFile);
 }
 
 // ---------------------------------------------------------------- readers
@@ -225,6 +268,21 @@ void readStockholmInput(RunState& st, std::istream& in) {
     st.structure = generateStemsFromCells(secToCells(ssCons, classCount), 0, "");
 }
 
+// An aligned FASTA file as the input (chosen by --if auto): its rows are the
+// alignment and the structure is empty.
+void readFastaAlignmentInput(RunState& st, std::istream& in) {
+    if (!st.options.alignmentFile.empty()) {
+        ERROR("The input is an aligned FASTA file, read as the alignment; do not give -a as well.");
+    }
+    st.alignment.readFasta(in);
+    if (st.options.verbose >= 1) {
+        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
+                  << std::endl;
+    }
+    st.sequenceLength = st.alignment.getLength();
+    st.structure.clear();
+}
+
 struct ReaderEntry {
     int id;
     Reader read;
@@ -274,7 +332,7 @@ void writeNamedBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
     const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
-    os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << bracket << std::endl;
+    os << FASTA_CHAR << inputName(st) << '\n' << bracket << std::endl;
 }
 
 void writeMatrixOutput(RunState& st, std::ostream& os) {
@@ -302,7 +360,7 @@ void writeBasePairListOutput(RunState& st, std::ostream& os) {
             ERROR("Stem index out of bounds!");
         }
     }
-    writeBPLStems(os, fileNameBase(st.options.inputFile), st.sequence, st.structure);
+    writeBPLStems(os, inputName(st), st.sequence, st.structure);
 }
 
 void writeBracketOutput(RunState& st, std::ostream& os) {
@@ -358,7 +416,7 @@ void writeMcSymOutput(RunState& st, std::ostream& os) {
 }
 
 void writePseudoviewerOutput(RunState& st, std::ostream& os) {
-    writePseudoviewerStems(os, fileNameBase(st.options.inputFile), st.structure, st.sequence);
+    writePseudoviewerStems(os, inputName(st), st.structure, st.sequence);
 }
 
 // Without a sequence the positions get the letter N.
@@ -368,7 +426,7 @@ void writeBpseqOutput(RunState& st, std::ostream& os) {
         ERROR("Sequence length has to match structure length!");
     }
     const std::string sequence = st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
-    writeBpseq(os, fileNameBase(st.options.inputFile), st.structure, sequence);
+    writeBpseq(os, inputName(st), st.structure, sequence);
 }
 
 void writeLengthOutput(RunState& st, std::ostream& os) {
@@ -488,7 +546,7 @@ void transform(RunState& st) {
     const RunOptions& o = st.options;
     // Without an alignment the working sequence becomes its only row.
     if (st.alignment.size() == 0 && !st.sequence.empty()) {
-        st.alignment.addSequence(st.sequence, o.inputFile);
+        st.alignment.addSequence(st.sequence, o.inputFile == "-" ? "stdin" : o.inputFile);
     }
     if (st.alignment.size() > 0) {
         st.sequenceLength = st.alignment.getLength();
@@ -541,6 +599,106 @@ void transform(RunState& st) {
     }
 }
 
+// ------------------------------------------------------ options checks
+
+// Ends the run at the first option word that the tool does not know.
+void refuseUnknownOptions(int argc, char** argv) {
+    const std::string unknown = findUnknownOption(argc, argv);
+    if (!unknown.empty()) {
+        ERROR("Unknown option: " + unknown);
+    }
+}
+
+// Standard input can feed one file only.
+void refuseStandardInputTwice(const RunOptions& o) {
+    if (o.inputFile == "-" && o.alignmentFile == "-") {
+        ERROR("Standard input can give the input (-i -) or the alignment (-a -), not both.");
+    }
+}
+
+bool isAlignmentOutput(int id) {
+    return id == 9 || id == 10 || id == 11 || id == 13 || id == 14;
+}
+
+// --all converts records on their own: no alignment, no alignment step and
+// no output of an alignment's rows.
+void refuseAllWithAlignment(const RunOptions& o) {
+    if (!o.all) {
+        return;
+    }
+    if (!o.alignmentFile.empty()) {
+        ERROR("--all converts every record on its own and cannot be combined with an alignment (-a).");
+    }
+    if (o.collapse >= 0 || o.expand >= 0 || o.wc >= 0 || o.consensus > 0.0) {
+        ERROR("--all cannot be combined with --collapse, --expand, --wc or --consensus, which work on an "
+              "alignment.");
+    }
+    if (isAlignmentOutput(o.outputFormat)) {
+        ERROR("--all cannot write output id " + std::to_string(o.outputFormat) +
+              ", which writes the rows of an alignment; choose an output of one structure.");
+    }
+}
+
+bool holdsRecords(int id) {
+    return id == 2 || id == 4 || id == 8 || id == 9;
+}
+
+// The reader of the input id or, for --if auto, the one the content asks
+// for. Read as a region list (id 1), an input that looks like another
+// format gets a hint on standard error before the reader runs.
+Reader chooseReader(RunState& st, const std::string& text) {
+    RunOptions& o = st.options;
+    std::string what = "input id " + std::to_string(o.inputFormat);
+    if (o.inputAuto) {
+        const Detection detection = detectInputFormat(text);
+        if (!isReadable(detection)) {
+            ERROR(detection.message);
+        }
+        if (o.verbose >= 1) {
+            std::cout << "Input format: " << detection.name << std::endl;
+        }
+        what = detection.name;
+        if (detection.kind == InputKind::alignedFasta) {
+            if (o.all) {
+                ERROR("--all reads the records of bracket notation, CT, folding-program output or BPSEQ (ids 2, "
+                      "4, 8, 9), not " + what + ".");
+            }
+            return readFastaAlignmentInput;
+        }
+        o.inputFormat = detection.id;
+    } else if (o.inputFormat == 1) {
+        const std::string hint = regionListHint(detectInputFormat(text));
+        if (!hint.empty()) {
+            std::cerr << hint << std::endl;
+        }
+    }
+    Reader read = findReader(o.inputFormat);
+    if (read == nullptr) {
+        ERROR("Unknown input format id!");
+    }
+    if (o.all && !holdsRecords(o.inputFormat)) {
+        ERROR("--all reads the records of bracket notation, CT, folding-program output or BPSEQ (ids 2, 4, 8, "
+              "9), not " + what + ".");
+    }
+    return read;
+}
+
+// With --all: returns in a child process, whose text is now one record's;
+// the parent converts no record itself and ends with the exit code.
+bool convertInChildren(RunState& st, std::string& text, int& exitCode) {
+    const std::vector<RecordText> records = splitRecords(st.options.inputFormat, text);
+    if (records.empty()) {
+        ERROR("The input holds no record to convert.");
+    }
+    std::size_t k = 0;
+    if (!forkForEachRecord(records.size(), k, exitCode)) {
+        return false;
+    }
+    text = records[k].text;
+    st.recordName = records[k].name.empty() ? inputName(st) + "_" + std::to_string(k + 1) : records[k].name;
+    return true;
+}
+
 }  // namespace
 
 void helpOutput(std::ostream& os) {
@@ -548,6 +706,41 @@ void helpOutput(std::ostream& os) {
           "--consensus frac --diag-zero n --expand expandid -a alignmentfile --gap-frac-alpha "
           "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
           "minstemlength --wc 0|1"
+       << '\n'
+       << "Input format ids (--if):\n"
+          "  1   region list: ' 1 )' start stop length energy (needs --length or -a)\n"
+          "  2   bracket notation (dot-bracket, WUSS) under an optional >name line\n"
+          "  3   plain score matrix; cells of at least -l become pairs\n"
+          "  4   connection table (CT)\n"
+          "  5   plain matrix, read only (empty structure)\n"
+          "  6   base-pair list: >name, sequence, $, pairs counted from 0\n"
+          "  8   folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)\n"
+          "  9   BPSEQ\n"
+          "  10  Stockholm (its rows become the alignment)\n"
+          "  auto  chosen from the content (--verbose 1 names it)\n"
+          "Output format ids (--of):\n"
+          "  1   region list\n"
+          "  2   >name and bracket line\n"
+          "  3   plain matrix\n"
+          "  4   connection table (CT)\n"
+          "  5   topology\n"
+          "  6   base-pair list\n"
+          "  7   bracket line\n"
+          "  8   --matrix values of every stem\n"
+          "  9   one CT per aligned sequence, helices grown\n"
+          "  10  sequence and bracket line per aligned sequence, gaps removed\n"
+          "  11  Stockholm with the structure as #=GC SS_cons\n"
+          "  12  sequence length\n"
+          "  13  as 10, in alignment columns\n"
+          "  14  one CT per aligned sequence, in alignment columns\n"
+          "  15  stem-length table\n"
+          "  16  MC-Sym script\n"
+          "  17  sequence line and bracket line\n"
+          "  18  PseudoViewer input\n"
+          "  19  BPSEQ\n"
+          "  20  >name, sequence and bracket line\n"
+          "-i - reads standard input; --all converts every record; --version, -V.\n"
+          "Every option and format: man ribomorph (doc/ribomorph.1)."
        << std::endl;
 }
 
@@ -564,9 +757,20 @@ int runRibomorph(int argc, char** argv) {
     st.argv = argv;
     RunOptions& o = st.options;
 
+    refuseUnknownOptions(argc, argv);
     getArg("-help", o.help, argc, argv);
-    if (argc <= 1 || o.help) {
+    bool shortHelp = false;
+    getArg("h", shortHelp, argc, argv);
+    if (argc <= 1 || o.help || shortHelp) {
         helpOutput(std::cout);
+        return 0;
+    }
+    bool version = false;
+    bool shortVersion = false;
+    getArg("-version", version, argc, argv);
+    getArg("V", shortVersion, argc, argv);
+    if (version || shortVersion) {
+        std::cout << "ribomorph " << RIBOMORPH_VERSION << std::endl;
         return 0;
     }
     getArg("-root", o.root, argc, argv, o.root);
@@ -580,16 +784,20 @@ int runRibomorph(int argc, char** argv) {
         }
         int count = 0;
         st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
+        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
     }
 
     readOptions(st);
     writeLog(st);
+    refuseStandardInputTwice(o);
+    refuseAllWithAlignment(o);
 
     if (!o.alignmentFile.empty()) {
-        std::ifstream file;
-        if (!openForReading(file, o.alignmentFile)) {
+        std::string alignmentText;
+        if (!readWholeInput(o.alignmentFile, alignmentText)) {
             ERROR("Error opening alignment file!");
         }
+        std::istringstream file(alignmentText);
         // A Stockholm file is told by its first line.
         const std::streampos start = file.tellg();
         std::string firstLine;
@@ -610,14 +818,16 @@ int runRibomorph(int argc, char** argv) {
     }
 
     {
-        std::ifstream in;
-        if (!openForReading(in, o.inputFile)) {
+        std::string text;
+        if (!readWholeInput(o.inputFile, text)) {
             ERROR("Error opening input file!");
         }
-        Reader read = findReader(o.inputFormat);
-        if (read == nullptr) {
-            ERROR("Unknown input format id!");
+        Reader read = chooseReader(st, text);
+        int exitCode = 0;
+        if (o.all && !convertInChildren(st, text, exitCode)) {
+            return exitCode;
         }
+        std::istringstream in(text);
         read(st, in);
     }
 

@@ -26,6 +26,8 @@ struct RunOptions {
     double gapFracAlpha = 1.0;
     std::string inputFile;
     int inputFormat = 1;
+    bool inputAuto = false;  // --if auto: the reader is chosen from the content
+    bool all = false;        // --all: every record of the input
     double threshold = 0.5;
     unsigned int length = 0;
     std::string log;
@@ -59,6 +61,7 @@ struct RunState {
     Vec<unsigned int> subsetList;
     // --subset as typed, built into subsetList once the length is known.
     std::vector<IndexRange> subsetRanges;
+    std::string recordName;  // with --all: the name of the record converted
 };
 
 // The usage text and a line end.

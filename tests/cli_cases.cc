@@ -44,8 +44,9 @@ std::vector<std::string> readArgs(const fs::path& path) {
     return args;
 }
 
-RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir) {
-    return runProgram(RIBOMORPH_BINARY, args, workDir);
+RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir,
+                    const fs::path& stdinPath = {}) {
+    return runProgram(RIBOMORPH_BINARY, args, workDir, OutputTo::file, stdinPath);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {
@@ -87,7 +88,7 @@ bool matches(const std::string& expected, const std::string& actual) {
 }
 
 bool isExpectation(const std::string& name) {
-    return name == "args" || name == "pre-args" || name == "stdout" || name == "stderr" ||
+    return name == "args" || name == "pre-args" || name == "stdin" || name == "stdout" || name == "stderr" ||
            name == "exit" || name == "expect-files" || name == "README";
 }
 
@@ -120,7 +121,8 @@ TEST_P(CliCase, MatchesExpectedOutput) {
     if (fs::exists(caseDir / "pre-args")) {
         runBinary(readArgs(caseDir / "pre-args"), workDir);
     }
-    RunResult r = runBinary(readArgs(caseDir / "args"), workDir);
+    const fs::path stdinPath = fs::exists(caseDir / "stdin") ? fs::absolute(caseDir / "stdin") : fs::path();
+    RunResult r = runBinary(readArgs(caseDir / "args"), workDir, stdinPath);
 
     std::string expectedExit = readFileOr(caseDir / "exit", "0");
     EXPECT_EQ(r.signal, 0) << "ended by a signal";

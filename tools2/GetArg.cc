@@ -15,6 +15,13 @@ bool searchValueOfOption(std::string& option, std::string& value, const char* wo
         return false;
     }
     if (word[1] == '-') {
+        // --name=value is the option --name with that value.
+        const char* equals = std::strchr(word, '=');
+        if (equals != nullptr) {
+            option.assign(word + 1, equals);
+            value = equals + 1;
+            return true;
+        }
         option = word + 1;
         return true;
     }

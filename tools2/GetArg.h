@@ -9,6 +9,7 @@
 
 // Classifies one word. An option word replaces the current option name and
 // gives true; the word's value (possibly empty) is returned through value.
+// A long option may carry its value after '=' (--if=4).
 bool searchValueOfOption(std::string& option, std::string& value, const char* word);
 
 // The scan. Names are given without the dash that the user types in front of

@@ -15,4 +15,9 @@ bool openForReading(std::ifstream& file, const std::string& name);
 // stream; anything else is left unread.
 void skipByteOrderMark(std::istream& is);
 
+// The whole content of a file, or of standard input for the name "-", with
+// a byte-order mark at its start skipped; false for an empty name, a
+// directory or a file that cannot be opened.
+bool readWholeInput(const std::string& name, std::string& text);
+
 #endif

@@ -31,7 +31,7 @@ fs::path makeTempFolder(const std::string& prefix) {
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
-                     OutputTo outputTo) {
+                     OutputTo outputTo, const fs::path& stdinPath) {
     RunResult result;
     const fs::path outPath = workDir / ".stdout";
     const fs::path errPath = workDir / ".stderr";
@@ -55,7 +55,7 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         if (chdir(workDir.c_str()) != 0) {
             _exit(127);
         }
-        int in = open("/dev/null", O_RDONLY);
+        int in = open(stdinPath.empty() ? "/dev/null" : stdinPath.c_str(), O_RDONLY);
         int out = outputTo == OutputTo::file         ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)
                   : outputTo == OutputTo::deviceFull ? open("/dev/full", O_WRONLY)
                                                      : pipeEnds[1];

@@ -19,9 +19,11 @@ struct RunResult {
 // program then runs with SIGPIPE ignored, so its writes fail with EPIPE).
 enum class OutputTo { file, deviceFull, closedPipe };
 
-// Runs program with the arguments in workDir, standard input from /dev/null.
+// Runs program with the arguments in workDir, standard input from the file
+// stdinPath (from /dev/null when it is empty).
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::filesystem::path& workDir, OutputTo outputTo = OutputTo::file);
+                     const std::filesystem::path& workDir, OutputTo outputTo = OutputTo::file,
+                     const std::filesystem::path& stdinPath = {});
 
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string& content);

@@ -84,6 +84,11 @@ TEST(SearchValueOfOption, ClassifiesEachWord) {
         {"--length120", "-length120", ""},
         {"--", "-", ""},
         {"-.5", ".", "5"},
+        {"--if=4", "-if", "4"},
+        {"--if=", "-if", ""},
+        {"--subset=-3", "-subset", "-3"},
+        {"--log=a=b", "-log", "a=b"},
+        {"-l=0.5", "l", "=0.5"},
     };
     for (const Case& c : cases) {
         std::string option = "prev";
@@ -103,6 +108,9 @@ TEST(GetArgScan, ValueBelongsToNearestOptionWordBeforeIt) {
     std::vector<Case> cases = {
         {Args{"--length", "120"}, "-length", "120"},
         {Args{"--length120"}, "-length", "dflt"},
+        {Args{"--length=120"}, "-length", "120"},
+        {Args{"--length=120"}, "-length=120", "dflt"},
+        {Args{"--of=7", "--if", "1"}, "-of", "7"},
         {Args{"-i", "x.ct"}, "i", "x.ct"},
         {Args{"-ix.ct"}, "i", "x.ct"},
         {Args{"--collapse", "-2"}, "-collapse", "-2"},

@@ -1,0 +1,385 @@
+// Format detection: the first data line tells the tabular formats (region
+// list, CT, BPSEQ) and Stockholm apart; the first record of a FASTA-style or
+// folding-program file is split into sequence lines and structure lines.
+#include "formatdetect.h"
+
+#include <cctype>
+#include <string_view>
+#include <vector>
+
+#include "../tools2/StringTools.h"
+#include "SimpleSequenceAlignment.h"
+
+namespace {
+
+const std::string_view kBracketCharacters = ".-()[]{}<>,:_~";
+const std::string_view kPairCharacters = "()[]{}<>";
+
+// Reads the text one line at a time, without copies; a '\r' before the line
+// end is dropped.
+class LineCursor {
+public:
+    explicit LineCursor(std::string_view text) : text_(text) {}
+    bool next(std::string_view& line) {
+        if (pos_ >= text_.size()) {
+            return false;
+        }
+        std::size_t end = text_.find('\n', pos_);
+        if (end == std::string_view::npos) {
+            end = text_.size();
+        }
+        line = text_.substr(pos_, end - pos_);
+        if (!line.empty() && line.back() == '\r') {
+            line.remove_suffix(1);
+        }
+        pos_ = end + 1;
+        return true;
+    }
+    std::size_t position() const { return pos_; }
+    void rewind(std::size_t pos) { pos_ = pos; }
+
+private:
+    std::string_view text_;
+    std::size_t pos_ = 0;
+};
+
+bool isBlank(std::string_view line) {
+    for (char c : line) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isLetter(char c) {
+    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+}
+
+bool contains(std::string_view set, char c) {
+    return set.find(c) != std::string_view::npos;
+}
+
+// The text up to the first white space (a structure without its energy).
+std::string_view firstWord(std::string_view line) {
+    std::size_t start = 0;
+    while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) {
+        ++end;
+    }
+    return line.substr(start, end - start);
+}
+
+bool isUnsignedNumber(std::string_view word) {
+    if (word.empty()) {
+        return false;
+    }
+    for (char c : word) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isInteger(std::string_view word) {
+    if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+        word.remove_prefix(1);
+    }
+    return isUnsignedNumber(word);
+}
+
+std::vector<std::string_view> wordsOf(std::string_view line) {
+    std::vector<std::string_view> words;
+    getWords(line, words);
+    return words;
+}
+
+// " 1 )  5  20  4  -3.2" or "1)  5  20  4  -3.2": the region list.
+bool isRegionLine(const std::vector<std::string_view>& w) {
+    if (w.size() < 5) {
+        return false;
+    }
+    if (w[1] == ")") {
+        return isInteger(w[0]) && isInteger(w[2]) && isInteger(w[3]);
+    }
+    return w[0].size() >= 2 && w[0].back() == ')' && isInteger(w[0].substr(0, w[0].size() - 1)) &&
+           isInteger(w[1]) && isInteger(w[2]);
+}
+
+// "1 G 73": the first line of a BPSEQ table.
+bool isFirstBpseqLine(const std::vector<std::string_view>& w) {
+    return w.size() == 3 && w[0] == "1" && isUnsignedNumber(w[2]);
+}
+
+// "1 G 0 2 73 1": the first line of a CT table.
+bool isFirstCtLine(const std::vector<std::string_view>& w) {
+    return w.size() >= 6 && w[0] == "1" && isInteger(w[2]) && isInteger(w[3]) && isInteger(w[4]) &&
+           isInteger(w[5]);
+}
+
+// The start of a structure, as the folding-program reader sees it: a line
+// that begins with a bracket character and holds a pair character or no
+// letter (an aligned row with gaps has letters and no pair character).
+bool startsStructure(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    if (word.empty() || word.data() != line.data() || !contains(kBracketCharacters, word[0])) {
+        return false;
+    }
+    bool letters = false;
+    for (char c : word) {
+        if (contains(kPairCharacters, c)) {
+            return true;
+        }
+        letters = letters || isLetter(c);
+    }
+    return !letters;
+}
+
+// Letters and bracket characters only, with at least one pair character: a
+// structure line that begins with a crossing helix's letter.
+bool isLetterLedStructure(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    bool pairs = false;
+    for (char c : word) {
+        if (!isLetter(c) && !contains(kBracketCharacters, c)) {
+            return false;
+        }
+        pairs = pairs || contains(kPairCharacters, c);
+    }
+    return pairs && word.size() == line.size();
+}
+
+// Letters and the gap characters '-' and '.' only.
+bool isSequenceRow(std::string_view line) {
+    bool letters = false;
+    for (char c : line) {
+        if (isLetter(c)) {
+            letters = true;
+        } else if (c != '-' && c != '.' && !std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return letters;
+}
+
+bool isLettersOnly(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    if (word.empty() || word.size() != line.size()) {
+        return false;
+    }
+    for (char c : word) {
+        if (!isLetter(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The lines of one record: after a '>' line up to the next one, or from the
+// first data line up to a blank line. Comment lines are left out.
+std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
+    std::vector<std::string_view> lines;
+    std::string_view line;
+    std::size_t before = cursor.position();
+    while (cursor.next(line)) {
+        if (!line.empty() && line[0] == '>') {
+            cursor.rewind(before);
+            break;
+        }
+        if (isBlank(line)) {
+            if (!named) {
+                break;
+            }
+        } else if (line[0] != '#') {
+            lines.push_back(line);
+        }
+        before = cursor.position();
+    }
+    return lines;
+}
+
+Detection make(InputKind kind);
+
+// A record of a bracket file, of folding-program output or of an aligned
+// FASTA file (named: it came after a '>' line).
+Detection classifyRecord(const std::vector<std::string_view>& lines, bool named) {
+    if (lines.empty()) {
+        return make(InputKind::none);
+    }
+    std::size_t s = 0;
+    while (s < lines.size() && !startsStructure(lines[s])) {
+        ++s;
+    }
+    if (s == 0) {
+        // A line of gaps alone can begin a wrapped alignment row as well.
+        if (named && lines[0].find_first_of(kPairCharacters) == std::string_view::npos) {
+            for (std::size_t k = 1; k < lines.size(); ++k) {
+                if (isSequenceRow(lines[k])) {
+                    return make(InputKind::alignedFasta);
+                }
+            }
+        }
+        return make(InputKind::bracket);
+    }
+    if (s < lines.size()) {
+        bool gaps = false;
+        for (std::size_t k = 0; k < s; ++k) {
+            gaps = gaps || lines[k].find_first_of("-.") != std::string_view::npos;
+        }
+        if (named && gaps) {
+            return make(InputKind::alignedFasta);  // a gapped row, wrapped over a line of gaps
+        }
+        return make(InputKind::folding);
+    }
+    if (isLetterLedStructure(lines[0])) {
+        return make(lines.size() == 1 ? InputKind::bracket : InputKind::none);
+    }
+    if (named) {
+        for (std::string_view line : lines) {
+            if (!isSequenceRow(line)) {
+                return make(InputKind::none);
+            }
+        }
+        return make(InputKind::alignedFasta);
+    }
+    if (lines.size() == 1 && isLettersOnly(lines[0])) {
+        Detection d = make(InputKind::ambiguous);
+        d.message =
+            "Cannot tell the format of the input: one line of letters fits bracket notation (id 2), the letters "
+            "pairing as classes, and folding-program output (id 8), a sequence without its structure, equally. "
+            "Give the format with --if.";
+        return d;
+    }
+    return make(InputKind::none);
+}
+
+Detection make(InputKind kind) {
+    Detection d;
+    d.kind = kind;
+    switch (kind) {
+        case InputKind::regions:
+            d.id = 1;
+            d.name = "region list (id 1)";
+            break;
+        case InputKind::bracket:
+            d.id = 2;
+            d.name = "bracket notation (id 2)";
+            break;
+        case InputKind::ct:
+            d.id = 4;
+            d.name = "connection table, CT (id 4)";
+            break;
+        case InputKind::basePairList:
+            d.name = "base-pair list (id 6)";
+            d.message =
+                "The input looks like a base-pair list (id 6), which --if auto does not choose: its reader "
+                "counts positions from 0 and its writer from 1. Give --if 6 to read it as it stands, or give "
+                "the pairs as BPSEQ (--if 9).";
+            break;
+        case InputKind::folding:
+            d.id = 8;
+            d.name = "folding-program output (id 8)";
+            break;
+        case InputKind::bpseq:
+            d.id = 9;
+            d.name = "BPSEQ (id 9)";
+            break;
+        case InputKind::stockholm:
+            d.id = 10;
+            d.name = "Stockholm (id 10)";
+            break;
+        case InputKind::alignedFasta:
+            d.name = "aligned FASTA (read as the alignment, with an empty structure)";
+            break;
+        case InputKind::none:
+            d.message =
+                "Cannot tell the format of the input: it fits none of region list (id 1), bracket notation "
+                "(id 2), CT (id 4), folding-program output (id 8), BPSEQ (id 9), Stockholm (id 10) and aligned "
+                "FASTA. Give the format with --if.";
+            break;
+        case InputKind::ambiguous:
+            break;
+    }
+    return d;
+}
+
+}  // namespace
+
+Detection detectInputFormat(const std::string& text) {
+    LineCursor cursor(text);
+    std::string_view line;
+    bool firstLine = true;
+    bool found = false;
+    while (!found && cursor.next(line)) {
+        if (isBlank(line)) {
+            continue;
+        }
+        if (firstLine && isStockholmHeader(std::string(line))) {
+            return make(InputKind::stockholm);
+        }
+        firstLine = false;
+        found = line[0] != '#';
+    }
+    if (!found) {
+        Detection d = make(InputKind::none);
+        if (firstLine) {
+            d.message = "Cannot tell the format of the input: it is empty.";
+        }
+        return d;
+    }
+    if (line[0] == '>') {
+        const std::vector<std::string_view> lines = recordLines(cursor, true);
+        for (std::string_view l : lines) {
+            if (l[0] == '$') {
+                return make(InputKind::basePairList);
+            }
+        }
+        return classifyRecord(lines, true);
+    }
+    const std::vector<std::string_view> words = wordsOf(line);
+    if (isRegionLine(words)) {
+        return make(InputKind::regions);
+    }
+    if (isFirstBpseqLine(words)) {
+        return make(InputKind::bpseq);
+    }
+    if (isUnsignedNumber(words[0])) {
+        const std::size_t header = cursor.position();
+        std::string_view next;
+        while (cursor.next(next) && isBlank(next)) {
+        }
+        if (isFirstCtLine(wordsOf(next))) {
+            return make(InputKind::ct);
+        }
+        cursor.rewind(header);
+    }
+    // The first data line belongs to the record: start it there.
+    const std::size_t start = static_cast<std::size_t>(line.data() - text.data());
+    cursor.rewind(start);
+    return classifyRecord(recordLines(cursor, false), false);
+}
+
+bool isReadable(const Detection& detection) {
+    return detection.kind != InputKind::none && detection.kind != InputKind::ambiguous &&
+           detection.kind != InputKind::basePairList;
+}
+
+std::string regionListHint(const Detection& detection) {
+    switch (detection.kind) {
+        case InputKind::none:
+        case InputKind::ambiguous:
+        case InputKind::regions:
+            return "";
+        case InputKind::basePairList:
+            return "Note: the input looks like a base-pair list; read it with --if 6.";
+        case InputKind::alignedFasta:
+            return "Note: the input looks like an aligned FASTA file; give it with -a, or read it with --if auto.";
+        default:
+            return "Note: the input looks like " + detection.name + "; read it with --if " +
+                   std::to_string(detection.id) + " or --if auto.";
+    }
+}

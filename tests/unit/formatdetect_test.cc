@@ -1,0 +1,98 @@
+// Format detection for --if auto and the region-list hint: one row per
+// layout, with the near misses on the other side of each rule.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "consensus2/formatdetect.h"
+
+namespace {
+
+struct DetectRow {
+    const char* label;
+    std::string text;
+    InputKind kind;
+    int id;
+};
+
+TEST(FormatDetect, ChoosesTheReaderFromTheContent) {
+    const std::vector<DetectRow> rows = {
+        {"stockholm", "# STOCKHOLM 1.0\nrow ACGU\n#=GC SS_cons ((.)\n//\n", InputKind::stockholm, 10},
+        {"stockholm after blank lines", "\n\n# STOCKHOLM 1.0\n//\n", InputKind::stockholm, 10},
+        {"stockholm header not first", "# comment\n# STOCKHOLM 1.0\n", InputKind::none, 0},
+        {"regions, own layout", " 1 )\t1\t73\t7\t0\tGCCGCCG\tCGGCGGC\n", InputKind::regions, 1},
+        {"regions, id with bracket", "1)\t5\t20\t4\t-3.2\n", InputKind::regions, 1},
+        {"regions, four words", " 1 )\t5\t20\n", InputKind::none, 0},
+        {"ct, own layout", "4\n    1 G     0     2     4     1\n    2 C     1     3     0     2\n", InputKind::ct, 4},
+        {"ct, RNAstructure header", "   75  SPR_00001\n    1 G       0    2   71    1\n", InputKind::ct, 4},
+        {"ct, energy header", "  74  ENERGY = -20.3  tRNA\n    1 G 0 2 73 1\n", InputKind::ct, 4},
+        {"ct, table not from 1", "75 x\n    2 G 0 2 71 1\n", InputKind::none, 0},
+        {"bpseq", "1 G 73\n2 C 72\n", InputKind::bpseq, 9},
+        {"bpseq after comments", "# File x.ct\n# RNA SSTRAND\n1 G 71\n", InputKind::bpseq, 9},
+        {"bpseq not from 1", "2 G 73\n", InputKind::none, 0},
+        {"bracket, named", ">tRNA\n((((...))))\n", InputKind::bracket, 2},
+        {"bracket, no pair", ">snR75\n..........\n", InputKind::bracket, 2},
+        {"bracket, own dashes and letters", ">x\n((--AA--))--aa\n", InputKind::bracket, 2},
+        {"bracket, unnamed", "((((...))))\n", InputKind::bracket, 2},
+        {"bracket, starts with a letter", ">x\nAA((..))aa\n", InputKind::bracket, 2},
+        {"folding, RNAfold", ">seq\nGGGAAACCC\n(((...))) ( -1.20)\n", InputKind::folding, 8},
+        {"folding, unnamed", "GGGAAACCC\n(((...)))\n", InputKind::folding, 8},
+        {"folding, sequence and line of dots", "GGGAAACCC\n.........\n", InputKind::folding, 8},
+        {"folding, .dp wrapped", "# File x.dp\n\nGGGAAA\nCCC\n(((...\n)))\n\n", InputKind::folding, 8},
+        {"folding, odd letters in the sequence", "GG]PBOAA?CC\n(((...)))..\n", InputKind::folding, 8},
+        {"aligned FASTA", ">a\nAC-GU\n>b\nACGGU\n", InputKind::alignedFasta, 0},
+        {"aligned FASTA, leading gaps", ">a\n..GGGC.GA\n...AUCUG\n>b\nGGGGCCGAA\n", InputKind::alignedFasta, 0},
+        {"aligned FASTA, line of gaps", ">a\nAC-GU\n.....\n>b\nACGGUACGGU\n", InputKind::alignedFasta, 0},
+        {"aligned FASTA, first line all gaps", ">a\n.....\n..acGU\n>b\n..........\n", InputKind::alignedFasta, 0},
+        {"bracket, then a line of gaps", ">a\n.....\n-----\n", InputKind::bracket, 2},
+        {"one sequence", ">a\nACGU\n", InputKind::alignedFasta, 0},
+        {"base-pair list", ">x\nGGGAAACCC\n$\n0 8\n1 7\n", InputKind::basePairList, 0},
+        {"base-pair list, named list", ">x\nGGGAAACCC\n\n$ list1\n0 8\n", InputKind::basePairList, 0},
+        {"letters only, unnamed", "ACGU\n", InputKind::ambiguous, 0},
+        {"empty", "", InputKind::none, 0},
+        {"blank", "\n  \n", InputKind::none, 0},
+        {"comments only", "# a\n# b\n", InputKind::none, 0},
+        {"header only", ">x\n", InputKind::none, 0},
+        {"numbers", "3.5 2.1\n1.0 0.5\n", InputKind::none, 0},
+        {"crlf", ">x\r\n((..))\r\n", InputKind::bracket, 2},
+    };
+    for (const DetectRow& row : rows) {
+        const Detection d = detectInputFormat(row.text);
+        EXPECT_EQ(static_cast<int>(d.kind), static_cast<int>(row.kind)) << row.label;
+        EXPECT_EQ(d.id, row.id) << row.label;
+    }
+}
+
+TEST(FormatDetect, MessagesNameTheCandidates) {
+    const Detection none = detectInputFormat("3.5 2.1\n");
+    EXPECT_FALSE(isReadable(none));
+    for (const char* candidate : {"(id 1)", "(id 2)", "(id 4)", "(id 8)", "(id 9)", "(id 10)", "aligned FASTA"}) {
+        EXPECT_NE(none.message.find(candidate), std::string::npos) << candidate;
+    }
+    const Detection both = detectInputFormat("ACGU\n");
+    EXPECT_FALSE(isReadable(both));
+    EXPECT_NE(both.message.find("(id 2)"), std::string::npos);
+    EXPECT_NE(both.message.find("(id 8)"), std::string::npos);
+    const Detection list = detectInputFormat(">x\nGGGAAACCC\n$\n0 8\n");
+    EXPECT_FALSE(isReadable(list));
+    EXPECT_NE(list.message.find("--if 6"), std::string::npos);
+    EXPECT_NE(list.message.find("--if 9"), std::string::npos);
+    EXPECT_TRUE(isReadable(detectInputFormat(">a\nACGU\n")));
+}
+
+TEST(FormatDetect, RegionListHintNamesTheIdToGive) {
+    EXPECT_EQ(regionListHint(detectInputFormat(" 1 )\t1\t9\t3\t0\n")), "");
+    EXPECT_EQ(regionListHint(detectInputFormat("3.5 2.1\n")), "");
+    EXPECT_EQ(regionListHint(detectInputFormat("ACGU\n")), "");
+    EXPECT_EQ(regionListHint(detectInputFormat("4\n 1 G 0 2 4 1\n")),
+              "Note: the input looks like connection table, CT (id 4); read it with --if 4 or --if auto.");
+    EXPECT_EQ(regionListHint(detectInputFormat("1 G 0\n")),
+              "Note: the input looks like BPSEQ (id 9); read it with --if 9 or --if auto.");
+    EXPECT_EQ(regionListHint(detectInputFormat(">x\nGGGAAACCC\n$\n0 8\n")),
+              "Note: the input looks like a base-pair list; read it with --if 6.");
+    EXPECT_EQ(regionListHint(detectInputFormat(">a\nAC-GU\n")),
+              "Note: the input looks like an aligned FASTA file; give it with -a, or read it with --if auto.");
+}
+
+}  // namespace

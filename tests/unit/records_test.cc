@@ -1,0 +1,80 @@
+// Record splitting for --all: each format's records, with what lies between
+// them, and inputs that the readers will refuse.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "consensus2/records.h"
+
+namespace {
+
+struct SplitRow {
+    const char* label;
+    int id;
+    std::string text;
+    std::vector<RecordText> records;
+};
+
+TEST(Records, SplitsEachFormatIntoItsRecords) {
+    const std::vector<SplitRow> rows = {
+        {"bracket, named", 2, ">a x\n((..))\n>b\n(..)\n", {{">a x\n((..))\n", "a"}, {">b\n(..)\n", "b"}}},
+        {"bracket, unnamed first", 2, "((..))\n>b\n(..)\n", {{"((..))\n", ""}, {">b\n(..)\n", "b"}}},
+        {"bracket, blank lines", 2, "\n>a\n((..))\n\n>b\n(..)", {{"\n>a\n((..))\n\n", "a"}, {">b\n(..)", "b"}}},
+        {"bracket, one", 2, ">a\n((..))\n", {{">a\n((..))\n", "a"}}},
+        {"bracket, empty", 2, "", {}},
+        {"ct, two tables", 4, "2 one\n1 G 0 2 2 1\n2 C 1 3 1 2\n1 two\n1 A 0 2 0 1\n",
+         {{"2 one\n1 G 0 2 2 1\n2 C 1 3 1 2\n", "one"}, {"1 two\n1 A 0 2 0 1\n", "two"}}},
+        {"ct, energy header and blank line", 4, "1 ENERGY = -1.5 x\n1 A 0 2 0 1\n\n1\n1 A 0 2 0 1\n",
+         {{"1 ENERGY = -1.5 x\n1 A 0 2 0 1\n", "x"}, {"\n1\n1 A 0 2 0 1\n", ""}}},
+        {"ct, short table", 4, "3 a\n1 A 0 2 0 1\n", {{"3 a\n1 A 0 2 0 1\n", "a"}}},
+        {"ct, not a header", 4, "1 a\n1 A 0 2 0 1\nxyz\n1 b\n", {{"1 a\n1 A 0 2 0 1\n", "a"}, {"xyz\n1 b\n", ""}}},
+        {"folding, named", 8, ">s1\nGGGAAACCC\n(((...))) (-1.0)\n>s2\nACGU\n....\n",
+         {{">s1\nGGGAAACCC\n(((...))) (-1.0)\n", "s1"}, {">s2\nACGU\n....\n", "s2"}}},
+        {"folding, unnamed then named", 8, "GGGAAACCC\n(((...)))\n>b c\nACGU\n....\n",
+         {{"GGGAAACCC\n(((...)))\n", ""}, {">b c\nACGU\n....\n", "b"}}},
+        {"folding, unnamed", 8, "GGGAAACCC\n(((...)))\nACGU\n....\n",
+         {{"GGGAAACCC\n(((...)))\n", ""}, {"ACGU\n....\n", ""}}},
+        {"folding, extra structures stay", 8, ">s\nGGGAAACCC\n(((...))) (-1)\n(((...))) [-1]\n{((...))} {-1 d=0}\n>t\nAC\n..\n",
+         {{">s\nGGGAAACCC\n(((...))) (-1)\n(((...))) [-1]\n{((...))} {-1 d=0}\n", "s"}, {">t\nAC\n..\n", "t"}}},
+        {"folding, wrapped with comments", 8, "# x\n\nGGGAAA\nCCC\n(((...\n)))\n\n# y\n\nACGU\n....\n\n",
+         {{"# x\n\nGGGAAA\nCCC\n(((...\n)))\n", ""}, {"\n# y\n\nACGU\n....\n\n", ""}}},
+        {"folding, RNAfold -p", 8,
+         "GGGAAACCC\n(((...))) ( -1.20)\n(((...))) [ -1.30]\n frequency of mfe structure 0.5\nACGU\n....\n",
+         {{"GGGAAACCC\n(((...))) ( -1.20)\n(((...))) [ -1.30]\n frequency of mfe structure 0.5\n", ""},
+          {"ACGU\n....\n", ""}}},
+        {"folding, no structure", 8, ">s\nGGG\n", {{">s\nGGG\n", "s"}}},
+        {"bpseq, two tables", 9, "# a\n1 G 2\n2 C 1\n# b\n1 A 0\n",
+         {{"# a\n1 G 2\n2 C 1\n# b\n", ""}, {"1 A 0\n", ""}}},
+        {"bpseq, one", 9, "1 G 0\n2 C 0\n", {{"1 G 0\n2 C 0\n", ""}}},
+        {"bpseq, comments only", 9, "# a\n", {}},
+        {"other id: whole text", 1, " 1 )\t1\t9\t3\t0\n", {{" 1 )\t1\t9\t3\t0\n", ""}}},
+    };
+    for (const SplitRow& row : rows) {
+        const std::vector<RecordText> records = splitRecords(row.id, row.text);
+        ASSERT_EQ(records.size(), row.records.size()) << row.label;
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            EXPECT_EQ(records[k].text, row.records[k].text) << row.label << ", record " << k + 1;
+            EXPECT_EQ(records[k].name, row.records[k].name) << row.label << ", record " << k + 1;
+        }
+    }
+}
+
+// Every byte of the input is in exactly one record, in order.
+TEST(Records, RecordsJoinToTheInput) {
+    const std::vector<std::pair<int, std::string>> inputs = {
+        {2, "\n>a\n((..))\n\n>b\n(..)\n"},
+        {4, "\n2 one\n1 G 0 2 2 1\n2 C 1 3 1 2\n\n1 two\n1 A 0 2 0 1\n\n"},
+        {8, "# c\n>s\nGGGAAACCC\n(((...)))\n.........\n\n>t\nACGU\n....\n\n"},
+        {9, "# a\n1 G 2\n2 C 1\n\n# b\n1 A 0\n\n"},
+    };
+    for (const auto& [id, text] : inputs) {
+        std::string joined;
+        for (const RecordText& r : splitRecords(id, text)) {
+            joined += r.text;
+        }
+        EXPECT_EQ(joined, text) << "id " << id;
+    }
+}
+
+}  // namespace
