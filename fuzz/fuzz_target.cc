@@ -79,19 +79,29 @@ void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size)
 }
 
 // Option words of the fuzz input that would reach files outside the
-// workspace or make a run slow on purpose are replaced by a word no option
-// reads.
+// workspace, make a run slow on purpose or fork the fuzzing process (--all
+// converts each record in a child) are replaced by a value word, which no
+// option reads.
 std::string tame(const std::string& word) {
-    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--length"};
+    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--length", "--all"};
     for (const char* name : kept) {
-        if (word == name) {
-            return "--x";
+        if (word.rfind(name, 0) == 0) {
+            return "x";
         }
     }
     if (word.size() >= 2 && word[0] == '-' && (word[1] == 'i' || word[1] == 'a')) {
-        return "--x";
+        return "x";
     }
     return word;
+}
+
+// A command file without the word that would fork the fuzzing process.
+std::string withoutAll(const std::uint8_t* data, std::size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    for (std::size_t at = text.find("--all"); at != std::string::npos; at = text.find("--all", at)) {
+        text.replace(at, 5, "--xxx");
+    }
+    return text;
 }
 
 std::vector<std::string> wordsOf(const std::uint8_t* data, std::size_t size) {
@@ -130,9 +140,11 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size
             args.insert(args.end(), extra.begin(), extra.end());
             return args;
         }
-        case 2:
-            writeFile(folder / "commands", data, size);
+        case 2: {
+            const std::string commands = withoutAll(data, size);
+            writeFile(folder / "commands", reinterpret_cast<const std::uint8_t*>(commands.data()), commands.size());
             return {"--root", folder.string(), "--commands", "commands", "-i", seed};
+        }
         default: {
             std::vector<std::string> args = wordsOf(data, size);
             args.push_back("-i");
