@@ -79,6 +79,11 @@ void readOptions(RunState& st) {
     typed = 0;
     fileThenLine(st, "-wc", typed);
     o.wc = rowIndex(typed);
+    std::string notation = notationWord(o.notation);
+    fileThenLine(st, "-notation", notation);
+    if (!notationFromWord(notation, o.notation)) {
+        ERROR("Unknown notation \"" + notation + "\": use --notation classic, dotbracket or wuss.");
+    }
     st.sequenceLength = o.length;
 }
 
@@ -235,7 +240,7 @@ void requireSequenceLength(const RunState& st) {
 
 void writeNamedBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
     os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << bracket << std::endl;
 }
 
@@ -262,15 +267,28 @@ void writeBasePairListOutput(RunState& st, std::ostream& os) {
 
 void writeBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation) << std::endl;
 }
 
 void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
     }
-    os << st.sequence << std::endl;
-    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    os << st.sequence << '\n' << bracket << std::endl;
+}
+
+// A folding record: the name line, the sequence and the bracket line.
+void writeNamedSequenceBracketOutput(RunState& st, std::ostream& os) {
+    if (st.sequence.empty()) {
+        ERROR("Output format 20 needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm "
+              "file, or give an alignment with -a.");
+    }
+    if (st.sequence.size() != st.sequenceLength) {
+        ERROR("Sequence length has to match structure length!");
+    }
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    os << FASTA_CHAR << fileNameBase(st.options.inputFile) << '\n' << st.sequence << '\n' << bracket << std::endl;
 }
 
 void writeTopologyOutput(RunState& st, std::ostream& os) {
@@ -286,15 +304,15 @@ void writeIndividualsOutput(RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1, st.options.notation);
 }
 
 void writeStockholmOutput(RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, st.alignment);
+    writeStockholm(os, st.structure, st.alignment, st.options.notation);
 }
 
 void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0, st.options.notation);
 }
 
 void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
@@ -352,6 +370,7 @@ const WriterEntry kWriters[] = {
     {17, writeSequenceBracketOutput},
     {18, writePseudoviewerOutput},
     {19, writeBpseqOutput},
+    {20, writeNamedSequenceBracketOutput},
 };
 
 Writer findWriter(int id) {
@@ -498,7 +517,10 @@ void helpOutput(std::ostream& os) {
     os << "usage: ribomorph -i inputfile --if inputformat --of outputformat --collapse id "
           "--consensus frac --diag-zero n --expand expandid -a alignmentfile --gap-frac-alpha "
           "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
-          "minstemlength --wc 0|1"
+          "minstemlength --wc 0|1 --notation classic|dotbracket|wuss"
+       << '\n'
+       << "input formats 1-6, 8-10; output formats 1-20 (20: name, sequence and bracket line); "
+          "--notation applies to output formats 2, 7, 10, 11, 13, 17 and 20"
        << std::endl;
 }
 
