@@ -47,6 +47,14 @@ bool isGap(char c) {
     return c == GAP_CHAR || c == GAP_ALT;
 }
 
+void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
+    const std::size_t length = alignment.getSequence(row).size();
+    if (length != alignment.getLength()) {
+        ERROR("Sequence " + std::to_string(row + 1) + " of the alignment has " + std::to_string(length) +
+              " characters instead of the alignment length " + std::to_string(alignment.getLength()) + "!");
+    }
+}
+
 ResidueMap mapResidues(const std::string& row) {
     ResidueMap map;
     map.residueOf.assign(row.size(), -1);

@@ -23,6 +23,8 @@ struct ResidueMap {
     std::vector<int> columnOf;     // residue index -> column
 };
 ResidueMap mapResidues(const std::string& row);
+// Ends the run when the row is not as long as the alignment (its first row).
+void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row);
 
 // ------------------------------------------------ gap collapse and expansion
 // As the formats define them, structures are rebuilt from partner lists after

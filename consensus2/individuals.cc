@@ -2,6 +2,7 @@
 #include "individuals.h"
 
 #include <algorithm>
+#include <sstream>
 
 #include "../numerics/vectornumerics.h"
 #include "../tools2/debug.h"
@@ -9,16 +10,6 @@
 #include "stemhelp.h"
 
 namespace {
-
-// Every row must be as long as the alignment; the consensus matrix is
-// indexed by the columns of each row.
-void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
-    const std::size_t length = alignment.getSequence(row).size();
-    if (length != alignment.getLength()) {
-        ERROR("Sequence " + std::to_string(row + 1) + " of the alignment has " + std::to_string(length) +
-              " characters instead of the alignment length " + std::to_string(alignment.getLength()) + "!");
-    }
-}
 
 // The consensus pairs as partner sets over the positions of one sequence;
 // every pair of the consensus holds the same value (1.0), so a set is all
@@ -137,7 +128,7 @@ void writeIndividual(std::ostream& os, const CellList& consensus, const std::vec
 // The consensus pairs the row can form, over its columns or (gapRemoval)
 // over its residues.
 void writeIndividualNoGrow(std::ostream& os, const CellList& consensus, const std::string& sequence,
-                           int format, int gapRemoval) {
+                           int format, int gapRemoval, Notation notation) {
     // Pairs on a gap are never complementary, so every kept pair falls on
     // residues.
     ResidueMap map;
@@ -157,7 +148,7 @@ void writeIndividualNoGrow(std::ostream& os, const CellList& consensus, const st
     const std::string& s = map.residues;
     const Vec<Stem> stems = generateStemsFromCells(std::move(cells), 1, s);
     if (format == 2) {
-        os << s << '\n' << stemsToBracketFasta(stems, s) << '\n';
+        os << s << '\n' << stemsToBracketFasta(stems, s, notation) << '\n';
     } else if (format == 4) {
         writeCtSingle(os, stems, s);
     } else {
@@ -179,11 +170,19 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
 }
 
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                            const CompensationScorer& /*scorer*/, int format, int gapRemoval) {
+                            const CompensationScorer& /*scorer*/, int format, int gapRemoval, Notation notation) {
     const CellList consensus = cellsFromStems(stems, alignment.getLength());
+    // The bracket lines of every row are built before the first is written,
+    // so that a row the notation cannot show leaves no partial output; the
+    // CT blocks are written row by row.
+    std::ostringstream lines;
+    std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
-        writeIndividualNoGrow(os, consensus, alignment.getSequence(i), format, gapRemoval);
+        writeIndividualNoGrow(out, consensus, alignment.getSequence(i), format, gapRemoval, notation);
+    }
+    if (format == 2) {
+        os << lines.str();
     }
     os.flush();
 }

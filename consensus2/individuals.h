@@ -20,9 +20,11 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
                       const CompensationScorer& scorer);
 
 // Only the consensus pairs each sequence can form; format 2 writes the
-// sequence and bracket lines, 4 a CT block; a non-zero gapRemoval drops the
-// gap columns. The pairing rules are not consulted.
+// sequence and bracket lines (in the notation; nothing at all when one row
+// fails), 4 a CT block; a non-zero gapRemoval drops the gap columns. The
+// pairing rules are not consulted.
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                            const CompensationScorer& scorer, int format, int gapRemoval);
+                            const CompensationScorer& scorer, int format, int gapRemoval,
+                            Notation notation = Notation::classic);
 
 #endif

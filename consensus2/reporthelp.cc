@@ -1,11 +1,14 @@
 // Report and special-format writers.
 #include "reporthelp.h"
 
+#include <algorithm>
 #include <iostream>
+#include <map>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "RnaSecondaryStructure.h"
+#include "alignhelp.h"
 #include "stemhelp.h"
 
 // ======================================================== Stockholm
@@ -18,20 +21,44 @@ std::string conformName(const std::string& name, int n) {
     return name + std::string(width - name.size(), ' ');
 }
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment) {
-    os << "# STOCKHOLM 1.0" << '\n';
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+                    Notation notation) {
+    // Every row is checked and the whole alignment built before the first
+    // byte is written.
+    std::vector<std::string> names;
+    std::size_t longest = 0;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         const std::vector<std::string> words = getTokens(alignment.getName(i));
         if (words.empty()) {
-            os.flush();
             ERROR("writeStockholm: No sequence name specified!");
         }
-        os << conformName(words[0], 19) << ' ' << alignment.getSequence(i) << '\n';
+        names.push_back(words[0]);
+        longest = std::max(longest, words[0].size());
     }
-    os.flush();
-    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength());
-    os << conformName("#=GC SS_cons", 19) << ' ' << bracket << '\n';
-    os << "//" << '\n';
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        requireAlignedLength(alignment, i);
+    }
+    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength(), notation);
+    // Names in full, the name column one blank wider than the longest name
+    // and never narrower than 20.
+    const int width = static_cast<int>(std::max<std::size_t>(19, longest));
+    std::string text = "# STOCKHOLM 1.0\n";
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        text += conformName(names[i], width) + ' ' + alignment.getSequence(i) + '\n';
+    }
+    text += conformName("#=GC SS_cons", width) + ' ' + bracket + '\n' + "//\n";
+    // Stockholm readers such as cmbuild refuse a name that two rows share;
+    // the rows are not renamed.
+    std::map<std::string, unsigned int> firstRow;
+    for (unsigned int i = 0; i < names.size(); ++i) {
+        const auto found = firstRow.emplace(names[i], i);
+        if (!found.second) {
+            std::cerr << "Warning: rows " << found.first->second + 1 << " and " << i + 1
+                      << " of the Stockholm alignment share the name " << names[i]
+                      << "; Stockholm readers refuse duplicate names." << std::endl;
+        }
+    }
+    os << text;
     os.flush();
 }
 

@@ -121,6 +121,11 @@ void readOptions(RunState& st) {
     fileThenLine(st, "-wc", typed);
     o.wc = rowIndex(typed);
     o.all = flagInFileOrLine(st, "-all");
+    std::string notation = notationWord(o.notation);
+    fileThenLine(st, "-notation", notation);
+    if (!notationFromWord(notation, o.notation)) {
+        ERROR("Unknown notation \"" + notation + "\": use --notation classic, dotbracket or wuss.");
+    }
     st.sequenceLength = o.length;
 }
 
@@ -331,7 +336,7 @@ void requireBracketMemory(const RunState& st) {
 void writeNamedBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
     os << FASTA_CHAR << inputName(st) << '\n' << bracket << std::endl;
 }
 
@@ -366,7 +371,7 @@ void writeBasePairListOutput(RunState& st, std::ostream& os) {
 void writeBracketOutput(RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation) << std::endl;
 }
 
 void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
@@ -374,8 +379,22 @@ void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
         ERROR("Sequence length has to match structure length!");
     }
     requireBracketMemory(st);
-    os << st.sequence << std::endl;
-    os << stemsToBracketFasta(st.structure, st.sequenceLength) << std::endl;
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    os << st.sequence << '\n' << bracket << std::endl;
+}
+
+// A folding record: the name line, the sequence and the bracket line.
+void writeNamedSequenceBracketOutput(RunState& st, std::ostream& os) {
+    if (st.sequence.empty()) {
+        ERROR("Output format 20 needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm "
+              "file, or give an alignment with -a.");
+    }
+    if (st.sequence.size() != st.sequenceLength) {
+        ERROR("Sequence length has to match structure length!");
+    }
+    requireBracketMemory(st);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    os << FASTA_CHAR << inputName(st) << '\n' << st.sequence << '\n' << bracket << std::endl;
 }
 
 void writeTopologyOutput(RunState& st, std::ostream& os) {
@@ -392,15 +411,15 @@ void writeIndividualsOutput(RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1, st.options.notation);
 }
 
 void writeStockholmOutput(RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, st.alignment);
+    writeStockholm(os, st.structure, st.alignment, st.options.notation);
 }
 
 void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0);
+    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0, st.options.notation);
 }
 
 void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
@@ -458,6 +477,7 @@ const WriterEntry kWriters[] = {
     {17, writeSequenceBracketOutput},
     {18, writePseudoviewerOutput},
     {19, writeBpseqOutput},
+    {20, writeNamedSequenceBracketOutput},
 };
 
 Writer findWriter(int id) {
@@ -739,6 +759,7 @@ void helpOutput(std::ostream& os) {
           "  18  PseudoViewer input\n"
           "  19  BPSEQ\n"
           "  20  >name, sequence and bracket line\n"
+          "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
           "Every option and format: man ribomorph (doc/ribomorph.1)."
        << std::endl;

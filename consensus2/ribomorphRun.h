@@ -40,6 +40,7 @@ struct RunOptions {
     std::string subset;
     unsigned int verbose = 0;
     int wc = -1;
+    Notation notation = Notation::classic;  // of every bracket string written
 };
 
 // Everything one run works on, from the first option to the written result.

@@ -488,22 +488,30 @@ std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char 
 
 namespace {
 
-// Tells for the stems in list order, in logarithmic time, whether a stem
-// crosses one placed before it: a stem (a, b) crosses an earlier one when an earlier stop lies strictly
-// inside (a, b) with its start before a, or an earlier start lies strictly
+// The sorted distinct starts and stops of a list of stems: the leaves of the
+// crossing indexes.
+std::vector<long long> stemCoordinates(const std::vector<Stem>& stems) {
+    std::vector<long long> coords;
+    coords.reserve(2 * stems.size());
+    for (const Stem& stem : stems) {
+        coords.push_back(stem.getStart());
+        coords.push_back(stem.getStop());
+    }
+    std::sort(coords.begin(), coords.end());
+    coords.erase(std::unique(coords.begin(), coords.end()), coords.end());
+    return coords;
+}
+
+// Tells, in logarithmic time, whether a stem crosses one inserted before it:
+// a stem (a, b) crosses an inserted one when an inserted stop lies strictly
+// inside (a, b) with its start before a, or an inserted start lies strictly
 // inside (a, b) with its stop after b. Stems with start not below stop cross
-// nothing.
+// nothing. Every stem asked about or inserted must have its start and stop
+// among the coordinates.
 class CrossingIndex {
 public:
-    explicit CrossingIndex(const Vec<Stem>& stems) {
-        for (const Stem& stem : stems) {
-            coords_.push_back(stem.getStart());
-            coords_.push_back(stem.getStop());
-        }
-        std::sort(coords_.begin(), coords_.end());
-        coords_.erase(std::unique(coords_.begin(), coords_.end()), coords_.end());
-        size_ = 1;
-        while (size_ < coords_.size()) {
+    explicit CrossingIndex(const std::vector<long long>& coords) : coords_(&coords) {
+        while (size_ < coords.size()) {
             size_ *= 2;
         }
         maxStop_.assign(2 * size_, kNone);
@@ -516,8 +524,9 @@ public:
             return false;
         }
         // Coordinates strictly between a and b.
-        const std::size_t lo = static_cast<std::size_t>(std::upper_bound(coords_.begin(), coords_.end(), a) - coords_.begin());
-        const std::size_t hi = static_cast<std::size_t>(std::lower_bound(coords_.begin(), coords_.end(), b) - coords_.begin());
+        const std::vector<long long>& c = *coords_;
+        const std::size_t lo = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), a) - c.begin());
+        const std::size_t hi = static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), b) - c.begin());
         if (lo >= hi) {
             return false;
         }
@@ -538,7 +547,8 @@ private:
     static constexpr long long kAll = 1LL << 40;
 
     std::size_t index(long long v) const {
-        return static_cast<std::size_t>(std::lower_bound(coords_.begin(), coords_.end(), v) - coords_.begin());
+        const std::vector<long long>& c = *coords_;
+        return static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), v) - c.begin());
     }
     void update(std::vector<long long>& tree, std::size_t i, long long v, bool takeMax) {
         i += size_;
@@ -563,38 +573,212 @@ private:
         return result;
     }
 
-    std::vector<long long> coords_;
+    const std::vector<long long>* coords_;
     std::size_t size_ = 1;
     std::vector<long long> maxStop_;
     std::vector<long long> minStart_;
 };
 
-}  // namespace
+const char* const kDotBracketPages[] = {"()", "[]", "{}", "<>", "Aa", "Bb", "Cc", "Dd", "Ee", "Ff",
+                                        "Gg", "Hh", "Ii", "Jj", "Kk", "Ll", "Mm", "Nn", "Oo", "Pp",
+                                        "Qq", "Rr", "Ss", "Tt", "Uu", "Vv", "Ww", "Xx", "Yy", "Zz"};
+static_assert(sizeof(kDotBracketPages) / sizeof(kDotBracketPages[0]) == kMaxBracketPages,
+              "the dotbracket notation has the most pages");
+// wuss: <> and the letter pages of dotbracket.
+constexpr int kFirstLetterPage = 4;
 
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence) {
-    ASSERT(!sequence.empty());
-    // Longest first; stems of equal length keep their order.
-    Vec<Stem> stems = stemsOrig;
-    std::stable_sort(stems.begin(), stems.end(),
-                     [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
-    std::string result(sequence.size(), '-');
-    char pseudoChar = 'A';
-    CrossingIndex crossings(stems);
-    for (unsigned int i = 0; i < stems.size(); ++i) {
-        if (crossings.crossesEarlier(stems[i])) {
-            markStem(result, stems[i], pseudoChar, pseudoChar);
-            pseudoChar = static_cast<char>(pseudoChar + 1);
+// The classic notation: brackets for the helices that cross nothing placed
+// before them, one letter for each other helix.
+std::string classicBrackets(const Vec<Stem>& stems, std::size_t length) {
+    std::string result(length, '-');
+    int letters = 0;
+    for (const PlacedHelix& h : placeHelices(stems)) {
+        if (h.crossesEarlier) {
+            if (letters >= 26 && h.stem.getLength() > 0) {
+                refuseTooManyLetters();
+            }
+            const char letter = static_cast<char>('A' + letters % 26);
+            markStem(result, h.stem, letter, letter);
+            ++letters;
         } else {
-            markStem(result, stems[i], '(', ')');
+            markStem(result, h.stem, '(', ')');
         }
-        crossings.insert(stems[i]);
     }
     return result;
 }
 
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
+// The dotbracket and wuss notations: every pair is checked first (inside the
+// string, no position in two pairs), then each helix goes on its page and is
+// written with the 5' end of every pair opening.
+std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation notation) {
+    const long long size = static_cast<long long>(length);
+    std::vector<long long> partner(length, -1);
+    Vec<Stem> helices;
+    for (const Stem& stem : stems) {
+        forEachStemPair(stem, size, OutOfRange::outOfBounds, [&](long long x, long long y) {
+            if (x == y) {
+                refuseSharedPosition(notation, x, true);
+            }
+            const long long a = std::min(x, y), b = std::max(x, y);
+            long long& pa = partner[static_cast<std::size_t>(a)];
+            long long& pb = partner[static_cast<std::size_t>(b)];
+            if (pa == b) {
+                return;  // the same pair once more
+            }
+            if (pa >= 0 || pb >= 0) {
+                refuseSharedPosition(notation, pa >= 0 ? a : b, false);
+            }
+            pa = b;
+            pb = a;
+        });
+        if (stem.getLength() <= 0) {
+            continue;
+        }
+        Stem helix = stem;
+        if (stem.getStart() > stem.getStop()) {
+            // Every pair runs from 3' to 5': the same pairs as the helix
+            // read from its other end.
+            helix.setStart(stem.getStop() - stem.getLength() + 1);
+            helix.setStop(stem.getStart() + stem.getLength() - 1);
+        }
+        helices.push_back(helix);
+    }
+    const int pages = bracketPageCount(notation);
+    std::string result(length, '.');
+    for (const PlacedHelix& h : placeHelices(helices)) {
+        if (h.page < 0 || h.page >= pages) {
+            refuseTooManyPages(notation);
+        }
+        const std::pair<char, char> marks = bracketPageCharacters(notation, h.page);
+        forEachStemPair(h.stem, size, OutOfRange::outOfBounds, [&](long long x, long long y) {
+            const std::size_t a = static_cast<std::size_t>(std::min(x, y));
+            const std::size_t b = static_cast<std::size_t>(std::max(x, y));
+            if (result[a] == '.') {
+                result[a] = marks.first;
+                result[b] = marks.second;
+            }
+        });
+    }
+    return result;
+}
+
+}  // namespace
+
+bool notationFromWord(const std::string& word, Notation& notation) {
+    for (Notation n : {Notation::classic, Notation::dotbracket, Notation::wuss}) {
+        if (word == notationWord(n)) {
+            notation = n;
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* notationWord(Notation notation) {
+    switch (notation) {
+        case Notation::dotbracket:
+            return "dotbracket";
+        case Notation::wuss:
+            return "wuss";
+        default:
+            return "classic";
+    }
+}
+
+int bracketPageCount(Notation notation) {
+    switch (notation) {
+        case Notation::dotbracket:
+            return kMaxBracketPages;
+        case Notation::wuss:
+            return kMaxBracketPages - kFirstLetterPage + 1;
+        default:
+            return 1;
+    }
+}
+
+std::pair<char, char> bracketPageCharacters(Notation notation, int page) {
+    if (page < 0 || page >= bracketPageCount(notation)) {
+        vecRangeError();
+    }
+    if (notation == Notation::wuss) {
+        const char* kind = page == 0 ? "<>" : kDotBracketPages[kFirstLetterPage + page - 1];
+        return {kind[0], kind[1]};
+    }
+    if (notation == Notation::classic) {
+        return {'(', ')'};
+    }
+    return {kDotBracketPages[page][0], kDotBracketPages[page][1]};
+}
+
+void refuseTooManyPages(Notation notation) {
+    if (notation == Notation::wuss) {
+        ERROR("The structure needs more than the 27 bracket kinds of the wuss notation (<> and the letter pairs "
+              "Aa to Zz): it cannot be written in it.");
+    }
+    ERROR("The structure needs more than the 30 bracket kinds of the dotbracket notation ((), [], {}, <> and the "
+          "letter pairs Aa to Zz): it cannot be written in it.");
+}
+
+void refuseSharedPosition(Notation notation, long long position, bool withItself) {
+    ERROR("Position " + std::to_string(position + 1) +
+          (withItself ? " is paired with itself" : " is in two base pairs") + ": the " + notationWord(notation) +
+          " notation cannot show that.");
+}
+
+void refuseTooManyLetters() {
+    ERROR("The structure needs more than the 26 letters A to Z of the classic notation for its crossing helices: "
+          "write it with --notation dotbracket.");
+}
+
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
+    std::vector<PlacedHelix> placed;
+    placed.reserve(stems.size());
+    for (const Stem& stem : stems) {
+        PlacedHelix h;
+        h.stem = stem;
+        placed.push_back(h);
+    }
+    // Longest first; stems of equal length keep their order.
+    std::stable_sort(placed.begin(), placed.end(), [](const PlacedHelix& a, const PlacedHelix& b) {
+        return a.stem.getLength() > b.stem.getLength();
+    });
+    std::vector<Stem> ordered;
+    ordered.reserve(placed.size());
+    for (const PlacedHelix& h : placed) {
+        ordered.push_back(h.stem);
+    }
+    const std::vector<long long> coords = stemCoordinates(ordered);
+    CrossingIndex all(coords);
+    std::vector<CrossingIndex> pages;  // opened when a helix first needs one
+    for (PlacedHelix& h : placed) {
+        h.crossesEarlier = all.crossesEarlier(h.stem);
+        for (int p = 0; p < kMaxBracketPages; ++p) {
+            if (static_cast<std::size_t>(p) == pages.size()) {
+                pages.emplace_back(coords);
+            }
+            CrossingIndex& page = pages[static_cast<std::size_t>(p)];
+            if (!page.crossesEarlier(h.stem)) {
+                page.insert(h.stem);
+                h.page = p;
+                break;
+            }
+        }
+        all.insert(h.stem);
+    }
+    return placed;
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Notation notation) {
+    ASSERT(!sequence.empty());
+    if (notation == Notation::classic) {
+        return classicBrackets(stemsOrig, sequence.size());
+    }
+    return pagedBrackets(stemsOrig, sequence.size(), notation);
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation) {
     ASSERT(len > 0);
-    return stemsToBracketFasta(stems, std::string(len, '-'));
+    return stemsToBracketFasta(stems, std::string(len, '-'), notation);
 }
 
 // ====================================== connection tables and partner lists
@@ -611,6 +795,9 @@ void requireConnectionLength(std::size_t listSize, const std::string& s) {
         ERROR("Internal error in line 17!");
     }
 }
+
+// The largest number a CT line holds apart from its neighbours.
+constexpr std::size_t kLargestCtNumber = 99999;
 
 // Puts the number right-aligned in the given width at the end of the line;
 // false when it has more digits than that.
@@ -767,9 +954,14 @@ void writeChars(std::ostream& os, char c, unsigned int n) {
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
     const std::size_t n = sequence.size();
+    // A number of six digits would fill its field and touch the one before
+    // it (the "next" field of the last line is n + 1): such a table is
+    // refused before its first line.
+    if (n + 1 > kLargestCtNumber) {
+        ERROR("Index in CT file too large!");
+    }
     Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(n));
-    // The table is written in chunks; the lines before a failing one are
-    // written before the run ends.
+    // The table is written in chunks.
     std::string chunk = std::to_string(n) + '\n';
     char line[128];
     for (std::size_t i = 0; i < n; ++i) {
@@ -784,8 +976,6 @@ void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& 
                    appendCtField(line, length, index + 1, 6);
         }
         if (!fits) {
-            os.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            os.flush();
             ERROR("Index in CT file too large!");
         }
         line[length++] = '\n';

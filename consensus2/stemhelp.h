@@ -114,17 +114,61 @@ std::string readFasta(std::istream& is);
 // closing one without an opening one ends the run.
 CellList secToCells(const std::string& sec, unsigned int& pkCounter);
 std::string applyMask(const std::string& s, const std::string& mask, char defaultChar, bool& found);
-// Nested stems in parentheses, crossing stems in letters 'A', 'B', ...;
-// '-' for unpaired positions. Stems are placed longest first (equal lengths
-// in list order); a stem that crosses one placed before it gets the next
-// letter.
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence);
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len);
+
+// The notations the bracket writer knows (--notation).
+//   classic:    '-' unpaired, '(' ')' for every helix that crosses no helix
+//               placed before it, each other helix one upper-case letter 'A',
+//               'B', ... at both ends (at most 26 of them);
+//   dotbracket: '.' unpaired, the pages (), [], {}, <>, then Aa .. Zz (upper
+//               case opens), as ViennaRNA, VARNA, fornac and bpRNA read it;
+//   wuss:       '.' unpaired, nested pairs <>, every further page a letter
+//               pair Aa .. Zz, as Infernal and Stockholm files read it.
+enum class Notation { classic, dotbracket, wuss };
+// The notation named by the word; false for any other word.
+bool notationFromWord(const std::string& word, Notation& notation);
+// The word of the notation, as the option takes it.
+const char* notationWord(Notation notation);
+// How many pages the dotbracket and wuss notations have, and the opening and
+// closing character of each page (page 0 first).
+int bracketPageCount(Notation notation);
+std::pair<char, char> bracketPageCharacters(Notation notation, int page);
+// The refusals of the dotbracket and wuss notations; position is 0-based.
+[[noreturn]] void refuseTooManyPages(Notation notation);
+[[noreturn]] void refuseSharedPosition(Notation notation, long long position, bool withItself);
+// The refusal of the classic notation when a 27th crossing helix needs a letter.
+[[noreturn]] void refuseTooManyLetters();
+
+// The page placement of every bracket writer. Helices are placed longest
+// first (equal lengths in list order); for each the answer holds whether it
+// crosses a helix placed before it (on any page) and the lowest page on which
+// it crosses no helix placed before it, -1 when none of the first
+// kMaxBracketPages pages takes it. Two helices cross when their outermost
+// pairs interleave strictly; a helix whose start is not below its stop
+// crosses nothing. Each test takes logarithmic time.
+constexpr int kMaxBracketPages = 30;
+struct PlacedHelix {
+    Stem stem;
+    bool crossesEarlier = false;
+    int page = -1;
+};
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems);
+
+// The bracket string of the stems in the notation (classic by default);
+// only the length of the sequence is used. A structure the notation cannot
+// show ends the run with a message before anything is written: in classic
+// more than 26 crossing helices; in dotbracket and wuss more pages than the
+// notation has, or a position in two pairs or paired with itself (classic
+// lets the shorter helix overwrite such a position).
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
+                                Notation notation = Notation::classic);
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char pseudoChar);
 
 // ------------------------------------- connection tables and partner lists
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
+// A table of 99,999 positions or more, whose numbers would run together,
+// ends the run with "Index in CT file too large!" before its first line.
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
 void writeChars(std::ostream& os, char c, unsigned int n);
 Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLength, const std::string& s);

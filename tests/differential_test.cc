@@ -262,6 +262,44 @@ Case makeCase(unsigned int seed, int scale) {
         c.args.insert(c.args.end(), {"-l", g.pick(std::vector<std::string>{"0.5", "1.5", "2", "0", "-1"})});
     }
     c.args.insert(c.args.end(), {"--verbose", std::to_string(g.range(0, 2))});
+    // Drawn last, so that the cases above stay what they were.
+    if (g.chance(0.5)) {
+        c.args.insert(c.args.end(), {"--notation", g.pick(std::vector<std::string>{"classic", "dotbracket", "wuss"})});
+    }
+    if (g.chance(0.06)) {
+        for (std::size_t k = 0; k + 1 < c.args.size(); ++k) {
+            if (c.args[k] == "--of") {
+                c.args[k + 1] = "20";
+            }
+        }
+    }
+    return c;
+}
+
+// Many helices of one to three pairs that cross one another in many ways,
+// some sharing positions, over an alignment of two rows, written by a
+// bracket writer in one of the notations.
+Case makeCrossingCase(unsigned int seed) {
+    Generator g(seed);
+    Case c;
+    const int n = g.range(20, 160);
+    std::ostringstream regions;
+    const int count = g.range(1, 70);
+    for (int k = 0; k < count; ++k) {
+        const int length = g.range(1, 3);
+        const int start = g.range(1, n - 2 * length);
+        const int stop = g.range(start + 2 * length - 1, n);
+        regions << " " << k + 1 << " )\t" << start << "\t" << stop << "\t" << length << "\t0\t\t\n";
+    }
+    c.files.push_back({"in.txt", regions.str()});
+    std::string second = g.residues(n);
+    if (g.chance(0.1)) {
+        second.pop_back();
+    }
+    c.files.push_back({"aln.fa", fasta({g.residues(n), second})});
+    const std::string output = g.pick(std::vector<std::string>{"2", "7", "10", "11", "13", "17", "20"});
+    c.args = {"--if", "1", "-i", "in.txt", "-a", "aln.fa", "--of", output, "--notation",
+              g.pick(std::vector<std::string>{"classic", "dotbracket", "wuss"})};
     return c;
 }
 
@@ -299,8 +337,8 @@ struct Coverage {
         ++succeeded;
         for (std::size_t k = 0; k + 1 < c.args.size(); ++k) {
             const std::string& word = c.args[k];
-            if (word == "--of") {
-                ++written["--of " + c.args[k + 1]];
+            if (word == "--of" || word == "--notation") {
+                ++written[word + " " + c.args[k + 1]];
             } else if (word == "--collapse" || word == "--expand" || word == "--wc" || word == "--consensus" ||
                        word == "--subset" || word == "--stem-min" || word == "-l") {
                 ++written[word];
@@ -309,11 +347,12 @@ struct Coverage {
     }
 };
 
-void compareOn(unsigned int firstSeed, unsigned int count, int scale, Coverage& coverage) {
+void compareOn(unsigned int firstSeed, unsigned int count, int scale, Coverage& coverage,
+               Case (*make)(unsigned int, int) = makeCase) {
     const fs::path workDir = makeTempFolder("ribomorph-differential");
     ASSERT_FALSE(workDir.empty());
     for (unsigned int seed = firstSeed; seed < firstSeed + count; ++seed) {
-        const Case c = makeCase(seed, scale);
+        const Case c = make(seed, scale);
         for (const auto& f : c.files) {
             std::ofstream(workDir / f.first, std::ios::binary) << f.second;
         }
@@ -340,10 +379,11 @@ void expectCovered(const Coverage& coverage, double minimumShare) {
         std::cout << "  " << entry.first << ": " << entry.second << std::endl;
     }
     EXPECT_GE(coverage.succeeded, minimumShare * coverage.runs);
-    for (int id = 1; id <= 18; ++id) {
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20}) {
         EXPECT_GT(coverage.written.count("--of " + std::to_string(id)), 0u) << "no result of output id " << id;
     }
-    for (const char* option : {"--collapse", "--expand", "--wc", "--consensus", "--subset", "--stem-min", "-l"}) {
+    for (const char* option : {"--collapse", "--expand", "--wc", "--consensus", "--subset", "--stem-min", "-l",
+                               "--notation classic", "--notation dotbracket", "--notation wuss"}) {
         EXPECT_GT(coverage.written.count(option), 0u) << "no result with " << option;
     }
 }
@@ -359,6 +399,21 @@ TEST(Differential, LargerStructuresAndAlignments) {
     compareOn(100000, 120, 300, coverage);
     std::cout << "runs that wrote a result: " << coverage.succeeded << " of " << coverage.runs << std::endl;
     EXPECT_GE(coverage.succeeded, 0.4 * coverage.runs);
+}
+
+TEST(Differential, ManyCrossingHelicesInEveryNotation) {
+    Coverage coverage;
+    compareOn(500000, 250, 0, coverage, [](unsigned int seed, int) { return makeCrossingCase(seed); });
+    std::cout << "runs that wrote a result: " << coverage.succeeded << " of " << coverage.runs << std::endl;
+    for (const auto& entry : coverage.written) {
+        std::cout << "  " << entry.first << ": " << entry.second << std::endl;
+    }
+    // Both sides of every limit: written results and refusals in each notation.
+    EXPECT_GE(coverage.succeeded, 0.2 * coverage.runs);
+    EXPECT_LE(coverage.succeeded, 0.9 * coverage.runs);
+    for (const char* notation : {"--notation classic", "--notation dotbracket", "--notation wuss"}) {
+        EXPECT_GT(coverage.written.count(notation), 0u) << "no result with " << notation;
+    }
 }
 
 }  // namespace

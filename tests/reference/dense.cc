@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iostream>
+#include <sstream>
 #include <vector>
 
 #include "consensus2/otherformats.h"
@@ -41,14 +42,6 @@ char letter(const std::string& s, long long i) {
         vecRangeError();
     }
     return s[static_cast<std::size_t>(i)];
-}
-
-void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
-    const std::size_t length = alignment.getSequence(row).size();
-    if (length != alignment.getLength()) {
-        ERROR("Sequence " + std::to_string(row + 1) + " of the alignment has " + std::to_string(length) +
-              " characters instead of the alignment length " + std::to_string(alignment.getLength()) + "!");
-    }
 }
 
 void markStem(std::string& s, const Stem& stem, char open, char close) {
@@ -184,17 +177,23 @@ bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n) {
     return false;
 }
 
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence) {
-    ASSERT(!sequence.empty());
+namespace {
+
+// The classic notation, each helix tested against every helix before it.
+std::string classicBrackets(const Vec<Stem>& stemsOrig, std::size_t length) {
     Vec<Stem> stems = stemsOrig;
     std::stable_sort(stems.begin(), stems.end(),
                      [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
-    std::string result(sequence.size(), '-');
-    char pseudoChar = 'A';
+    std::string result(length, '-');
+    int letters = 0;
     for (unsigned int i = 0; i < stems.size(); ++i) {
         if (isPseudoKnotStem(stems, i)) {
+            if (letters >= 26 && stems[i].getLength() > 0) {
+                refuseTooManyLetters();
+            }
+            const char pseudoChar = static_cast<char>('A' + letters % 26);
             markStem(result, stems[i], pseudoChar, pseudoChar);
-            pseudoChar = static_cast<char>(pseudoChar + 1);
+            ++letters;
         } else {
             markStem(result, stems[i], '(', ')');
         }
@@ -202,9 +201,101 @@ std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& s
     return result;
 }
 
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len) {
+// The paged notations: every pair compared with every pair before it, every
+// helix with every helix of a page.
+std::string pagedBrackets(const Vec<Stem>& stemsOrig, std::size_t length, Notation notation) {
+    const long long n = static_cast<long long>(length);
+    std::vector<std::pair<long long, long long>> pairs;
+    Vec<Stem> helices;
+    for (const Stem& stem : stemsOrig) {
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const long long x = stem.getStart() + k;
+            const long long y = stem.getStop() - k;
+            if (x < 0 || y < 0 || x >= n || y >= n) {
+                ERROR("Stem index out of bounds!");
+            }
+            if (x == y) {
+                refuseSharedPosition(notation, x, true);
+            }
+            const long long a = std::min(x, y), b = std::max(x, y);
+            bool same = false;
+            for (const auto& p : pairs) {
+                if (p.first == a && p.second == b) {
+                    same = true;
+                    break;
+                }
+            }
+            if (same) {
+                continue;
+            }
+            for (const auto& p : pairs) {
+                if (p.first == a || p.second == a) {
+                    refuseSharedPosition(notation, a, false);
+                }
+            }
+            for (const auto& p : pairs) {
+                if (p.first == b || p.second == b) {
+                    refuseSharedPosition(notation, b, false);
+                }
+            }
+            pairs.emplace_back(a, b);
+        }
+        if (stem.getLength() > 0) {
+            Stem helix = stem;
+            if (stem.getStart() > stem.getStop()) {
+                helix.setStart(stem.getStop() - stem.getLength() + 1);
+                helix.setStop(stem.getStart() + stem.getLength() - 1);
+            }
+            helices.push_back(helix);
+        }
+    }
+    std::stable_sort(helices.begin(), helices.end(),
+                     [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
+    std::vector<Vec<Stem>> pages(static_cast<std::size_t>(bracketPageCount(notation)));
+    std::string result(length, '.');
+    for (const Stem& helix : helices) {
+        int page = -1;
+        for (std::size_t p = 0; p < pages.size() && page < 0; ++p) {
+            bool crosses = false;
+            for (const Stem& other : pages[p]) {
+                crosses = crosses || isStemConflicting(other, helix);
+            }
+            if (!crosses) {
+                page = static_cast<int>(p);
+                pages[p].push_back(helix);
+            }
+        }
+        if (page < 0) {
+            refuseTooManyPages(notation);
+        }
+        const std::pair<char, char> marks = bracketPageCharacters(notation, page);
+        for (long long k = 0; k < helix.getLength(); ++k) {
+            const long long x = helix.getStart() + k;
+            const long long y = helix.getStop() - k;
+            const std::size_t a = static_cast<std::size_t>(std::min(x, y));
+            const std::size_t b = static_cast<std::size_t>(std::max(x, y));
+            if (result[a] == '.') {
+                result[a] = marks.first;
+                result[b] = marks.second;
+            }
+        }
+    }
+    return result;
+}
+
+}  // namespace
+
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Notation notation) {
+    ASSERT(!sequence.empty());
+    if (notation == Notation::classic) {
+        return classicBrackets(stemsOrig, sequence.size());
+    }
+    return pagedBrackets(stemsOrig, sequence.size(), notation);
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation) {
     ASSERT(len > 0);
-    return dense::stemsToBracketFasta(stems, std::string(len, '-'));
+    return dense::stemsToBracketFasta(stems, std::string(len, '-'), notation);
 }
 
 namespace StemTools {
@@ -426,7 +517,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
 }
 
 void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std::string& sequence, double thresh,
-                           int format, int gapRemoval) {
+                           int format, int gapRemoval, Notation notation) {
     removeNonMatching(matrix, sequence);
     Vec<unsigned int> positions;
     if (gapRemoval != 0) {
@@ -438,7 +529,7 @@ void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std:
     const std::string s = getSubset(sequence, positions);
     const Vec<Stem> stems = generateStemsFromMatrix(matrix, 1, thresh, s);
     if (format == 2) {
-        os << s << '\n' << dense::stemsToBracketFasta(stems, s) << '\n';
+        os << s << '\n' << dense::stemsToBracketFasta(stems, s, notation) << '\n';
     } else if (format == 4) {
         writeCtSingle(os, stems, s);
     } else {
@@ -447,11 +538,17 @@ void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std:
 }
 
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                            const CompensationScorer& /*scorer*/, int format, int gapRemoval) {
+                            const CompensationScorer& /*scorer*/, int format, int gapRemoval, Notation notation) {
     const Vec<Vec<double>> consensus = generateMatrixFromStems(stems, alignment.getLength());
+    // Bracket lines: all rows or nothing.
+    std::ostringstream lines;
+    std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
-        writeIndividualNoGrow(os, consensus, alignment.getSequence(i), 0.5, format, gapRemoval);
+        writeIndividualNoGrow(out, consensus, alignment.getSequence(i), 0.5, format, gapRemoval, notation);
+    }
+    if (format == 2) {
+        os << lines.str();
     }
     os.flush();
 }

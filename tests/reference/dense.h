@@ -35,8 +35,9 @@ Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsig
 bool isStemConflicting(const Stem& stem1, const Stem& stem2);
 // Stem n crosses one of the stems before it in the list.
 bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n);
-std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence);
-std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len);
+std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
+                                Notation notation = Notation::classic);
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
 
 namespace StemTools {
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence);
@@ -76,9 +77,10 @@ void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const 
 void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
                       const CompensationScorer& scorer);
 void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std::string& sequence,
-                           double thresh, int format, int gapRemoval);
+                           double thresh, int format, int gapRemoval, Notation notation = Notation::classic);
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
-                            const CompensationScorer& scorer, int format, int gapRemoval);
+                            const CompensationScorer& scorer, int format, int gapRemoval,
+                            Notation notation = Notation::classic);
 
 }  // namespace dense
 

@@ -2,6 +2,7 @@
 // Rfam families (alignment and consensus structure from tests/data/rfam).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -238,20 +239,26 @@ TEST(RealDataStockholm, OneLinePerRowAndAConsensusLineAsLongAsTheAlignment) {
         ASSERT_EQ(lines.size(), ali.size() + 3) << name;
         EXPECT_EQ(lines.front(), "# STOCKHOLM 1.0") << name;
         EXPECT_EQ(lines.back(), "//") << name;
+        // Names in full, in a column one blank wider than the longest name
+        // and at least 20 wide.
+        std::vector<std::string> words(ali.size());
+        std::size_t column = 20;
+        for (unsigned int k = 0; k < ali.size(); ++k) {
+            std::istringstream(ali.getName(k)) >> words[k];
+            column = std::max(column, words[k].size() + 1);
+        }
         for (unsigned int k = 0; k < ali.size(); ++k) {
             const std::string& line = lines[k + 1];
-            std::string word;
-            std::istringstream(ali.getName(k)) >> word;
-            word = word.substr(0, 19);
-            word.resize(19, ' ');
-            ASSERT_GE(line.size(), 20u) << name << " row " << k;
-            EXPECT_EQ(line.substr(0, 20), word + " ") << name << " row " << k;
-            EXPECT_EQ(line.substr(20), ali.getSequence(k)) << name << " row " << k;
+            std::string word = words[k];
+            word.resize(column, ' ');
+            ASSERT_GE(line.size(), column) << name << " row " << k;
+            EXPECT_EQ(line.substr(0, column), word) << name << " row " << k;
+            EXPECT_EQ(line.substr(column), ali.getSequence(k)) << name << " row " << k;
         }
         const std::string& cons = lines[ali.size() + 1];
-        ASSERT_GE(cons.size(), 20u) << name;
-        EXPECT_EQ(cons.substr(0, 20), "#=GC SS_cons        ") << name;
-        const std::string marks = cons.substr(20);
+        ASSERT_GE(cons.size(), column) << name;
+        EXPECT_EQ(cons.substr(0, column), "#=GC SS_cons" + std::string(column - 12, ' ')) << name;
+        const std::string marks = cons.substr(column);
         EXPECT_EQ(marks.size(), ali.getLength()) << name;
         // Exactly the columns of the consensus pairs carry a mark.
         std::set<unsigned int> paired;

@@ -35,9 +35,10 @@ SimpleSequenceAlignment alignmentOf(const std::vector<std::pair<std::string, std
     return ali;
 }
 
-std::string stockholm(const Vec<Stem>& structure, const SequenceAlignment& ali) {
+std::string stockholm(const Vec<Stem>& structure, const SequenceAlignment& ali,
+                      Notation notation = Notation::classic) {
     std::ostringstream os;
-    writeStockholm(os, structure, ali);
+    writeStockholm(os, structure, ali, notation);
     return os.str();
 }
 
@@ -123,13 +124,48 @@ TEST(Stockholm, RowsUnderFirstNameWordThenConsensusLine) {
         {" \tgamma\tlast one", "UUUU----UUUU.."},
     });
     Vec<Stem> structure = stems({Stem(0, 9, 3), Stem(4, 13, 2)});
+    // Names in full: the name column is one blank wider than the longest.
     EXPECT_EQ(stockholm(structure, ali),
               "# STOCKHOLM 1.0\n"
-              "alpha               GGG.uCA-CCC.GA\n"
-              "abcdefghijklmnopqrs AAAAAAAAAAAAAA\n"
-              "abcdefghijklmnopqrs CCCCCCCCCCCCCC\n"
-              "gamma               UUUU----UUUU..\n"
-              "#=GC SS_cons        (((-AA-)))--AA\n"
+              "alpha                     GGG.uCA-CCC.GA\n"
+              "abcdefghijklmnopqrstuvwxy AAAAAAAAAAAAAA\n"
+              "abcdefghijklmnopqrsXYZ    CCCCCCCCCCCCCC\n"
+              "gamma                     UUUU----UUUU..\n"
+              "#=GC SS_cons              (((-AA-)))--AA\n"
+              "//\n");
+}
+
+TEST(Stockholm, NameColumnIsAtLeastTwentyWideAndOneBlankWiderThanTheLongestName) {
+    struct Case {
+        std::string longest;
+        std::string row;
+    };
+    const std::vector<Case> cases = {
+        {"a", "a                   ACGU"},
+        {"abcdefghijklmnopqr", "abcdefghijklmnopqr  ACGU"},
+        {"abcdefghijklmnopqrs", "abcdefghijklmnopqrs ACGU"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmnopqrst ACGU"},
+    };
+    for (const Case& c : cases) {
+        SimpleSequenceAlignment ali = alignmentOf({{c.longest, "ACGU"}});
+        const std::string label = "#=GC SS_cons" + std::string(c.row.size() - 4 - 12, ' ');
+        EXPECT_EQ(stockholm(Vec<Stem>(), ali), "# STOCKHOLM 1.0\n" + c.row + "\n" + label + "----\n//\n")
+            << c.longest;
+    }
+}
+
+TEST(Stockholm, NotationOfTheConsensusLine) {
+    SimpleSequenceAlignment ali = alignmentOf({{"s", "GGG.uCA-CCC.GA"}});
+    Vec<Stem> structure = stems({Stem(0, 9, 3), Stem(4, 13, 2)});
+    EXPECT_EQ(stockholm(structure, ali, Notation::wuss),
+              "# STOCKHOLM 1.0\n"
+              "s                   GGG.uCA-CCC.GA\n"
+              "#=GC SS_cons        <<<.AA.>>>..aa\n"
+              "//\n");
+    EXPECT_EQ(stockholm(structure, ali, Notation::dotbracket),
+              "# STOCKHOLM 1.0\n"
+              "s                   GGG.uCA-CCC.GA\n"
+              "#=GC SS_cons        (((.[[.)))..]]\n"
               "//\n");
 }
 

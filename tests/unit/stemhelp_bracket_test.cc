@@ -3,7 +3,9 @@
 // tests it rests on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -348,4 +350,183 @@ TEST(StemCrossing, PseudoKnotStemLooksOnlyAtEarlierStems) {
         "((((------AAA----))))----BB-AAA--------BB---------(---------)";
     EXPECT_EQ(stemsToBracketFasta(list, 61u), expected);
     EXPECT_EQ(dense::stemsToBracketFasta(list, 61u), expected);
+}
+
+// ------------------------------------------------------------- notations
+
+TEST(BracketNotation, EachNotationWritesThePagesInItsOrder) {
+    struct Case {
+        std::string name;
+        std::vector<Triple> stems;
+        unsigned length;
+        std::string classic, dotbracket, wuss;
+    };
+    const std::vector<Case> cases = {
+        {"empty", {}, 5, "-----", ".....", "....."},
+        {"one hairpin", {{0, 9, 3}}, 10, "(((----)))", "(((....)))", "<<<....>>>"},
+        {"crossing pair of stems", {{0, 9, 3}, {5, 14, 2}}, 16, "(((--AA)))---AA-", "(((..[[)))...]].",
+         "<<<..AA>>>...aa."},
+        // a helix that crosses only the second page goes back on the first
+        {"chain of three", {{0, 20, 4}, {10, 30, 3}, {25, 40, 2}}, 41,
+         "((((------AAA----))))----BB-AAA--------BB", "((((......[[[....))))....((.]]]........))",
+         "<<<<......AAA....>>>>....<<.aaa........>>"},
+        // four mutually crossing helices of one pair: every page in turn
+        {"four pages", {{0, 4, 1}, {1, 5, 1}, {2, 6, 1}, {3, 7, 1}}, 8, "(ABC)ABC", "([{<)]}>", "<ABC>abc"},
+        {"equal lengths keep their order", {{5, 14, 2}, {0, 9, 2}}, 16, "AA---((-AA---))-", "[[...((.]]...)).",
+         "AA...<<.aa...>>."},
+        {"reversed stem: the same pairs from the other end", {{8, 1, 2}}, 10, "))------((", "((......))",
+         "<<......>>"},
+        {"zero-length stems hold no pair", {{0, 9, 0}, {2, 7, 1}}, 10, "--(----)--", "..(....)..", "..<....>.."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Vec<Stem> list = stems(c.stems);
+        EXPECT_EQ(stemsToBracketFasta(list, c.length), c.classic);
+        EXPECT_EQ(stemsToBracketFasta(list, c.length, Notation::classic), c.classic);
+        EXPECT_EQ(stemsToBracketFasta(list, c.length, Notation::dotbracket), c.dotbracket);
+        EXPECT_EQ(stemsToBracketFasta(list, std::string(c.length, 'G'), Notation::wuss), c.wuss);
+        EXPECT_EQ(dense::stemsToBracketFasta(list, c.length, Notation::classic), c.classic);
+        EXPECT_EQ(dense::stemsToBracketFasta(list, c.length, Notation::dotbracket), c.dotbracket);
+        EXPECT_EQ(dense::stemsToBracketFasta(list, c.length, Notation::wuss), c.wuss);
+    }
+}
+
+TEST(BracketNotation, WordsOfTheOption) {
+    for (Notation n : {Notation::classic, Notation::dotbracket, Notation::wuss}) {
+        Notation read = n == Notation::classic ? Notation::wuss : Notation::classic;
+        EXPECT_TRUE(notationFromWord(notationWord(n), read));
+        EXPECT_EQ(read, n);
+    }
+    Notation untouched = Notation::wuss;
+    for (const char* word : {"", "Classic", "dot-bracket", "WUSS", "vienna"}) {
+        EXPECT_FALSE(notationFromWord(word, untouched)) << word;
+        EXPECT_EQ(untouched, Notation::wuss);
+    }
+}
+
+TEST(BracketNotation, PagesOfEachNotation) {
+    EXPECT_EQ(bracketPageCount(Notation::dotbracket), 30);
+    EXPECT_EQ(bracketPageCount(Notation::wuss), 27);
+    const std::vector<std::pair<int, std::string>> dotbracket = {{0, "()"}, {1, "[]"}, {2, "{}"}, {3, "<>"},
+                                                                 {4, "Aa"}, {29, "Zz"}};
+    for (const auto& [page, kind] : dotbracket) {
+        const auto marks = bracketPageCharacters(Notation::dotbracket, page);
+        EXPECT_EQ(std::string({marks.first, marks.second}), kind) << page;
+    }
+    const std::vector<std::pair<int, std::string>> wuss = {{0, "<>"}, {1, "Aa"}, {2, "Bb"}, {26, "Zz"}};
+    for (const auto& [page, kind] : wuss) {
+        const auto marks = bracketPageCharacters(Notation::wuss, page);
+        EXPECT_EQ(std::string({marks.first, marks.second}), kind) << page;
+    }
+}
+
+TEST(BracketNotation, PlacementAnswersBothQuestionsInPlacementOrder) {
+    // longest first: (0,20,4), (10,30,3), (25,40,2), then (50,60,1)
+    const std::vector<PlacedHelix> placed = placeHelices(stems({{25, 40, 2}, {50, 60, 1}, {0, 20, 4}, {10, 30, 3}}));
+    ASSERT_EQ(placed.size(), 4u);
+    const std::vector<std::tuple<int, bool, int>> expected = {
+        {0, false, 0}, {10, true, 1}, {25, true, 0}, {50, false, 0}};
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        EXPECT_EQ(placed[k].stem.getStart(), std::get<0>(expected[k])) << k;
+        EXPECT_EQ(placed[k].crossesEarlier, std::get<1>(expected[k])) << k;
+        EXPECT_EQ(placed[k].page, std::get<2>(expected[k])) << k;
+    }
+    // 31 mutually crossing helices: the 31st finds no page
+    std::vector<Triple> crossing;
+    for (int k = 0; k < 31; ++k) {
+        crossing.emplace_back(k, 31 + k, 1);
+    }
+    const std::vector<PlacedHelix> full = placeHelices(stems(crossing));
+    EXPECT_EQ(full[29].page, 29);
+    EXPECT_EQ(full[30].page, -1);
+}
+
+// A genome-sized structure: 30,000 positions, thousands of short helices that
+// cross one another; every notation that can show it reads back to its pairs.
+TEST(BracketNotation, GenomeSizedStructureReadsBackInThePagedNotations) {
+    const int n = 30000;
+    std::vector<int> partner(n, -1);
+    std::vector<Triple> list;
+    unsigned int seed = 12345;
+    auto next = [&](int bound) {
+        seed = seed * 1103515245u + 12345u;
+        return static_cast<int>((seed >> 8) % static_cast<unsigned int>(bound));
+    };
+    for (int tries = 0; tries < 20000; ++tries) {
+        const int length = 1 + next(4);
+        const int i = next(n - 2 * length - 1);
+        const int j = i + 2 * length + next(std::min(60, n - i - 2 * length));
+        bool free = j < n;
+        for (int k = 0; free && k < length; ++k) {
+            free = partner[i + k] < 0 && partner[j - k] < 0;
+        }
+        if (!free) {
+            continue;
+        }
+        for (int k = 0; k < length; ++k) {
+            partner[i + k] = j - k;
+            partner[j - k] = i + k;
+        }
+        list.emplace_back(i, j, length);
+    }
+    ASSERT_GT(list.size(), 2000u);
+    const Vec<Stem> structure = stems(list);
+    CellList expected = cellsFromStems(structure, n);
+    std::sort(expected.begin(), expected.end());
+    for (Notation notation : {Notation::dotbracket, Notation::wuss}) {
+        const std::string written = stemsToBracketFasta(structure, static_cast<unsigned int>(n), notation);
+        unsigned int classes = 0;
+        CellList read = secToCells(written, classes);
+        std::sort(read.begin(), read.end());
+        EXPECT_EQ(read, expected) << notationWord(notation);
+    }
+}
+
+TEST(BracketNotationDeath, StructuresANotationCannotShowAreRefused) {
+    auto crossing = [](int count) {
+        std::vector<Triple> t;
+        for (int k = 0; k < count; ++k) {
+            t.emplace_back(k, count + k, 1);
+        }
+        return stems(t);
+    };
+    struct Case {
+        std::string name;
+        Vec<Stem> structure;
+        Notation notation;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"27 letters", crossing(28), Notation::classic,
+         "The structure needs more than the 26 letters A to Z of the classic notation for its crossing helices: "
+         "write it with --notation dotbracket."},
+        {"28 wuss pages", crossing(28), Notation::wuss,
+         "The structure needs more than the 27 bracket kinds of the wuss notation (<> and the letter pairs Aa to "
+         "Zz): it cannot be written in it."},
+        {"31 dotbracket pages", crossing(31), Notation::dotbracket,
+         "The structure needs more than the 30 bracket kinds of the dotbracket notation ((), [], {}, <> and the "
+         "letter pairs Aa to Zz): it cannot be written in it."},
+        {"shared 5' end", stems({{0, 9, 1}, {0, 12, 1}}), Notation::dotbracket,
+         "Position 1 is in two base pairs: the dotbracket notation cannot show that."},
+        {"shared 3' end", stems({{0, 9, 1}, {3, 9, 1}}), Notation::wuss,
+         "Position 10 is in two base pairs: the wuss notation cannot show that."},
+        {"paired with itself", stems({{4, 4, 1}}), Notation::dotbracket,
+         "Position 5 is paired with itself: the dotbracket notation cannot show that."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const unsigned int length = 70;
+        EXPECT_EXIT(stemsToBracketFasta(c.structure, length, c.notation), ::testing::ExitedWithCode(1),
+                    exactLines(c.message));
+        EXPECT_EXIT(dense::stemsToBracketFasta(c.structure, length, c.notation), ::testing::ExitedWithCode(1),
+                    exactLines(c.message));
+    }
+    // The limits themselves are written.
+    EXPECT_EQ(stemsToBracketFasta(crossing(27), 54u).substr(0, 27), "(ABCDEFGHIJKLMNOPQRSTUVWXYZ");
+    EXPECT_EQ(stemsToBracketFasta(crossing(27), 54u, Notation::wuss).substr(27), ">abcdefghijklmnopqrstuvwxyz");
+    EXPECT_EQ(stemsToBracketFasta(crossing(30), 60u, Notation::dotbracket).substr(30),
+              ")]}>abcdefghijklmnopqrstuvwxyz");
+    // The same pair twice is one pair; classic keeps overwriting.
+    EXPECT_EQ(stemsToBracketFasta(stems({{0, 9, 2}, {1, 8, 1}}), 10u, Notation::dotbracket), "((......))");
+    EXPECT_EQ(stemsToBracketFasta(stems({{0, 9, 1}, {0, 12, 1}}), 14u), "(--------)--)-");
 }

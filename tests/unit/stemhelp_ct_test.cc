@@ -195,22 +195,29 @@ TEST(CtWrite, DotResidueIsWrittenAsDashAndNoStemsMeansNoPartners) {
               "    3 -     2     4     0     3\n");
 }
 
-TEST(CtWrite, LargestTableFillsTheIndexField) {
-    std::string text = writeCt({{0, 99998, 1}}, std::string(99999, 'A'));
-    std::string lastLine = "99999 A 99998100000     1 99999\n";
+TEST(CtWrite, LargestTableKeepsItsNumbersApart) {
+    // The "next" field of the last line is 99999: five digits in a field of
+    // six, so one blank still stands before it.
+    std::string text = writeCt({{0, 99997, 1}}, std::string(99998, 'A'));
+    std::string lastLine = "99998 A 99997 99999     1 99998\n";
     ASSERT_GE(text.size(), lastLine.size());
-    EXPECT_EQ(text.substr(0, 38), "99999\n    1 A     0     2 99999     1\n");
+    EXPECT_EQ(text.substr(0, 38), "99998\n    1 A     0     2 99998     1\n");
     EXPECT_EQ(text.substr(text.size() - lastLine.size()), lastLine);
-    EXPECT_EQ(text.size(), 6 + 99999 * 32u);
+    EXPECT_EQ(text.size(), 6 + 99998 * 32u);
 }
 
 TEST(CtWriteDeath, TooManyPositionsOrStemOutsideTheSequence) {
-    EXPECT_EXIT(
-        {
-            std::ostringstream os;
-            writeCtSingle(os, Vec<Stem>(), std::string(100000, 'A'));
-        },
-        ::testing::ExitedWithCode(1), exactLines("Index in CT file too large!"));
+    // From 99,999 positions on the numbers would run together
+    // ("99999 A 99998100000 ..."): refused before the first line.
+    for (std::size_t n : {std::size_t{99999}, std::size_t{100000}, std::size_t{250000}}) {
+        EXPECT_EXIT(
+            {
+                std::ostringstream os;
+                writeCtSingle(os, Vec<Stem>(), std::string(n, 'A'));
+            },
+            ::testing::ExitedWithCode(1), exactLines("Index in CT file too large!"))
+            << n;
+    }
     EXPECT_EXIT(
         {
             std::ostringstream os;

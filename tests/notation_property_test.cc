@@ -1,0 +1,390 @@
+// Properties of the bracket writers, checked on what the program writes:
+// every structure written in each notation (output ids 2, 7, 17 and 20;
+// classic, dotbracket, wuss) reads back through the program's own readers
+// (bracket files and folding records) to the pairs it came from, or, when it
+// needs more letters or pages than the notation has, the run fails with the
+// notation's message and writes nothing. No bracket string the program writes
+// holds a character outside its notation's alphabet, whatever the structure.
+// Generated structures (seeded) and the real structures of the shared data
+// folder (skipped when it is absent).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "consensus2/SimpleSequenceAlignment.h"
+#include "consensus2/otherformats.h"
+#include "consensus2/stemhelp.h"
+#include "support/process.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using PairSet = std::set<std::pair<int, int>>;
+
+const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
+
+const char* const kNotations[] = {"classic", "dotbracket", "wuss"};
+
+const std::string kTooManyLetters =
+    "The structure needs more than the 26 letters A to Z of the classic notation for its crossing helices: "
+    "write it with --notation dotbracket.\n";
+const std::string kTooManyDotBracketPages =
+    "The structure needs more than the 30 bracket kinds of the dotbracket notation ((), [], {}, <> and the letter "
+    "pairs Aa to Zz): it cannot be written in it.\n";
+const std::string kTooManyWussPages =
+    "The structure needs more than the 27 bracket kinds of the wuss notation (<> and the letter pairs Aa to Zz): "
+    "it cannot be written in it.\n";
+
+const std::string& refusalOf(const std::string& notation) {
+    if (notation == "classic") {
+        return kTooManyLetters;
+    }
+    return notation == "wuss" ? kTooManyWussPages : kTooManyDotBracketPages;
+}
+
+// The characters a bracket string of the notation may hold.
+std::string alphabetOf(const std::string& notation) {
+    std::string upper, lower;
+    for (char c = 'A'; c <= 'Z'; ++c) {
+        upper.push_back(c);
+        lower.push_back(static_cast<char>(c - 'A' + 'a'));
+    }
+    if (notation == "classic") {
+        return "-()" + upper;
+    }
+    if (notation == "wuss") {
+        return ".<>" + upper + lower;
+    }
+    return ".()[]{}<>" + upper + lower;
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+PairSet pairsOfCells(const CellList& cells) {
+    return PairSet(cells.begin(), cells.end());
+}
+
+PairSet pairsOfStems(const Vec<Stem>& stems, unsigned int size) {
+    return pairsOfCells(cellsFromStems(stems, size));
+}
+
+PairSet pairsOfPartners(const Vec<int>& partners) {
+    PairSet pairs;
+    for (std::size_t i = 0; i < partners.size(); ++i) {
+        if (partners[i] > static_cast<int>(i)) {
+            pairs.emplace(static_cast<int>(i), partners[i]);
+        }
+    }
+    return pairs;
+}
+
+// The pairs of a written record, read back by the reader of bracket files
+// (ids 2 and 7) or of folding records (ids 17 and 20).
+PairSet readBack(int outputId, const std::string& text, unsigned int length) {
+    std::istringstream in(text);
+    if (outputId == 2 || outputId == 7) {
+        unsigned int classes = 0, readLength = 0;
+        const Vec<Stem> stems = stemsFromBracketFasta(in, classes, readLength);
+        EXPECT_EQ(readLength, length);
+        return pairsOfStems(stems, readLength);
+    }
+    std::string sequence;
+    const Vec<Stem> stems = StemTools::readRNAfold(in, sequence);
+    EXPECT_EQ(sequence.size(), length);
+    return pairsOfStems(stems, static_cast<unsigned int>(sequence.size()));
+}
+
+// The bracket line of a written record.
+std::string bracketLine(int outputId, const std::string& text) {
+    const std::vector<std::string> lines = linesOf(text);
+    const std::size_t index = outputId == 7 ? 0 : (outputId == 20 ? 2 : 1);
+    return index < lines.size() ? lines[index] : std::string();
+}
+
+// What the runs of one test covered.
+struct Tally {
+    std::set<std::string> written;  // notations with a written structure
+    std::set<std::string> refused;  // notations with a refusal
+};
+
+// Writes the input in every notation with ids 2, 7, 17 and 20 and checks the
+// properties against the pairs it holds.
+void checkEveryNotation(const fs::path& workDir, const std::vector<std::string>& inputArgs, const PairSet& pairs,
+                        unsigned int length, const std::string& label, Tally& tally) {
+    for (const char* notation : kNotations) {
+        for (int id : {2, 7, 17, 20}) {
+            std::vector<std::string> args = inputArgs;
+            args.insert(args.end(), {"--of", std::to_string(id), "--notation", notation});
+            const RunResult r = runProgram(RIBOMORPH_BINARY, args, workDir);
+            const std::string where = label + " --of " + std::to_string(id) + " --notation " + notation;
+            ASSERT_EQ(r.signal, 0) << where;
+            if (r.exitCode != 0) {
+                EXPECT_EQ(r.exitCode, 1) << where;
+                EXPECT_EQ(r.out, "") << where;
+                EXPECT_EQ(r.err, refusalOf(notation)) << where;
+                tally.refused.insert(notation);
+                continue;
+            }
+            tally.written.insert(notation);
+            const std::string bracket = bracketLine(id, r.out);
+            EXPECT_EQ(bracket.size(), length) << where;
+            EXPECT_EQ(bracket.find_first_not_of(alphabetOf(notation)), std::string::npos) << where << "\n" << bracket;
+            EXPECT_EQ(readBack(id, r.out, length), pairs) << where << "\n" << r.out;
+        }
+    }
+}
+
+// A structure of up to a hundred helices placed at random where their
+// positions are free, so that they nest and cross in many ways; no position
+// is in two pairs.
+// Now and then the structure starts with a bundle of helices that cross one
+// another pairwise, enough to reach the limits of the notations.
+std::vector<int> randomPartners(std::mt19937& rng, int n, int helices) {
+    auto range = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    std::vector<int> partner(static_cast<std::size_t>(n), -1);
+    const int bundle = range(0, 1) == 0 ? range(20, 34) : 0;
+    const int bundleLength = range(1, 2);
+    if (bundle > 0 && 2 * bundle * bundleLength + 10 < n) {
+        const int base = range(0, n - 2 * bundle * bundleLength - 10);
+        for (int k = 0; k < bundle; ++k) {
+            const int start = base + k * bundleLength;
+            const int stop = base + bundle * bundleLength + 5 + k * bundleLength + bundleLength - 1;
+            for (int t = 0; t < bundleLength; ++t) {
+                partner[static_cast<std::size_t>(start + t)] = stop - t;
+                partner[static_cast<std::size_t>(stop - t)] = start + t;
+            }
+        }
+    }
+    for (int h = 0; h < helices; ++h) {
+        const int length = range(1, 6);
+        const int i = range(0, n - 2 * length - 2);
+        const int j = range(i + 2 * length + 1, n - 1);
+        bool free = true;
+        for (int k = 0; k < length; ++k) {
+            free = free && partner[static_cast<std::size_t>(i + k)] < 0 && partner[static_cast<std::size_t>(j - k)] < 0;
+        }
+        if (!free) {
+            continue;
+        }
+        for (int k = 0; k < length; ++k) {
+            partner[static_cast<std::size_t>(i + k)] = j - k;
+            partner[static_cast<std::size_t>(j - k)] = i + k;
+        }
+    }
+    return partner;
+}
+
+std::string bpseqText(const std::string& sequence, const std::vector<int>& partner) {
+    std::ostringstream os;
+    for (std::size_t i = 0; i < sequence.size(); ++i) {
+        os << i + 1 << ' ' << sequence[i] << ' ' << partner[i] + 1 << '\n';
+    }
+    return os.str();
+}
+
+TEST(NotationProperty, GeneratedStructuresReadBackOrAreRefused) {
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    ASSERT_FALSE(workDir.empty());
+    Tally tally;
+    std::mt19937 rng(20240611);
+    for (int round = 0; round < 40; ++round) {
+        const int n = std::uniform_int_distribution<int>(30, 400)(rng);
+        const int helices = std::uniform_int_distribution<int>(1, 100)(rng);
+        const std::vector<int> partner = randomPartners(rng, n, helices);
+        std::string sequence;
+        for (int i = 0; i < n; ++i) {
+            sequence.push_back("ACGU"[std::uniform_int_distribution<int>(0, 3)(rng)]);
+        }
+        std::ofstream(workDir / "s.bpseq") << bpseqText(sequence, partner);
+        checkEveryNotation(workDir, {"--if", "9", "-i", "s.bpseq"}, pairsOfPartners(Vec<int>(partner)),
+                           static_cast<unsigned int>(n), "round " + std::to_string(round), tally);
+    }
+    fs::remove_all(workDir);
+    // The generated structures reach both sides of every notation's limit.
+    for (const char* notation : kNotations) {
+        EXPECT_EQ(tally.written.count(notation), 1u) << notation;
+        EXPECT_EQ(tally.refused.count(notation), 1u) << notation;
+    }
+}
+
+std::vector<fs::path> filesIn(const fs::path& folder, const std::string& extension) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path().extension() == extension && name.find(".derived.") == std::string::npos) {
+            files.push_back(entry.path());
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST(NotationProperty, RnaStrandStructuresReadBack) {
+    const fs::path folder = kShared + "/structures/rnastrand";
+    if (!fs::exists(folder)) {
+        GTEST_SKIP() << "no shared data at " << folder;
+    }
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    Tally tally;
+    for (const fs::path& file : filesIn(folder, ".bpseq")) {
+        std::ifstream in(file);
+        std::string sequence;
+        unsigned int further = 0;
+        const Vec<int> partners = readBpseq(in, sequence, further);
+        checkEveryNotation(workDir, {"--if", "9", "-i", file.string()}, pairsOfPartners(partners),
+                           static_cast<unsigned int>(sequence.size()), file.filename().string(), tally);
+    }
+    fs::remove_all(workDir);
+}
+
+TEST(NotationProperty, RfamConsensusStructuresReadBack) {
+    const fs::path folder = kShared + "/rfam";
+    if (!fs::exists(folder)) {
+        GTEST_SKIP() << "no shared data at " << folder;
+    }
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    Tally tally;
+    for (const fs::path& file : filesIn(folder, ".sto")) {
+        std::ifstream in(file);
+        SimpleSequenceAlignment alignment;
+        unsigned int further = 0;
+        const std::string ssCons = alignment.readStockholm(in, further);
+        unsigned int classes = 0;
+        checkEveryNotation(workDir, {"--if", "10", "-i", file.string()}, pairsOfCells(secToCells(ssCons, classes)),
+                           alignment.getLength(), file.filename().string(), tally);
+    }
+    fs::remove_all(workDir);
+}
+
+TEST(NotationProperty, GenomeStructuresReadBack) {
+    const fs::path folder = kShared + "/structures/long";
+    if (!fs::exists(folder)) {
+        GTEST_SKIP() << "no shared data at " << folder;
+    }
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    Tally tally;
+    for (const fs::path& file : filesIn(folder, ".ct")) {
+        std::ifstream in(file);
+        Vec<Stem> stems;
+        std::string sequence;
+        readCtSingle(in, stems, sequence, 1);
+        const unsigned int n = static_cast<unsigned int>(sequence.size());
+        checkEveryNotation(workDir, {"--if", "4", "-i", file.string()}, pairsOfStems(stems, n), n,
+                           file.filename().string(), tally);
+    }
+    fs::remove_all(workDir);
+}
+
+// Region lists hold any stems: overlapping, sharing positions, reversed,
+// paired with themselves, empty. Whatever the run does, a bracket string it
+// writes holds only characters of its notation.
+TEST(NotationProperty, WrittenBracketStringsStayInTheirAlphabet) {
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    ASSERT_FALSE(workDir.empty());
+    std::mt19937 rng(77);
+    auto range = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    unsigned int written = 0;
+    for (int round = 0; round < 60; ++round) {
+        const int n = range(4, 120);
+        std::ostringstream regions;
+        const int count = range(0, 60);
+        for (int k = 0; k < count; ++k) {
+            const int length = range(0, 4);
+            int start = range(1, n), stop = range(1, n);
+            if (range(0, 3) == 0) {
+                std::swap(start, stop);
+            }
+            // keep every pair inside the sequence
+            start = std::min(start, n - std::max(0, length - 1));
+            stop = std::max(stop, length);
+            regions << ' ' << k + 1 << " )\t" << start << '\t' << stop << '\t' << length << "\t0\t\t\n";
+        }
+        std::ofstream(workDir / "r.txt") << regions.str();
+        std::string rows;
+        for (int r = 0; r < 2; ++r) {
+            rows += ">row" + std::to_string(r) + "\n";
+            for (int i = 0; i < n; ++i) {
+                rows.push_back("ACGU-"[range(0, 4)]);
+            }
+            rows += "\n";
+        }
+        std::ofstream(workDir / "a.fa") << rows;
+        for (const char* notation : kNotations) {
+            for (int id : {2, 7, 10, 11, 13, 17, 20}) {
+                const RunResult r = runProgram(
+                    RIBOMORPH_BINARY,
+                    {"--if", "1", "-i", "r.txt", "-a", "a.fa", "--of", std::to_string(id), "--notation", notation},
+                    workDir);
+                ASSERT_EQ(r.signal, 0);
+                if (r.exitCode != 0) {
+                    EXPECT_EQ(r.out, "") << "a refused structure leaves no output";
+                    continue;
+                }
+                ++written;
+                const std::vector<std::string> lines = linesOf(r.out);
+                std::vector<std::string> brackets;
+                if (id == 10 || id == 13) {
+                    for (std::size_t k = 1; k < lines.size(); k += 2) {
+                        brackets.push_back(lines[k]);
+                    }
+                } else if (id == 11) {
+                    for (const std::string& line : lines) {
+                        if (line.rfind("#=GC SS_cons", 0) == 0) {
+                            brackets.push_back(line.substr(line.find_last_of(' ') + 1));
+                        }
+                    }
+                } else {
+                    brackets.push_back(bracketLine(id, r.out));
+                }
+                ASSERT_FALSE(brackets.empty()) << r.out;
+                for (const std::string& b : brackets) {
+                    EXPECT_EQ(b.find_first_not_of(alphabetOf(notation)), std::string::npos)
+                        << "--of " << id << " --notation " << notation << "\n" << regions.str() << b;
+                }
+            }
+        }
+    }
+    EXPECT_GT(written, 0u);
+    fs::remove_all(workDir);
+}
+
+// The README shows this entry in the three notations.
+TEST(NotationProperty, ReadmeExampleOfTheThreeNotations) {
+    const fs::path file = kShared + "/structures/rnastrand/PDB_00005.bpseq";
+    if (!fs::exists(file)) {
+        GTEST_SKIP() << "no shared data at " << file;
+    }
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    fs::copy_file(file, workDir / "PDB_00005.bpseq");
+    const std::string head = ">PDB_00005\nGGGAGCUCAACUCUCCCCCCCUUUUCCGAGGGUCAUCGGAACCA\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"classic", "(((((-------)))))AAA---((((((AAA---))))))---\n"},
+        {"dotbracket", "(((((.......)))))[[[...((((((]]]...))))))...\n"},
+        {"wuss", "<<<<<.......>>>>>AAA...<<<<<<aaa...>>>>>>...\n"},
+    };
+    for (const auto& [notation, bracket] : cases) {
+        const RunResult r = runProgram(
+            RIBOMORPH_BINARY, {"--if", "9", "-i", "PDB_00005.bpseq", "--of", "20", "--notation", notation}, workDir);
+        EXPECT_EQ(r.exitCode, 0) << notation << "\n" << r.err;
+        EXPECT_EQ(r.out, head + bracket) << notation;
+    }
+    fs::remove_all(workDir);
+}
+
+}  // namespace
