@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -187,13 +186,11 @@ void readRegionInput(RunState& st, std::istream& in) {
 }
 
 void readBracketInput(RunState& st, std::istream& in) {
-    // Read whole, so that the records after the first can be counted; line
-    // by line, so that the bound on a line holds.
-    std::string text;
-    while (in.good()) {
-        text += getLine(in);
-        text += '\n';
-    }
+    // The input is already in memory (read with the bound on a line); taken
+    // whole, so that the records after the first can be counted.
+    std::ostringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
     std::istringstream first(text);
     unsigned int classCount = 0;
     st.structure = stemsFromBracketFasta(first, classCount, st.sequenceLength);

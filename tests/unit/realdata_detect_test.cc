@@ -11,19 +11,15 @@
 #include "consensus2/formatdetect.h"
 #include "consensus2/otherformats.h"
 #include "consensus2/stemhelp.h"
+#include "structure_fixtures.h"
 
 namespace fs = std::filesystem;
+
+using structfix::slurp;
 
 namespace {
 
 const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
-
-std::string slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 // The format each file extension of the shared folder holds.
 const std::map<std::string, InputKind> kByExtension = {
@@ -45,7 +41,7 @@ TEST(RealDataDetect, EverySharedFileGetsItsReader) {
             continue;
         }
         ++seen;
-        const Detection d = detectInputFormat(slurp(entry.path()));
+        const Detection d = detectInputFormat(slurp(entry.path().string()));
         EXPECT_EQ(static_cast<int>(d.kind), static_cast<int>(found->second)) << entry.path() << ": " << d.name
                                                                                << d.message;
     }

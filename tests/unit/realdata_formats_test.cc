@@ -21,20 +21,14 @@
 using structfix::pairsOf;
 using structfix::triples;
 
+using structfix::slurp;
+
 namespace {
 
 const std::vector<std::string> kFamilies = {"tRNA", "Vault", "snR75", "Plant_SRP", "U1", "U3"};
 
 std::string dataPath(const std::string& family, const std::string& extension) {
     return std::string(RIBOMORPH_SOURCE_DIR) + "/tests/data/rfam/" + family + "." + extension;
-}
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
 }
 
 Vec<Stem> readCtFile(const std::string& family, std::string& sequence) {

@@ -19,17 +19,11 @@
 
 using structfix::pairsOf;
 
+using structfix::slurp;
+
 namespace {
 
 const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    EXPECT_TRUE(in.good()) << path;
-    std::ostringstream os;
-    os << in.rdbuf();
-    return os.str();
-}
 
 std::string upper(std::string s) {
     upperCase(s);

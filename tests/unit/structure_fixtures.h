@@ -4,6 +4,9 @@
 #ifndef RIBOMORPH_TESTS_STRUCTURE_FIXTURES_H
 #define RIBOMORPH_TESTS_STRUCTURE_FIXTURES_H
 
+#include <gtest/gtest.h>
+
+#include <fstream>
 #include <iostream>
 #include <set>
 #include <sstream>
@@ -65,6 +68,15 @@ inline std::set<std::pair<int, int>> pairsOf(const Vec<Stem>& list) {
         }
     }
     return out;
+}
+
+// The whole content of a file; a file that cannot be read fails the test.
+inline std::string slurp(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_TRUE(in.good()) << path;
+    std::ostringstream os;
+    os << in.rdbuf();
+    return os.str();
 }
 
 // Collects what a standard stream receives while the object lives.
