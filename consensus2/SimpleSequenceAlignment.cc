@@ -90,39 +90,68 @@ bool SimpleSequenceAlignment::isFastaChar(char c) const {
     return c == '>' || c == '%' || c == '#';
 }
 
+namespace {
+
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+}  // namespace
+
 void SimpleSequenceAlignment::readFasta(std::istream& is) {
+    LineSource lines(is);
+    readFasta(lines);
+}
+
+void SimpleSequenceAlignment::readFasta(LineSource& lines) {
     clear();
-    std::string line = getLine(is);
-    if (is.fail()) {
+    std::string_view view;
+    // A first line ended by the end of the input (or no line at all) is
+    // refused, as is a name line there after blank lines.
+    if (!lines.next(view) || lines.endedByInputEnd()) {
         ERROR("Abnormal input file end.");
     }
-    while (line.empty() && is.good()) {
-        line = getLine(is);
+    while (view.empty()) {
+        if (!lines.next(view) || lines.endedByInputEnd()) {
+            view = std::string_view();
+            break;
+        }
     }
-    while (is.good() && !line.empty()) {
+    std::string line(view);
+    // Rows after the first are usually as long as it is.
+    std::size_t rowLength = 0;
+    while (!line.empty()) {
         // Only the first record can start without a marker: the whole line
         // is then its name.
         std::string name = isFastaChar(line[0]) ? line.substr(1) : line;
         addSequence("", name);
         std::string& row = sequences[sequences.size() - 1];
+        row.reserve(rowLength);
         line.clear();
-        while (true) {
-            std::string data = removeWhiteSpaceFromString(getLine(is));
-            if (is.fail()) {
-                // The input ends with this line, which has no line end.
-                if (!data.empty() && !isFastaChar(data[0])) {
-                    row += data;
+        while (lines.next(view)) {
+            std::size_t first = 0;
+            while (first < view.size() && isBlank(view[first])) {
+                ++first;
+            }
+            if (first == view.size()) {
+                if (lines.endedByInputEnd()) {
+                    break;
+                }
+                continue;
+            }
+            if (isFastaChar(view[first])) {
+                if (!lines.endedByInputEnd()) {
+                    appendWithoutWhiteSpace(line, view);
                 }
                 break;
             }
-            if (data.empty()) {
-                continue;
-            }
-            if (isFastaChar(data[0])) {
-                line = data;
+            appendWithoutWhiteSpace(row, view);
+            if (lines.endedByInputEnd()) {
                 break;
             }
-            row += data;
+        }
+        if (rowLength == 0) {
+            rowLength = row.size();
         }
     }
     if (size() > 0 && sequences[size() - 1].empty()) {
@@ -136,17 +165,22 @@ bool isStockholmHeader(const std::string& line) {
 }
 
 std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned int& alignmentsLeft) {
+    LineSource lines(is);
+    return readStockholm(lines, alignmentsLeft);
+}
+
+std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned int& alignmentsLeft) {
     clear();
     alignmentsLeft = 0;
-    std::string line;
-    if (!readLine(is, line) || !isStockholmHeader(line)) {
+    std::string_view line;
+    if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
         ERROR("Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
     }
     std::string ssCons;
     std::map<std::string, unsigned int> rowOf;
     std::vector<std::string_view> words;
     unsigned long lineNumber = 1;
-    while (readLine(is, line)) {
+    while (lines.next(line)) {
         ++lineNumber;
         getWords(line, words);
         if (words.empty()) {
@@ -164,7 +198,7 @@ std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned in
         }
         if (words.size() != 2) {
             ERROR("Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
-                  trimWhiteSpaceFromString(line) + "\".");
+                  trimWhiteSpaceFromString(std::string(line)) + "\".");
         }
         const std::string name(words[0]);
         auto found = rowOf.find(name);
@@ -174,8 +208,8 @@ std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned in
         }
         sequences[found->second] += words[1];
     }
-    while (readLine(is, line)) {
-        if (isStockholmHeader(line)) {
+    while (lines.next(line)) {
+        if (isStockholmHeader(std::string(line))) {
             ++alignmentsLeft;
         }
     }

@@ -3,6 +3,7 @@
 #ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 #define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 
+#include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 
@@ -22,11 +23,15 @@ public:
     const std::string& getName(unsigned int index) const override;
     const std::string& getSequence(unsigned int index) const override;
     void readFasta(std::istream& is) override;
+    // The same, from lines (the first may have been looked at and given
+    // again).
+    void readFasta(LineSource& lines);
     // Replaces the content with the rows of the first alignment of a
     // Stockholm file: blocks joined, names in full, gap characters and case
     // as in the file. Returns its #=GC SS_cons (empty when it has none);
     // alignmentsLeft counts the alignments after the first.
     std::string readStockholm(std::istream& is, unsigned int& alignmentsLeft);
+    std::string readStockholm(LineSource& lines, unsigned int& alignmentsLeft);
     void removeSequence(unsigned int index) override;
     void setSequence(const std::string& sequence, unsigned int index) override;
     unsigned int size() const override;

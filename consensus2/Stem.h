@@ -19,6 +19,10 @@ public:
         }
         return *this;
     }
+    // Moving takes the strings along: lists of stems grow and sort without
+    // copying them.
+    Stem(Stem&& other) noexcept = default;
+    Stem& operator=(Stem&& other) noexcept = default;
     virtual ~Stem() = default;
 
     void copy(const Stem& other);

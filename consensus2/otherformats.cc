@@ -170,17 +170,20 @@ unsigned int countFurtherFoldingStructures(std::istream& is, std::size_t sequenc
     return count;
 }
 
-unsigned int countFurtherBracketRecords(const std::string& text) {
+unsigned int countFurtherBracketRecords(std::string_view text) {
     unsigned int headers = 0;
     bool firstLine = true;
     bool firstIsHeader = false;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find('\n', start);
-        if (end == std::string::npos) {
+        if (end == std::string_view::npos) {
             end = text.size();
         }
-        const std::string line = trimWhiteSpaceFromString(text.substr(start, end - start));
+        std::string_view line = text.substr(start, end - start);
+        while (!line.empty() && (line.front() == ' ' || (line.front() >= '\t' && line.front() <= '\r'))) {
+            line.remove_prefix(1);
+        }
         if (firstLine && line.empty()) {
             return 0;  // the bracket reader refuses such a file
         }

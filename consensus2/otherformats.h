@@ -9,6 +9,7 @@
 #include <istream>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
@@ -30,7 +31,7 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
 unsigned int countFurtherFoldingStructures(std::istream& is, std::size_t sequenceLength);
 
 // The records of a FASTA-style bracket file after its first one.
-unsigned int countFurtherBracketRecords(const std::string& text);
+unsigned int countFurtherBracketRecords(std::string_view text);
 
 // The CT tables in the rest of a stream after the one read.
 unsigned int countFurtherCtTables(std::istream& is);

@@ -124,15 +124,7 @@ void writePseudoviewerStems(std::ostream& os, const std::string& name, const Vec
 }
 
 std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length) {
-    Vec<Stem> helices;
-    for (const Stem& stem : stems) {
-        if (stem.getLength() >= 2) {
-            Stem outermost = stem;
-            outermost.setLength(1);
-            helices.push_back(outermost);
-        }
-    }
-    return removeFromString(stemsToBracketFasta(helices, length), ".-");
+    return outermostPairBrackets(stems, length);
 }
 
 // ======================================================== statistics

@@ -186,15 +186,11 @@ void readRegionInput(RunState& st, std::istream& in) {
 }
 
 void readBracketInput(RunState& st, std::istream& in) {
-    // The input is already in memory (read with the bound on a line); taken
-    // whole, so that the records after the first can be counted.
-    std::ostringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
-    std::istringstream first(text);
+    // The input is already in memory (read with the bound on a line); the
+    // records after the first are counted in it.
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(first, classCount, st.sequenceLength);
-    noteRecordsLeftOut(countFurtherBracketRecords(text));
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
+    noteRecordsLeftOut(countFurtherBracketRecords(st.inputText));
 }
 
 void readScoreMatrixInput(RunState& st, std::istream& in) {
@@ -811,23 +807,25 @@ int runRibomorph(int argc, char** argv) {
     refuseAllWithAlignment(o);
 
     if (!o.alignmentFile.empty()) {
-        std::string alignmentText;
-        if (!readWholeInput(o.alignmentFile, alignmentText)) {
+        // Read line by line: the rows are the only copy of the alignment.
+        std::ifstream file;
+        if (o.alignmentFile == "-") {
+            skipByteOrderMark(std::cin);
+        } else if (!openForReading(file, o.alignmentFile)) {
             ERROR("Error opening alignment file!");
         }
-        std::istringstream file(alignmentText);
+        LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
         // A Stockholm file is told by its first line.
-        const std::streampos start = file.tellg();
-        std::string firstLine;
-        readLine(file, firstLine);
-        file.clear();
-        file.seekg(start);
-        if (isStockholmHeader(firstLine)) {
+        std::string_view firstLine;
+        if (lines.next(firstLine)) {
+            lines.giveAgain();
+        }
+        if (isStockholmHeader(std::string(firstLine))) {
             unsigned int further = 0;
-            st.alignment.readStockholm(file, further);
+            st.alignment.readStockholm(lines, further);
             noteAlignmentsLeftOut(further);
         } else {
-            st.alignment.readFasta(file);
+            st.alignment.readFasta(lines);
         }
         if (o.verbose >= 1) {
             std::cout << "Alignment length and size: " << st.alignment.getLength() << " "
@@ -845,7 +843,8 @@ int runRibomorph(int argc, char** argv) {
         if (o.all && !convertInChildren(st, text, exitCode)) {
             return exitCode;
         }
-        std::istringstream in(text);
+        st.inputText = text;
+        TextStream in(text);
         read(st, in);
     }
 

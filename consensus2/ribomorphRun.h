@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "../tools2/GetArg.h"
 #include "../tools2/StringTools.h"
@@ -63,6 +64,7 @@ struct RunState {
     // --subset as typed, built into subsetList once the length is known.
     std::vector<IndexRange> subsetRanges;
     std::string recordName;  // with --all: the name of the record converted
+    std::string_view inputText;  // the whole input (or record) being read
 };
 
 // The usage text and a line end.

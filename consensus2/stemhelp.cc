@@ -179,44 +179,102 @@ void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceSt
     }
 }
 
-Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, const std::string& s) {
-    // Anti-diagonal by anti-diagonal, outermost pair first, as the matrix scan.
-    std::sort(cells.begin(), cells.end(), [](const std::pair<int, int>& a, const std::pair<int, int>& b) {
-        const long long da = static_cast<long long>(a.first) + a.second;
-        const long long db = static_cast<long long>(b.first) + b.second;
-        return da != db ? da < db : a.first < b.first;
-    });
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    Vec<Stem> stems;
-    std::string sequence1;
-    std::string reversed2;
-    std::size_t k = 0;
-    while (k < cells.size()) {
-        const int start = cells[k].first;
-        const int stop = cells[k].second;
-        const long long diagonal = static_cast<long long>(start) + stop;
-        sequence1.clear();
-        reversed2.clear();
-        int length = 0;
-        while (k < cells.size() && static_cast<long long>(cells[k].first) + cells[k].second == diagonal &&
-               cells[k].first == start + length) {
-            const std::size_t r = static_cast<std::size_t>(cells[k].first);
-            const std::size_t c = static_cast<std::size_t>(cells[k].second);
-            if (r < s.size() && c < s.size()) {
-                sequence1.push_back(s[r]);
-                reversed2.push_back(s[c]);
-            }
-            ++length;
-            ++k;
+void sortCells(CellList& cells) {
+    if (!std::is_sorted(cells.begin(), cells.end())) {
+        long long low = 0, high = 0;
+        for (const std::pair<int, int>& cell : cells) {
+            low = std::min<long long>(low, std::min(cell.first, cell.second));
+            high = std::max<long long>(high, std::max(cell.first, cell.second));
         }
-        if (static_cast<unsigned long long>(length) >= minStemLength) {
-            Stem stem(start, stop, length, 0.0);
-            stem.setSequence1(sequence1);
-            stem.setSequence2(std::string(reversed2.rbegin(), reversed2.rend()));
-            stems.push_back(stem);
+        if (low >= 0 && high < 4 * static_cast<long long>(cells.size()) + 65536 && cells.size() < (1ULL << 31)) {
+            // Positions of a sequence: by second, then stably by first.
+            CellList other(cells.size());
+            std::vector<unsigned int> count(static_cast<std::size_t>(high) + 2);
+            auto pass = [&](const CellList& from, CellList& to, bool byFirst) {
+                std::fill(count.begin(), count.end(), 0);
+                for (const std::pair<int, int>& cell : from) {
+                    ++count[static_cast<std::size_t>(byFirst ? cell.first : cell.second) + 1];
+                }
+                for (std::size_t v = 1; v < count.size(); ++v) {
+                    count[v] += count[v - 1];
+                }
+                for (const std::pair<int, int>& cell : from) {
+                    to[count[static_cast<std::size_t>(byFirst ? cell.first : cell.second)]++] = cell;
+                }
+            };
+            pass(cells, other, false);
+            pass(other, cells, true);
+        } else {
+            std::sort(cells.begin(), cells.end());
         }
     }
-    std::sort(stems.begin(), stems.end());
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+}
+
+Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, const std::string& s) {
+    // A stem is a run of cells along an anti-diagonal, (i, j), (i + 1, j - 1)
+    // and so on, as far as the cells go. With the cells in order of (first,
+    // second), the cell before (i, j) on its run, (i - 1, j + 1), lies in the
+    // group of first i - 1, which a pointer walks alongside the group of i.
+    sortCells(cells);
+    struct Run {
+        int start;
+        int stop;
+        int length;
+    };
+    std::vector<Run> runs;
+    std::vector<std::size_t> runOf(cells.size());
+    std::size_t previousBegin = 0, previousEnd = 0, groupBegin = 0, walk = 0;
+    for (std::size_t k = 0; k < cells.size(); ++k) {
+        const long long first = cells[k].first;
+        if (k == 0 || cells[k - 1].first != first) {
+            if (k > 0 && cells[k - 1].first == first - 1) {
+                previousBegin = groupBegin;
+                previousEnd = k;
+            } else {
+                previousBegin = previousEnd = k;
+            }
+            groupBegin = k;
+            walk = previousBegin;
+        }
+        const long long wanted = static_cast<long long>(cells[k].second) + 1;
+        while (walk < previousEnd && cells[walk].second < wanted) {
+            ++walk;
+        }
+        if (walk < previousEnd && cells[walk].second == wanted) {
+            runOf[k] = runOf[walk];
+            ++runs[runOf[k]].length;
+        } else {
+            runOf[k] = runs.size();
+            runs.push_back(Run{cells[k].first, cells[k].second, 1});
+        }
+    }
+    Vec<Stem> stems;
+    stems.reserve(runs.size());
+    std::string sequence1;
+    std::string sequence2;
+    for (const Run& run : runs) {
+        if (static_cast<unsigned long long>(run.length) < minStemLength) {
+            continue;
+        }
+        stems.push_back(Stem(run.start, run.stop, run.length, 0.0));
+        if (s.empty()) {
+            continue;
+        }
+        sequence1.clear();
+        sequence2.clear();
+        for (int k = 0; k < run.length; ++k) {
+            const std::size_t r = static_cast<std::size_t>(static_cast<long long>(run.start) + k);
+            const std::size_t c = static_cast<std::size_t>(static_cast<long long>(run.stop) - k);
+            if (r < s.size() && c < s.size()) {
+                sequence1.push_back(s[r]);
+                sequence2.push_back(s[c]);
+            }
+        }
+        std::reverse(sequence2.begin(), sequence2.end());
+        stems.back().setSequence1(sequence1);
+        stems.back().setSequence2(sequence2);
+    }
     return stems;
 }
 
@@ -233,8 +291,7 @@ CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<
             }
         });
     }
-    std::sort(cells.begin(), cells.end());
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+    sortCells(cells);
     if (selfPairs != nullptr) {
         std::sort(selfPairs->begin(), selfPairs->end());
         selfPairs->erase(std::unique(selfPairs->begin(), selfPairs->end()), selfPairs->end());
@@ -340,25 +397,37 @@ void markStem(std::string& s, const Stem& stem, char open, char close) {
 }  // namespace
 
 std::string readFasta(std::istream& is) {
-    std::string line = trimWhiteSpaceFromString(getLine(is));
-    if (line.empty()) {
-        return std::string();
-    }
+    // Line by line with getLine, so that the stream stops after the header
+    // of the next record.
     std::string data;
-    if (line[0] != FASTA_CHAR) {
-        data = line;
-    }
-    while (is.good()) {
-        line = trimWhiteSpaceFromString(getLine(is));
+    std::string text;
+    bool first = true;
+    while (first || is.good()) {
+        text = getLine(is);
+        std::string_view line(text);
+        while (!line.empty() && isWideCharacter(line.front())) {
+            line.remove_prefix(1);
+        }
+        while (!line.empty() && isWideCharacter(line.back())) {
+            line.remove_suffix(1);
+        }
         if (line.empty()) {
+            if (first) {
+                return std::string();
+            }
             continue;
         }
         if (line[0] == FASTA_CHAR) {
-            break;
+            if (!first) {
+                break;
+            }
+        } else {
+            // Blanks inside the lines go too.
+            appendWithoutWhiteSpace(data, line);
         }
-        data += line;
+        first = false;
     }
-    return removeWhiteSpaceFromString(data);
+    return data;
 }
 
 std::string applyMask(const std::string& s, const std::string& mask, char defaultChar, bool& found) {
@@ -488,96 +557,175 @@ std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char 
 
 namespace {
 
-// The sorted distinct starts and stops of a list of stems: the leaves of the
-// crossing indexes.
-std::vector<long long> stemCoordinates(const std::vector<Stem>& stems) {
-    std::vector<long long> coords;
-    coords.reserve(2 * stems.size());
-    for (const Stem& stem : stems) {
-        coords.push_back(stem.getStart());
-        coords.push_back(stem.getStop());
-    }
-    std::sort(coords.begin(), coords.end());
-    coords.erase(std::unique(coords.begin(), coords.end()), coords.end());
-    return coords;
-}
+// The outermost pair of a helix and its length, as the placement sees it.
+struct HelixEnds {
+    long long start;
+    long long stop;
+    long long length;
+};
 
-// Tells, in logarithmic time, whether a stem crosses one inserted before it:
-// a stem (a, b) crosses an inserted one when an inserted stop lies strictly
-// inside (a, b) with its start before a, or an inserted start lies strictly
-// inside (a, b) with its stop after b. Stems with start not below stop cross
-// nothing. Every stem asked about or inserted must have its start and stop
-// among the coordinates.
+// Tells, in logarithmic time, whether a helix crosses one inserted before
+// it: a helix (a, b) crosses an inserted one when an inserted stop lies
+// strictly inside (a, b) with its start before a, or an inserted start lies
+// strictly inside (a, b) with its stop after b. Helices with start not below
+// stop cross nothing. Positions come as their ranks among the distinct
+// starts and stops of all helices, so the trees hold ranks.
 class CrossingIndex {
 public:
-    explicit CrossingIndex(const std::vector<long long>& coords) : coords_(&coords) {
-        while (size_ < coords.size()) {
+    explicit CrossingIndex(std::size_t coordinates) {
+        while (size_ < coordinates) {
             size_ *= 2;
         }
         maxStop_.assign(2 * size_, kNone);
         minStart_.assign(2 * size_, kAll);
     }
 
-    bool crossesEarlier(const Stem& stem) const {
-        const long long a = stem.getStart(), b = stem.getStop();
+    // a and b are the ranks of the start and the stop.
+    bool crossesEarlier(int a, int b) const {
         if (!(a < b)) {
             return false;
         }
-        // Coordinates strictly between a and b.
-        const std::vector<long long>& c = *coords_;
-        const std::size_t lo = static_cast<std::size_t>(std::upper_bound(c.begin(), c.end(), a) - c.begin());
-        const std::size_t hi = static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), b) - c.begin());
+        // Ranks strictly between a and b.
+        const std::size_t lo = static_cast<std::size_t>(a) + 1;
+        const std::size_t hi = static_cast<std::size_t>(b);
         if (lo >= hi) {
             return false;
         }
-        return query(maxStop_, lo, hi, true) > b || query(minStart_, lo, hi, false) < a;
+        return maxOver(lo, hi) > b || minOver(lo, hi) < a;
     }
 
-    void insert(const Stem& stem) {
-        const long long a = stem.getStart(), b = stem.getStop();
+    void insert(int a, int b) {
         if (!(a < b)) {
             return;
         }
-        update(maxStop_, index(a), b, true);
-        update(minStart_, index(b), a, false);
+        std::size_t i = static_cast<std::size_t>(a) + size_;
+        maxStop_[i] = std::max(maxStop_[i], b);
+        for (i /= 2; i >= 1; i /= 2) {
+            maxStop_[i] = std::max(maxStop_[2 * i], maxStop_[2 * i + 1]);
+        }
+        i = static_cast<std::size_t>(b) + size_;
+        minStart_[i] = std::min(minStart_[i], a);
+        for (i /= 2; i >= 1; i /= 2) {
+            minStart_[i] = std::min(minStart_[2 * i], minStart_[2 * i + 1]);
+        }
     }
 
 private:
-    static constexpr long long kNone = -(1LL << 40);
-    static constexpr long long kAll = 1LL << 40;
+    static constexpr int kNone = -1;
+    static constexpr int kAll = 2147483647;
 
-    std::size_t index(long long v) const {
-        const std::vector<long long>& c = *coords_;
-        return static_cast<std::size_t>(std::lower_bound(c.begin(), c.end(), v) - c.begin());
-    }
-    void update(std::vector<long long>& tree, std::size_t i, long long v, bool takeMax) {
-        i += size_;
-        tree[i] = takeMax ? std::max(tree[i], v) : std::min(tree[i], v);
-        for (i /= 2; i >= 1; i /= 2) {
-            tree[i] = takeMax ? std::max(tree[2 * i], tree[2 * i + 1]) : std::min(tree[2 * i], tree[2 * i + 1]);
-        }
-    }
-    // Maximum (or minimum) over the coordinates lo .. hi - 1.
-    long long query(const std::vector<long long>& tree, std::size_t lo, std::size_t hi, bool takeMax) const {
-        long long result = takeMax ? kNone : kAll;
+    int maxOver(std::size_t lo, std::size_t hi) const {
+        int result = kNone;
         for (lo += size_, hi += size_; lo < hi; lo /= 2, hi /= 2) {
             if (lo & 1) {
-                result = takeMax ? std::max(result, tree[lo]) : std::min(result, tree[lo]);
-                ++lo;
+                result = std::max(result, maxStop_[lo++]);
             }
             if (hi & 1) {
-                --hi;
-                result = takeMax ? std::max(result, tree[hi]) : std::min(result, tree[hi]);
+                result = std::max(result, maxStop_[--hi]);
+            }
+        }
+        return result;
+    }
+    int minOver(std::size_t lo, std::size_t hi) const {
+        int result = kAll;
+        for (lo += size_, hi += size_; lo < hi; lo /= 2, hi /= 2) {
+            if (lo & 1) {
+                result = std::min(result, minStart_[lo++]);
+            }
+            if (hi & 1) {
+                result = std::min(result, minStart_[--hi]);
             }
         }
         return result;
     }
 
-    const std::vector<long long>* coords_;
     std::size_t size_ = 1;
-    std::vector<long long> maxStop_;
-    std::vector<long long> minStart_;
+    std::vector<int> maxStop_;
+    std::vector<int> minStart_;
 };
+
+// Where one helix went: its index in the list, whether it crosses a helix
+// placed before it, its page (-1: none of the pages takes it).
+struct Placement {
+    std::size_t index;
+    bool crossesEarlier;
+    int page;
+};
+
+// The placement of placeHelices on bare ends; crossesEarlier is computed
+// only when asked for, pages only when asked for (else every page is 0).
+std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool withCrossing, bool withPages) {
+    const std::size_t count = helices.size();
+    // Longest first; helices of equal length keep their order.
+    std::vector<std::size_t> order(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return helices[x].length > helices[y].length;
+    });
+    std::vector<Placement> placed(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        placed[k] = Placement{order[k], false, withPages ? -1 : 0};
+    }
+    if (!withCrossing && !withPages) {
+        return placed;
+    }
+    // Ranks of the starts and stops among all of them.
+    std::vector<long long> coords;
+    coords.reserve(2 * count);
+    for (const HelixEnds& h : helices) {
+        if (h.start < h.stop) {
+            coords.push_back(h.start);
+            coords.push_back(h.stop);
+        }
+    }
+    std::sort(coords.begin(), coords.end());
+    coords.erase(std::unique(coords.begin(), coords.end()), coords.end());
+    auto rank = [&](long long v) {
+        return static_cast<int>(std::lower_bound(coords.begin(), coords.end(), v) - coords.begin());
+    };
+    CrossingIndex all(withCrossing ? coords.size() : 0);
+    std::vector<CrossingIndex> pages;  // opened when a helix first needs one
+    for (Placement& p : placed) {
+        const HelixEnds& h = helices[p.index];
+        if (!(h.start < h.stop)) {
+            // Crosses nothing: the first page takes it.
+            if (withPages) {
+                p.page = 0;
+            }
+            continue;
+        }
+        const int a = rank(h.start), b = rank(h.stop);
+        if (withCrossing) {
+            p.crossesEarlier = all.crossesEarlier(a, b);
+            all.insert(a, b);
+        }
+        if (withPages) {
+            for (int page = 0; page < kMaxBracketPages; ++page) {
+                if (static_cast<std::size_t>(page) == pages.size()) {
+                    pages.emplace_back(coords.size());
+                }
+                CrossingIndex& index = pages[static_cast<std::size_t>(page)];
+                if (!index.crossesEarlier(a, b)) {
+                    index.insert(a, b);
+                    p.page = page;
+                    break;
+                }
+            }
+        }
+    }
+    return placed;
+}
+
+std::vector<HelixEnds> endsOf(const Vec<Stem>& stems) {
+    std::vector<HelixEnds> ends;
+    ends.reserve(stems.size());
+    for (const Stem& stem : stems) {
+        ends.push_back(HelixEnds{stem.getStart(), stem.getStop(), stem.getLength()});
+    }
+    return ends;
+}
 
 const char* const kDotBracketPages[] = {"()", "[]", "{}", "<>", "Aa", "Bb", "Cc", "Dd", "Ee", "Ff",
                                         "Gg", "Hh", "Ii", "Jj", "Kk", "Ll", "Mm", "Nn", "Oo", "Pp",
@@ -592,16 +740,17 @@ constexpr int kFirstLetterPage = 4;
 std::string classicBrackets(const Vec<Stem>& stems, std::size_t length) {
     std::string result(length, '-');
     int letters = 0;
-    for (const PlacedHelix& h : placeHelices(stems)) {
-        if (h.crossesEarlier) {
-            if (letters >= 26 && h.stem.getLength() > 0) {
+    for (const Placement& p : placeEnds(endsOf(stems), true, false)) {
+        const Stem& stem = stems[p.index];
+        if (p.crossesEarlier) {
+            if (letters >= 26 && stem.getLength() > 0) {
                 refuseTooManyLetters();
             }
             const char letter = static_cast<char>('A' + letters % 26);
-            markStem(result, h.stem, letter, letter);
+            markStem(result, stem, letter, letter);
             ++letters;
         } else {
-            markStem(result, h.stem, '(', ')');
+            markStem(result, stem, '(', ')');
         }
     }
     return result;
@@ -645,12 +794,12 @@ std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation n
     }
     const int pages = bracketPageCount(notation);
     std::string result(length, '.');
-    for (const PlacedHelix& h : placeHelices(helices)) {
-        if (h.page < 0 || h.page >= pages) {
+    for (const Placement& p : placeEnds(endsOf(helices), false, true)) {
+        if (p.page < 0 || p.page >= pages) {
             refuseTooManyPages(notation);
         }
-        const std::pair<char, char> marks = bracketPageCharacters(notation, h.page);
-        forEachStemPair(h.stem, size, OutOfRange::outOfBounds, [&](long long x, long long y) {
+        const std::pair<char, char> marks = bracketPageCharacters(notation, p.page);
+        forEachStemPair(helices[p.index], size, OutOfRange::outOfBounds, [&](long long x, long long y) {
             const std::size_t a = static_cast<std::size_t>(std::min(x, y));
             const std::size_t b = static_cast<std::size_t>(std::max(x, y));
             if (result[a] == '.') {
@@ -733,39 +882,45 @@ void refuseTooManyLetters() {
 std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
     std::vector<PlacedHelix> placed;
     placed.reserve(stems.size());
-    for (const Stem& stem : stems) {
+    for (const Placement& p : placeEnds(endsOf(stems), true, true)) {
         PlacedHelix h;
-        h.stem = stem;
-        placed.push_back(h);
-    }
-    // Longest first; stems of equal length keep their order.
-    std::stable_sort(placed.begin(), placed.end(), [](const PlacedHelix& a, const PlacedHelix& b) {
-        return a.stem.getLength() > b.stem.getLength();
-    });
-    std::vector<Stem> ordered;
-    ordered.reserve(placed.size());
-    for (const PlacedHelix& h : placed) {
-        ordered.push_back(h.stem);
-    }
-    const std::vector<long long> coords = stemCoordinates(ordered);
-    CrossingIndex all(coords);
-    std::vector<CrossingIndex> pages;  // opened when a helix first needs one
-    for (PlacedHelix& h : placed) {
-        h.crossesEarlier = all.crossesEarlier(h.stem);
-        for (int p = 0; p < kMaxBracketPages; ++p) {
-            if (static_cast<std::size_t>(p) == pages.size()) {
-                pages.emplace_back(coords);
-            }
-            CrossingIndex& page = pages[static_cast<std::size_t>(p)];
-            if (!page.crossesEarlier(h.stem)) {
-                page.insert(h.stem);
-                h.page = p;
-                break;
-            }
-        }
-        all.insert(h.stem);
+        h.stem = stems[p.index];
+        h.crossesEarlier = p.crossesEarlier;
+        h.page = p.page;
+        placed.push_back(std::move(h));
     }
     return placed;
+}
+
+std::string outermostPairBrackets(const Vec<Stem>& stems, unsigned int length) {
+    if (length == 0) {
+        // As the bracket writer refuses an empty structure.
+        assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "stemsToBracketFasta");
+    }
+    // The outermost pairs alone, all of one length: placed in list order.
+    std::vector<HelixEnds> ends;
+    for (const Stem& stem : stems) {
+        if (stem.getLength() >= 2) {
+            ends.push_back(HelixEnds{stem.getStart(), stem.getStop(), 1});
+        }
+    }
+    std::string marks(length, '-');
+    int letters = 0;
+    for (const Placement& p : placeEnds(ends, true, false)) {
+        const Stem pair(static_cast<int>(ends[p.index].start), static_cast<int>(ends[p.index].stop), 1);
+        if (p.crossesEarlier) {
+            if (letters >= 26) {
+                refuseTooManyLetters();
+            }
+            const char letter = static_cast<char>('A' + letters % 26);
+            markStem(marks, pair, letter, letter);
+            ++letters;
+        } else {
+            markStem(marks, pair, '(', ')');
+        }
+    }
+    marks.erase(std::remove(marks.begin(), marks.end(), '-'), marks.end());
+    return marks;
 }
 
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Notation notation) {

@@ -83,6 +83,8 @@ void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m);
 // generateStemsFromMatrix of a matrix whose set cells above the diagonal are
 // exactly these (they are sorted and made unique first).
 Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, const std::string& s);
+// The cells in order of (first, second) without repeats.
+void sortCells(CellList& cells);
 // The pairs generateMatrixFromStems marks, as cells; a position outside
 // 0 .. nSize - 1 ends with "Range error.". Positions paired with themselves
 // are no cell; they are added to selfPairs when it is given.
@@ -162,6 +164,10 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems);
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
                                 Notation notation = Notation::classic);
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
+// The characters the classic notation gives the outermost pair of every
+// stem of at least two pairs, in the order of their positions (unpaired
+// positions left out); the same failures as stemsToBracketFasta.
+std::string outermostPairBrackets(const Vec<Stem>& stems, unsigned int length);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig);
 std::string stemToBracketFasta(const Stem& stem, const std::string& sOrig, char pseudoChar);
 

@@ -1,6 +1,7 @@
 // Opening files for reading, with the byte-order mark skipped.
 #include "InputFile.h"
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <sstream>
@@ -73,5 +74,103 @@ bool readWholeInput(const std::string& name, std::string& text) {
         return false;
     }
     readBounded(file, text);
+    return true;
+}
+
+TextStream::Buffer::Buffer(std::string_view text) {
+    char* begin = const_cast<char*>(text.data());
+    setg(begin, begin, begin + text.size());
+}
+
+TextStream::Buffer::pos_type TextStream::Buffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                                         std::ios_base::openmode which) {
+    if ((which & std::ios_base::in) == 0) {
+        return pos_type(off_type(-1));
+    }
+    off_type base = 0;
+    if (dir == std::ios_base::cur) {
+        base = gptr() - eback();
+    } else if (dir == std::ios_base::end) {
+        base = egptr() - eback();
+    }
+    const off_type target = base + offset;
+    if (target < 0 || target > egptr() - eback()) {
+        return pos_type(off_type(-1));
+    }
+    setg(eback(), eback() + target, egptr());
+    return pos_type(target);
+}
+
+TextStream::Buffer::pos_type TextStream::Buffer::seekpos(pos_type position, std::ios_base::openmode which) {
+    return seekoff(off_type(position), std::ios_base::beg, which);
+}
+
+TextStream::TextStream(std::string_view text) : std::istream(nullptr), buffer_(text) {
+    rdbuf(&buffer_);
+}
+
+LineSource::LineSource(std::istream& is) : is_(is) {}
+
+// Moves the unread part to the front and reads the next piece after it;
+// false when nothing more came.
+bool LineSource::fill() {
+    constexpr std::size_t kPiece = 1 << 16;
+    if (inputEnded_) {
+        return false;
+    }
+    if (begin_ > 0) {
+        std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+        end_ -= begin_;
+        begin_ = 0;
+    }
+    if (buffer_.size() < end_ + kPiece) {
+        buffer_.resize(std::max(2 * buffer_.size(), end_ + kPiece));
+    }
+    const std::streamsize got =
+        is_.rdbuf() == nullptr ? 0 : is_.rdbuf()->sgetn(buffer_.data() + end_, static_cast<std::streamsize>(kPiece));
+    if (got <= 0) {
+        inputEnded_ = true;
+        is_.setstate(std::ios::eofbit | std::ios::failbit);
+        return false;
+    }
+    end_ += static_cast<std::size_t>(got);
+    return true;
+}
+
+bool LineSource::next(std::string_view& line) {
+    if (again_) {
+        again_ = false;
+        line = last_;
+        return true;
+    }
+    std::size_t searched = begin_;
+    while (true) {
+        const void* found = std::memchr(buffer_.data() + searched, '\n', end_ - searched);
+        if (found != nullptr) {
+            const std::size_t at = static_cast<std::size_t>(static_cast<const char*>(found) - buffer_.data());
+            if (at - begin_ > MAX_LINE_LENGTH) {
+                ERROR("Input line longer than 32 MiB!");
+            }
+            line = std::string_view(buffer_.data() + begin_, at - begin_);
+            begin_ = at + 1;
+            endedByInputEnd_ = false;
+            last_ = line;
+            return true;
+        }
+        if (end_ - begin_ > MAX_LINE_LENGTH) {
+            ERROR("Input line longer than 32 MiB!");
+        }
+        searched = end_ - begin_;  // fill moves the unread part to the front
+        if (!fill()) {
+            break;
+        }
+    }
+    if (begin_ == end_) {
+        return false;
+    }
+    line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    begin_ = end_;
+    endedByInputEnd_ = true;
+    last_ = line;
     return true;
 }

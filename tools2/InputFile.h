@@ -5,7 +5,9 @@
 
 #include <fstream>
 #include <istream>
+#include <streambuf>
 #include <string>
+#include <string_view>
 
 // Opens the file and skips a byte-order mark at its start; false for an
 // empty name, a directory or a file that cannot be opened.
@@ -19,5 +21,52 @@ void skipByteOrderMark(std::istream& is);
 // a byte-order mark at its start skipped; false for an empty name, a
 // directory or a file that cannot be opened.
 bool readWholeInput(const std::string& name, std::string& text);
+
+// An input stream over text that is already in memory, without a copy of
+// it; the text must outlive the stream. Seeking works as on a file.
+class TextStream : public std::istream {
+public:
+    explicit TextStream(std::string_view text);
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        explicit Buffer(std::string_view text);
+
+    protected:
+        pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+        pos_type seekpos(pos_type position, std::ios_base::openmode which) override;
+    };
+    Buffer buffer_;
+};
+
+// The lines of a stream, read in large pieces: a line is a view that stays
+// valid until the next call. Lines end at '\n' (not part of the view); a
+// last line without one is given too, marked as ended by the end of the
+// input. A line longer than 32 MiB ends the run, as in getLine.
+class LineSource {
+public:
+    explicit LineSource(std::istream& is);
+
+    // False when the input has no more lines.
+    bool next(std::string_view& line);
+    // Whether the line last given was ended by the end of the input rather
+    // than by a line end.
+    bool endedByInputEnd() const { return endedByInputEnd_; }
+    // The line last given comes again at the next call.
+    void giveAgain() { again_ = true; }
+
+private:
+    bool fill();
+
+    std::istream& is_;
+    std::string buffer_;
+    std::size_t begin_ = 0;  // the unread part of the buffer
+    std::size_t end_ = 0;
+    bool inputEnded_ = false;
+    bool endedByInputEnd_ = false;
+    bool again_ = false;
+    std::string_view last_;
+};
 
 #endif

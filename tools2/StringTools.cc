@@ -347,6 +347,18 @@ std::string removeWhiteSpaceFromString(const std::string& text) {
     return result;
 }
 
+void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
+    std::size_t from = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char x = text[k];
+        if (x == ' ' || x == '\t' || x == '\n' || x == '\r') {
+            to.append(text.data() + from, k - from);
+            from = k + 1;
+        }
+    }
+    to.append(text.data() + from, text.size() - from);
+}
+
 std::string trimWhiteSpaceFromString(const std::string& text) {
     if (text.empty()) {
         return text;

@@ -78,6 +78,13 @@ bool readLine(std::istream& is, std::string& line);
 std::string removeFromString(const std::string& text, char c);
 std::string removeFromString(const std::string& text, const std::string& characters);
 std::string removeWhiteSpaceFromString(const std::string& text);
+// Appends the text without the characters removeWhiteSpaceFromString removes.
+void appendWithoutWhiteSpace(std::string& to, std::string_view text);
+// The white space of getTokens (space, tab, newline, vertical tab, form
+// feed, carriage return).
+inline bool isWideCharacter(char c) {
+    return c == ' ' || (c >= '\t' && c <= '\r');
+}
 std::string trimWhiteSpaceFromString(const std::string& text);
 void upperCase(std::string& text);
 
