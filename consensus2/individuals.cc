@@ -2,6 +2,8 @@
 #include "individuals.h"
 
 #include <algorithm>
+#include <limits>
+#include <memory>
 #include <sstream>
 
 #include "../numerics/vectornumerics.h"
@@ -157,32 +159,263 @@ void writeIndividualNoGrow(std::ostream& os, const CellList& consensus, const st
     }
 }
 
+// What every row of the alignment shares: the consensus pairs over the
+// columns, in order of their first columns, and whether each may cross
+// another consensus pair.
+struct SharedPairs {
+    CellList cells;
+    std::vector<unsigned char> mayCross;
+    // No column in two pairs: every row's pairs then share no position
+    // either, and each row is worked on as a partner list. Otherwise rows go
+    // through stems, whose order decides what the writers show.
+    bool disjoint = true;
+    bool anyCrossing = false;
+};
+
+SharedPairs sharePairs(CellList cells, std::size_t columns) {
+    SharedPairs shared;
+    shared.cells = std::move(cells);
+    std::vector<int> partner(columns, -1);
+    for (const std::pair<int, int>& cell : shared.cells) {
+        int& a = partner[static_cast<std::size_t>(cell.first)];
+        int& b = partner[static_cast<std::size_t>(cell.second)];
+        if (a >= 0 || b >= 0) {
+            shared.disjoint = false;
+            return shared;
+        }
+        a = cell.second;
+        b = cell.first;
+    }
+    // A pair (a, b) crosses another when a column strictly between a and b
+    // has its partner outside [a, b]: the largest and smallest partner over
+    // a range come from sparse tables.
+    const std::size_t n = columns;
+    std::vector<std::vector<int>> high(1, partner);
+    std::vector<std::vector<int>> low(1, partner);
+    for (int& x : low[0]) {
+        if (x < 0) {
+            x = std::numeric_limits<int>::max();
+        }
+    }
+    for (std::size_t width = 1; 2 * width <= n; width *= 2) {
+        const std::vector<int>& h = high.back();
+        const std::vector<int>& l = low.back();
+        std::vector<int> nextHigh(n - 2 * width + 1), nextLow(n - 2 * width + 1);
+        for (std::size_t i = 0; i + 2 * width <= n; ++i) {
+            nextHigh[i] = std::max(h[i], h[i + width]);
+            nextLow[i] = std::min(l[i], l[i + width]);
+        }
+        high.push_back(std::move(nextHigh));
+        low.push_back(std::move(nextLow));
+    }
+    shared.mayCross.resize(shared.cells.size(), 0);
+    for (std::size_t k = 0; k < shared.cells.size(); ++k) {
+        const std::size_t from = static_cast<std::size_t>(shared.cells[k].first) + 1;
+        const std::size_t to = static_cast<std::size_t>(shared.cells[k].second);  // exclusive
+        if (from >= to) {
+            continue;
+        }
+        std::size_t level = 0;
+        while ((std::size_t(2) << level) <= to - from) {
+            ++level;
+        }
+        const std::size_t w = std::size_t(1) << level;
+        const int most = std::max(high[level][from], high[level][to - w]);
+        const int least = std::min(low[level][from], low[level][to - w]);
+        if (most > shared.cells[k].second || least < shared.cells[k].first) {
+            shared.mayCross[k] = 1;
+            shared.anyCrossing = true;
+        }
+    }
+    return shared;
+}
+
+// The residues of a row and where they stand, in buffers reused row after
+// row.
+struct RowResidues {
+    std::string residues;
+    std::vector<int> residueOf;  // column -> residue, -1 on a gap
+    std::vector<int> columnOf;   // residue -> column
+
+    void map(const std::string& row) {
+        residues.clear();
+        columnOf.clear();
+        residueOf.resize(row.size());
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (isGap(row[c])) {
+                residueOf[c] = -1;
+            } else {
+                residueOf[c] = static_cast<int>(residues.size());
+                columnOf.push_back(static_cast<int>(c));
+                residues.push_back(row[c]);
+            }
+        }
+    }
+};
+
+// Helix growth on a partner list (-1: unpaired; a position may be its own
+// partner): the same as growSets on sets that hold at most one partner each.
+void growPartners(std::vector<int>& partner, const std::string& s, const CompensationScorer& scorer) {
+    const long long n = static_cast<long long>(partner.size());
+    auto grow = [&](long long p, long long q) {
+        if (p < 0 || q < 0 || p >= n || q >= n) {
+            return false;
+        }
+        int& pp = partner[static_cast<std::size_t>(p)];
+        int& qq = partner[static_cast<std::size_t>(q)];
+        if (pp == q || !scorer.isAllowedPair(s[static_cast<std::size_t>(p)], s[static_cast<std::size_t>(q)]) ||
+            (qq >= 0 && qq != p) || (pp >= 0 && pp != q)) {
+            return false;
+        }
+        pp = static_cast<int>(q);
+        qq = static_cast<int>(p);
+        return true;
+    };
+    for (long long i = 0; i < n; ++i) {
+        // Growing from a seed of this row never changes this row.
+        const long long j = partner[static_cast<std::size_t>(i)];
+        if (j < i + 3) {
+            continue;
+        }
+        for (long long k = 1; grow(i + k, j - k); ++k) {
+        }
+        for (long long k = 1; grow(i - k, j + k); ++k) {
+        }
+    }
+}
+
 }  // namespace
 
 void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
                       const CompensationScorer& scorer) {
     std::vector<int> selfPairs;
-    const CellList consensus = cellsFromStems(stems, alignment.getLength(), &selfPairs);
+    CellList consensus = cellsFromStems(stems, alignment.getLength(), &selfPairs);
+    const SharedPairs shared = sharePairs(std::move(consensus), alignment.getLength());
+    if (!shared.disjoint || !selfPairs.empty()) {
+        for (unsigned int i = 0; i < alignment.size(); ++i) {
+            requireAlignedLength(alignment, i);
+            writeIndividual(os, shared.cells, selfPairs, alignment.getSequence(i), scorer);
+        }
+        os.flush();
+        return;
+    }
+    std::unique_ptr<CtTable> table;
+    RowResidues row;
+    std::vector<int> partner;
+    std::vector<int> columnPartner;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
-        writeIndividual(os, consensus, selfPairs, alignment.getSequence(i), scorer);
+        const std::string& sequence = alignment.getSequence(i);
+        if (!table) {
+            table = std::make_unique<CtTable>(sequence.size());
+        }
+        row.map(sequence);
+        partner.assign(row.residues.size(), -1);
+        for (const std::pair<int, int>& cell : shared.cells) {
+            const int p = row.residueOf[static_cast<std::size_t>(cell.first)];
+            const int q = row.residueOf[static_cast<std::size_t>(cell.second)];
+            if (p >= 0 && q >= 0) {
+                partner[static_cast<std::size_t>(p)] = q;
+                partner[static_cast<std::size_t>(q)] = p;
+            }
+        }
+        growPartners(partner, row.residues, scorer);
+        columnPartner.assign(sequence.size(), -1);
+        for (std::size_t p = 0; p < partner.size(); ++p) {
+            const int q = partner[p];
+            if (q > static_cast<int>(p) && isComplementary(row.residues[p], row.residues[static_cast<std::size_t>(q)])) {
+                const int a = row.columnOf[p];
+                const int b = row.columnOf[static_cast<std::size_t>(q)];
+                columnPartner[static_cast<std::size_t>(a)] = b;
+                columnPartner[static_cast<std::size_t>(b)] = a;
+            }
+        }
+        table->write(os, sequence, columnPartner.data());
     }
+    os.flush();
 }
 
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
                             const CompensationScorer& /*scorer*/, int format, int gapRemoval, Notation notation) {
-    const CellList consensus = cellsFromStems(stems, alignment.getLength());
-    // The bracket lines of every row are built before the first is written,
-    // so that a row the notation cannot show leaves no partial output; the
-    // CT blocks are written row by row.
-    std::ostringstream lines;
-    std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
+    const SharedPairs shared = sharePairs(cellsFromStems(stems, alignment.getLength()), alignment.getLength());
+    if (!shared.disjoint || (format != 2 && format != 4)) {
+        // The bracket lines of every row are built before the first is
+        // written, so that a row the notation cannot show leaves no partial
+        // output; the CT blocks are written row by row.
+        std::ostringstream lines;
+        std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
+        for (unsigned int i = 0; i < alignment.size(); ++i) {
+            requireAlignedLength(alignment, i);
+            writeIndividualNoGrow(out, shared.cells, alignment.getSequence(i), format, gapRemoval, notation);
+        }
+        if (format == 2) {
+            os << lines.str();
+        }
+        os.flush();
+        return;
+    }
+    RowResidues row;
+    CellList pairs;
+    std::vector<unsigned char> mayCross;
+    std::string bracket;
+    std::vector<int> partner;
+    std::unique_ptr<CtTable> table;
+    // The pairs of one row that it can form, over its columns or (gapRemoval)
+    // over its residues; pairs on a gap are never complementary.
+    auto rowPairs = [&](const std::string& sequence) -> const std::string& {
+        if (gapRemoval != 0) {
+            row.map(sequence);
+        }
+        pairs.clear();
+        mayCross.clear();
+        for (std::size_t k = 0; k < shared.cells.size(); ++k) {
+            const std::pair<int, int>& cell = shared.cells[k];
+            if (isComplementary(sequence[static_cast<std::size_t>(cell.first)],
+                                sequence[static_cast<std::size_t>(cell.second)])) {
+                if (gapRemoval != 0) {
+                    pairs.emplace_back(row.residueOf[static_cast<std::size_t>(cell.first)],
+                                       row.residueOf[static_cast<std::size_t>(cell.second)]);
+                } else {
+                    pairs.push_back(cell);
+                }
+                mayCross.push_back(shared.mayCross[k]);
+            }
+        }
+        return gapRemoval != 0 ? row.residues : sequence;
+    };
+    if (format == 2) {
+        // A row the notation cannot show leaves no output at all: every row
+        // is tried before the first is written, unless no pair can cross.
+        for (unsigned int i = 0; i < alignment.size(); ++i) {
+            requireAlignedLength(alignment, i);
+            if (shared.anyCrossing) {
+                const std::string& s = rowPairs(alignment.getSequence(i));
+                disjointPairBrackets(bracket, pairs, mayCross, s.size(), notation);
+            }
+        }
+        for (unsigned int i = 0; i < alignment.size(); ++i) {
+            const std::string& s = rowPairs(alignment.getSequence(i));
+            disjointPairBrackets(bracket, pairs, mayCross, s.size(), notation);
+            os.write(s.data(), static_cast<std::streamsize>(s.size()));
+            os.put('\n');
+            os.write(bracket.data(), static_cast<std::streamsize>(bracket.size()));
+            os.put('\n');
+        }
+        os.flush();
+        return;
+    }
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
-        writeIndividualNoGrow(out, consensus, alignment.getSequence(i), format, gapRemoval, notation);
-    }
-    if (format == 2) {
-        os << lines.str();
+        const std::string& s = rowPairs(alignment.getSequence(i));
+        if (!table || table->length() != s.size()) {
+            table = std::make_unique<CtTable>(s.size());
+        }
+        partner.assign(s.size(), -1);
+        for (const std::pair<int, int>& pair : pairs) {
+            partner[static_cast<std::size_t>(pair.first)] = pair.second;
+            partner[static_cast<std::size_t>(pair.second)] = pair.first;
+        }
+        table->write(os, s, partner.data());
     }
     os.flush();
 }

@@ -23,7 +23,7 @@ std::string conformName(const std::string& name, int n) {
 
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
                     Notation notation) {
-    // Every row is checked and the whole alignment built before the first
+    // Every row is checked and the consensus line built before the first
     // byte is written.
     std::vector<std::string> names;
     std::size_t longest = 0;
@@ -42,11 +42,6 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlig
     // Names in full, the name column one blank wider than the longest name
     // and never narrower than 20.
     const int width = static_cast<int>(std::max<std::size_t>(19, longest));
-    std::string text = "# STOCKHOLM 1.0\n";
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        text += conformName(names[i], width) + ' ' + alignment.getSequence(i) + '\n';
-    }
-    text += conformName("#=GC SS_cons", width) + ' ' + bracket + '\n' + "//\n";
     // Stockholm readers such as cmbuild refuse a name that two rows share;
     // the rows are not renamed.
     std::map<std::string, unsigned int> firstRow;
@@ -58,7 +53,18 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlig
                       << "; Stockholm readers refuse duplicate names." << std::endl;
         }
     }
-    os << text;
+    // Every check is done: the rows go out as they are.
+    os << "# STOCKHOLM 1.0\n";
+    std::string line;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        line = conformName(names[i], width);
+        line += ' ';
+        os.write(line.data(), static_cast<std::streamsize>(line.size()));
+        const std::string& row = alignment.getSequence(i);
+        os.write(row.data(), static_cast<std::streamsize>(row.size()));
+        os.put('\n');
+    }
+    os << conformName("#=GC SS_cons", width) << ' ' << bracket << '\n' << "//\n";
     os.flush();
 }
 

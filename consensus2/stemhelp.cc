@@ -3,6 +3,7 @@
 #include "stemhelp.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iostream>
 
 #include "../numerics/vectornumerics.h"
@@ -186,7 +187,7 @@ void sortCells(CellList& cells) {
             low = std::min<long long>(low, std::min(cell.first, cell.second));
             high = std::max<long long>(high, std::max(cell.first, cell.second));
         }
-        if (low >= 0 && high < 4 * static_cast<long long>(cells.size()) + 65536 && cells.size() < (1ULL << 31)) {
+        if (low >= 0 && high < 8 * static_cast<long long>(cells.size()) + 65536 && cells.size() < (1ULL << 31)) {
             // Positions of a sequence: by second, then stably by first.
             CellList other(cells.size());
             std::vector<unsigned int> count(static_cast<std::size_t>(high) + 2);
@@ -223,7 +224,7 @@ Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, con
         int length;
     };
     std::vector<Run> runs;
-    std::vector<std::size_t> runOf(cells.size());
+    std::vector<unsigned int> runOf(cells.size());
     std::size_t previousBegin = 0, previousEnd = 0, groupBegin = 0, walk = 0;
     for (std::size_t k = 0; k < cells.size(); ++k) {
         const long long first = cells[k].first;
@@ -245,7 +246,7 @@ Vec<Stem> generateStemsFromCells(CellList cells, unsigned int minStemLength, con
             runOf[k] = runOf[walk];
             ++runs[runOf[k]].length;
         } else {
-            runOf[k] = runs.size();
+            runOf[k] = static_cast<unsigned int>(runs.size());
             runs.push_back(Run{cells[k].first, cells[k].second, 1});
         }
     }
@@ -423,6 +424,9 @@ std::string readFasta(std::istream& is) {
             }
         } else {
             // Blanks inside the lines go too.
+            if (data.empty()) {
+                data.reserve(line.size());
+            }
             appendWithoutWhiteSpace(data, line);
         }
         first = false;
@@ -452,7 +456,7 @@ struct ClassScan {
     char close = 0;
     bool illegal = false;     // a closing character without an open one
     bool lowerSeen = false;   // for letter classes: the lower-case letter occurs
-    std::vector<int> stack;   // open positions not yet closed
+    std::vector<std::size_t> stack;  // the cells of the open positions not yet closed
 };
 
 // The class of every character (kClassCount: none).
@@ -478,7 +482,12 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
     static_assert(kClassCount < 255, "class numbers fit a byte");
     const std::vector<unsigned char> table = classTable();
     std::vector<ClassScan> scans(kClassCount);
+    // Every open position gets its cell when it is met, so the cells come
+    // in the order of their first positions; a cell whose position is never
+    // closed is dropped at the end.
+    constexpr int kOpen = -1;
     CellList cells;
+    cells.reserve(sec.size() / 2 + 1);
     for (std::size_t i = 0; i < sec.size(); ++i) {
         const char c = sec[i];
         const std::size_t k = table[static_cast<unsigned char>(c)];
@@ -498,11 +507,12 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
             continue;
         }
         if (c == scan.open) {
-            scan.stack.push_back(static_cast<int>(i));
+            scan.stack.push_back(cells.size());
+            cells.emplace_back(static_cast<int>(i), kOpen);
         } else if (scan.stack.empty()) {
             scan.illegal = true;
         } else {
-            cells.emplace_back(scan.stack.back(), static_cast<int>(i));
+            cells[scan.stack.back()].second = static_cast<int>(i);
             scan.stack.pop_back();
         }
     }
@@ -525,13 +535,16 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
             // both ends. The first half pairs with the second, innermost
             // with innermost.
             for (std::size_t m = 0; m < open / 2; ++m) {
-                cells.emplace_back(scan.stack[open / 2 - 1 - m], scan.stack[open / 2 + m]);
+                cells[scan.stack[open / 2 - 1 - m]].second = cells[scan.stack[open / 2 + m]].first;
             }
         } else if (open > 0) {
             std::cerr << "Warning: not matching set of delimiters in secondary structure: " << scan.open << " "
                       << scan.close << " " << maskedTo(sec, kAllowedPairs[k]) << std::endl;
         }
     }
+    cells.erase(std::remove_if(cells.begin(), cells.end(),
+                               [](const std::pair<int, int>& cell) { return cell.second == kOpen; }),
+                cells.end());
     return cells;
 }
 
@@ -892,6 +905,70 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
     return placed;
 }
 
+void disjointPairBrackets(std::string& out, const CellList& pairs, const std::vector<unsigned char>& mayCross,
+                          std::size_t length, Notation notation) {
+    if (length == 0) {
+        // As the bracket writer refuses an empty structure.
+        assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "stemsToBracketFasta");
+    }
+    const bool classic = notation == Notation::classic;
+    out.assign(length, classic ? '-' : '.');
+    const std::pair<char, char> first = bracketPageCharacters(notation, 0);
+    // The helices are the runs (i, j), (i + 1, j - 1), ... of the list. One
+    // whose outermost pair crosses nothing goes on the first page at once.
+    std::vector<HelixEnds> crossing;
+    std::vector<std::size_t> crossingRun;
+    std::size_t k = 0;
+    while (k < pairs.size()) {
+        std::size_t end = k + 1;
+        while (end < pairs.size() && pairs[end].first == pairs[end - 1].first + 1 &&
+               pairs[end].second == pairs[end - 1].second - 1) {
+            ++end;
+        }
+        if (mayCross[k] != 0) {
+            crossing.push_back(HelixEnds{pairs[k].first, pairs[k].second, static_cast<long long>(end - k)});
+            crossingRun.push_back(k);
+        } else {
+            for (std::size_t m = k; m < end; ++m) {
+                out[static_cast<std::size_t>(pairs[m].first)] = first.first;
+                out[static_cast<std::size_t>(pairs[m].second)] = first.second;
+            }
+        }
+        k = end;
+    }
+    if (crossing.empty()) {
+        return;
+    }
+    const int pages = bracketPageCount(notation);
+    int letters = 0;
+    for (const Placement& p : placeEnds(crossing, classic, !classic)) {
+        std::pair<char, char> marks;
+        if (classic) {
+            if (p.crossesEarlier) {
+                if (letters >= 26) {
+                    refuseTooManyLetters();
+                }
+                const char letter = static_cast<char>('A' + letters % 26);
+                marks = {letter, letter};
+                ++letters;
+            } else {
+                marks = first;
+            }
+        } else {
+            if (p.page < 0 || p.page >= pages) {
+                refuseTooManyPages(notation);
+            }
+            marks = bracketPageCharacters(notation, p.page);
+        }
+        const std::size_t start = crossingRun[p.index];
+        for (long long m = 0; m < crossing[p.index].length; ++m) {
+            const std::pair<int, int>& pair = pairs[start + static_cast<std::size_t>(m)];
+            out[static_cast<std::size_t>(pair.first)] = marks.first;
+            out[static_cast<std::size_t>(pair.second)] = marks.second;
+        }
+    }
+}
+
 std::string outermostPairBrackets(const Vec<Stem>& stems, unsigned int length) {
     if (length == 0) {
         // As the bracket writer refuses an empty structure.
@@ -1107,40 +1184,63 @@ void writeChars(std::ostream& os, char c, unsigned int n) {
     }
 }
 
-void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
-    const std::size_t n = sequence.size();
+namespace {
+
+// Every CT line is this long: the numbers fit their widths (5 and 6) once the
+// length is below kLargestCtNumber.
+constexpr std::size_t kCtLineLength = 32;
+constexpr std::size_t kCtLetter = 6;
+constexpr std::size_t kCtPartner = 19;
+
+}  // namespace
+
+CtTable::CtTable(std::size_t length) : length_(length) {
     // A number of six digits would fill its field and touch the one before
     // it (the "next" field of the last line is n + 1): such a table is
     // refused before its first line.
-    if (n + 1 > kLargestCtNumber) {
+    if (length + 1 > kLargestCtNumber) {
         ERROR("Index in CT file too large!");
     }
-    Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(n));
-    // The table is written in chunks.
-    std::string chunk = std::to_string(n) + '\n';
-    char line[128];
-    for (std::size_t i = 0; i < n; ++i) {
+    header_ = std::to_string(length) + '\n';
+    lines_.reserve(length * kCtLineLength);
+    char line[kCtLineLength];
+    for (std::size_t i = 0; i < length; ++i) {
         const long long index = static_cast<long long>(i);
-        std::size_t length = 0;
-        bool fits = appendCtField(line, length, index + 1, 5);
-        if (fits) {
-            line[length++] = ' ';
-            line[length++] = sequence[i] == '.' ? '-' : sequence[i];
-            fits = appendCtField(line, length, index, 6) && appendCtField(line, length, index + 2, 6) &&
-                   appendCtField(line, length, static_cast<long long>(partners[i]) + 1, 6) &&
-                   appendCtField(line, length, index + 1, 6);
-        }
-        if (!fits) {
-            ERROR("Index in CT file too large!");
-        }
-        line[length++] = '\n';
-        chunk.append(line, length);
-        if (chunk.size() >= 65536) {
-            os.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-            chunk.clear();
+        std::size_t used = 0;
+        appendCtField(line, used, index + 1, 5);
+        line[used++] = ' ';
+        line[used++] = 'N';
+        appendCtField(line, used, index, 6);
+        appendCtField(line, used, index + 2, 6);
+        appendCtField(line, used, 0, 6);
+        appendCtField(line, used, index + 1, 6);
+        line[used++] = '\n';
+        lines_.append(line, used);
+    }
+}
+
+void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners) {
+    buffer_.assign(header_);
+    buffer_.append(lines_);
+    char* line = buffer_.data() + header_.size();
+    for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
+        line[kCtLetter] = sequence[i] == '.' ? '-' : sequence[i];
+        const int partner = partners[i];
+        if (partner >= 0) {
+            // The partner's number is the first field of its own line, one
+            // character narrower.
+            const char* number = lines_.data() + static_cast<std::size_t>(partner) * kCtLineLength;
+            line[kCtPartner] = ' ';
+            std::memcpy(line + kCtPartner + 1, number, 5);
         }
     }
-    os.write(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    os.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+}
+
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
+    CtTable table(sequence.size());
+    const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
+    table.write(os, sequence, partners.data());
     os.flush();
 }
 

@@ -164,6 +164,14 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems);
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
                                 Notation notation = Notation::classic);
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
+// The bracket string (into out, whose memory is reused) of pairs no two of
+// which share a position, given in order of their first positions, each
+// with first < second < length. A pair flagged in mayCross may cross
+// another; the caller knows that an unflagged pair crosses none. The same
+// string and failures as stemsToBracketFasta of the stems the pairs form.
+void disjointPairBrackets(std::string& out, const CellList& pairs, const std::vector<unsigned char>& mayCross,
+                          std::size_t length, Notation notation);
+
 // The characters the classic notation gives the outermost pair of every
 // stem of at least two pairs, in the order of their positions (unpaired
 // positions left out); the same failures as stemsToBracketFasta.
@@ -177,6 +185,23 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
 // ends the run with "Index in CT file too large!" before its first line.
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
 void writeChars(std::ostream& os, char c, unsigned int n);
+// The lines of CT tables of one length, built once and reused for every
+// table of that length: only the letters and the partners change. A length
+// whose numbers would touch (n + 1 > 99999) is refused when it is built.
+class CtTable {
+public:
+    explicit CtTable(std::size_t length);
+    std::size_t length() const { return length_; }
+    // The table of the sequence (as long as the table) with partners[i] the
+    // partner of position i, -1 when unpaired.
+    void write(std::ostream& os, const std::string& sequence, const int* partners);
+
+private:
+    std::size_t length_;
+    std::string header_;
+    std::string lines_;   // letter 'N', partner 0
+    std::string buffer_;
+};
 Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLength, const std::string& s);
 Vec<int> convertStemsToConnections(const Vec<Stem>& stems, unsigned int nSize);
 bool isPartOfStem(int n);

@@ -42,18 +42,32 @@ namespace {
 
 // The rest of the stream, in pieces, with the bound on the length of a line
 // checked as it grows: an input without line ends cannot take all the memory.
-void readBounded(std::istream& is, std::string& text) {
+void readBounded(std::istream& is, std::string& text, std::size_t expectedSize) {
     text.clear();
+    text.reserve(expectedSize);
     char piece[1 << 16];
     std::size_t lineLength = 0;
     while (is) {
         is.read(piece, sizeof(piece));
         const std::size_t got = static_cast<std::size_t>(is.gcount());
-        for (std::size_t k = 0; k < got; ++k) {
-            lineLength = piece[k] == '\n' ? 0 : lineLength + 1;
-            if (lineLength > MAX_LINE_LENGTH) {
+        // The length of the line running at the end of the piece.
+        const char* lastEnd = piece + got;
+        while (lastEnd != piece && lastEnd[-1] != '\n') {
+            --lastEnd;
+        }
+        lastEnd = lastEnd == piece ? nullptr : lastEnd - 1;
+        if (lastEnd == nullptr) {
+            lineLength += got;
+        } else {
+            // Lines ended inside the piece: the first one started before it.
+            const char* firstEnd = static_cast<const char*>(std::memchr(piece, '\n', got));
+            if (lineLength + static_cast<std::size_t>(firstEnd - piece) > MAX_LINE_LENGTH) {
                 ERROR("Input line longer than 32 MiB!");
             }
+            lineLength = got - static_cast<std::size_t>(lastEnd - piece) - 1;
+        }
+        if (lineLength > MAX_LINE_LENGTH) {
+            ERROR("Input line longer than 32 MiB!");
         }
         text.append(piece, got);
     }
@@ -63,7 +77,7 @@ void readBounded(std::istream& is, std::string& text) {
 
 bool readWholeInput(const std::string& name, std::string& text) {
     if (name == "-") {
-        readBounded(std::cin, text);
+        readBounded(std::cin, text, 0);
         if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) {
             text.erase(0, 3);
         }
@@ -73,7 +87,10 @@ bool readWholeInput(const std::string& name, std::string& text) {
     if (!openForReading(file, name)) {
         return false;
     }
-    readBounded(file, text);
+    // Room for the whole file at once, when its size is known.
+    std::error_code ec;
+    const std::uintmax_t size = std::filesystem::file_size(name, ec);
+    readBounded(file, text, !ec && size < (std::uintmax_t(1) << 30) ? static_cast<std::size_t>(size) : 0);
     return true;
 }
 

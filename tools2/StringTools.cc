@@ -4,8 +4,9 @@
 
 #include <cmath>
 #include <cstdint>
-#include <iostream>
 #include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include "Vec.h"
 #include "debug.h"
@@ -299,7 +300,14 @@ std::string getLine(std::istream& is) {
             if (got == 0 || is.bad()) {
                 break;  // the stream had already failed
             }
-            // The piece is full and the line goes on.
+            // The piece is full and the line goes on: room for what the
+            // stream holds in memory already (all of it for text in memory).
+            if (line.empty() && is.rdbuf() != nullptr) {
+                const std::streamsize buffered = is.rdbuf()->in_avail();
+                if (buffered > 0) {
+                    line.reserve(got + std::min<std::size_t>(static_cast<std::size_t>(buffered), MAX_LINE_LENGTH));
+                }
+            }
             line.append(piece, got);
             is.clear(is.rdstate() & ~std::ios::failbit);
         } else {
@@ -348,8 +356,23 @@ std::string removeWhiteSpaceFromString(const std::string& text) {
 }
 
 void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
+    // Most lines hold no blank: eight bytes at a time are tested for one.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    auto hasByte = [&](std::uint64_t word, char c) {
+        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
+        return ((x - kOnes) & ~x & kHigh) != 0;
+    };
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        if (hasByte(word, ' ') || hasByte(word, '\t') || hasByte(word, '\n') || hasByte(word, '\r')) {
+            break;
+        }
+    }
     std::size_t from = 0;
-    for (std::size_t k = 0; k < text.size(); ++k) {
+    for (; k < text.size(); ++k) {
         const char x = text[k];
         if (x == ' ' || x == '\t' || x == '\n' || x == '\r') {
             to.append(text.data() + from, k - from);
@@ -378,7 +401,24 @@ std::string trimWhiteSpaceFromString(const std::string& text) {
 }
 
 void upperCase(std::string& text) {
-    for (char& c : text) {
+    // Eight letters at a time: a byte from 'a' to 'z' loses its 0x20 bit.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        const std::uint64_t low7 = word & ~kHigh;
+        const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
+        const std::uint64_t aboveZ = low7 + (0x7F - 'z') * kOnes;
+        const std::uint64_t lower = atLeastA & ~aboveZ & ~word & kHigh;
+        if (lower != 0) {
+            word ^= lower >> 2;
+            std::memcpy(text.data() + k, &word, 8);
+        }
+    }
+    for (; k < text.size(); ++k) {
+        char& c = text[k];
         if (c >= 'a' && c <= 'z') {
             c = static_cast<char>(c - 'a' + 'A');
         }

@@ -242,6 +242,23 @@ TEST(RemoveFromString, DropsEveryOccurrence) {
     EXPECT_EQ(removeFromString("xxx", std::string("x")), "");
 }
 
+TEST(WhiteSpace, AppendingWithoutItRemovesWhatRemoveRemovesAtEveryPlace) {
+    // Long texts are tested eight bytes at a time: each white-space byte (and
+    // its neighbours in value) at each place of a text of 1 to 20 bytes.
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (char c : {' ', '\t', '\n', '\r', '\v', '\f', '!', '\x1F', '\x8A', '\xA0', '\0'}) {
+                std::string text(length, 'G');
+                text[place] = c;
+                std::string appended = "x";
+                appendWithoutWhiteSpace(appended, text);
+                ASSERT_EQ(appended, "x" + removeWhiteSpaceFromString(text))
+                    << "length " << length << " place " << place << " byte " << int(c);
+            }
+        }
+    }
+}
+
 TEST(WhiteSpace, RemoveTakesFourCharactersTrimTakesSix) {
     // Vertical tab and form feed are not removed, but they are trimmed.
     EXPECT_EQ(removeWhiteSpaceFromString(" a\tb\nc\rd \v\f"), "abcd\v\f");
@@ -272,6 +289,23 @@ TEST(UpperCase, ChangesOnlyLowerCaseLettersInPlace) {
     std::string empty;
     upperCase(empty);
     EXPECT_EQ(empty, "");
+}
+
+TEST(UpperCase, EveryByteValueAtEveryPlaceOfAWordAndInTheTail) {
+    // Words of eight bytes are changed at once: each byte value is tried at
+    // each place of a word, beside bytes that change and bytes that do not.
+    for (int value = 0; value < 256; ++value) {
+        const char c = static_cast<char>(value);
+        const char expected = value >= 'a' && value <= 'z' ? static_cast<char>(value - 32) : c;
+        for (std::size_t place = 0; place < 11; ++place) {
+            std::string text = "a\xFF{`zZ@\x80qrs";
+            std::string want = "A\xFF{`ZZ@\x80QRS";
+            text[place] = c;
+            want[place] = expected;
+            upperCase(text);
+            ASSERT_EQ(text, want) << "byte " << value << " at " << place;
+        }
+    }
 }
 
 // ---------------------------------------------------------------- file names
