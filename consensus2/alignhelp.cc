@@ -43,9 +43,6 @@ Vec<int> renumberPartners(const Vec<int>& list, const std::vector<int>& newIndex
 
 // ==================================================== columns and residues
 
-bool isGap(char c) {
-    return c == GAP_CHAR || c == GAP_ALT;
-}
 
 void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
     const std::size_t length = alignment.getSequence(row).size();
@@ -264,18 +261,6 @@ void expandMatrix(const std::string& sequence, Vec<Vec<double>>& matrix) {
 
 // =========================================== consensus and complementarity
 
-bool isComplementary(char c1, char c2) {
-    auto normal = [](char c) {
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
-        return c == 'T' ? 'U' : c;
-    };
-    const char a = normal(c1);
-    const char b = normal(c2);
-    return (a == 'A' && b == 'U') || (a == 'U' && b == 'A') || (a == 'C' && b == 'G') ||
-           (a == 'G' && b == 'C') || (a == 'G' && b == 'U') || (a == 'U' && b == 'G');
-}
 
 double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned int i, unsigned int j) {
     const std::string columnI = alignment.getColumn(i);

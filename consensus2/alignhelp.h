@@ -4,9 +4,11 @@
 #ifndef RIBOMORPH_ALIGNHELP_H
 #define RIBOMORPH_ALIGNHELP_H
 
+#include <array>
 #include <string>
 #include <vector>
 
+#include "../tools2/StringTools.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
@@ -14,7 +16,9 @@
 
 // ------------------------------------------------ columns and residues
 // Both '-' and '.' are gaps in the alignment operations.
-bool isGap(char c);
+inline bool isGap(char c) {
+    return c == GAP_CHAR || c == GAP_ALT;
+}
 
 // The residues of one alignment row and where they stand.
 struct ResidueMap {
@@ -61,7 +65,20 @@ void insertGapInMatrix(Vec<Vec<double>>& matrix, unsigned int pos, double value)
 
 // ------------------------------------------ consensus and complementarity
 // Watson-Crick and G-U pairs, any case, T read as U.
-bool isComplementary(char c1, char c2);
+inline bool isComplementary(char c1, char c2) {
+    // A, C, G and U (T counts as U, either case) as one bit each: a pair is
+    // complementary when its two bits make AU, CG or GU.
+    static constexpr std::array<unsigned char, 256> kBit = [] {
+        std::array<unsigned char, 256> bit{};
+        bit['A'] = bit['a'] = 1;
+        bit['C'] = bit['c'] = 2;
+        bit['G'] = bit['g'] = 4;
+        bit['U'] = bit['u'] = bit['T'] = bit['t'] = 8;
+        return bit;
+    }();
+    const unsigned both = kBit[static_cast<unsigned char>(c1)] | kBit[static_cast<unsigned char>(c2)];
+    return both == (1 | 8) || both == (2 | 4) || both == (4 | 8);
+}
 double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned int i, unsigned int j);
 // The pairs whose two columns are complementary in at least thresh of the
 // rows; letters from the first row.

@@ -238,24 +238,46 @@ struct RowResidues {
     std::vector<int> columnOf;   // residue -> column
 
     void map(const std::string& row) {
-        residues.clear();
-        columnOf.clear();
+        residues.resize(row.size());
+        columnOf.resize(row.size());
         residueOf.resize(row.size());
+        std::size_t count = 0;
         for (std::size_t c = 0; c < row.size(); ++c) {
-            if (isGap(row[c])) {
+            const char x = row[c];
+            if (isGap(x)) {
                 residueOf[c] = -1;
             } else {
-                residueOf[c] = static_cast<int>(residues.size());
-                columnOf.push_back(static_cast<int>(c));
-                residues.push_back(row[c]);
+                residueOf[c] = static_cast<int>(count);
+                columnOf[count] = static_cast<int>(c);
+                residues[count] = x;
+                ++count;
             }
         }
+        residues.resize(count);
+        columnOf.resize(count);
     }
 };
 
 // Helix growth on a partner list (-1: unpaired; a position may be its own
 // partner): the same as growSets on sets that hold at most one partner each.
-void growPartners(std::vector<int>& partner, const std::string& s, const CompensationScorer& scorer) {
+// The pairing rules, asked once for each pair of letters.
+class AllowedPairs {
+public:
+    explicit AllowedPairs(const CompensationScorer& scorer) : scorer_(scorer), known_(256 * 256, -1) {}
+    bool operator()(char a, char b) {
+        signed char& known = known_[static_cast<unsigned char>(a) * 256u + static_cast<unsigned char>(b)];
+        if (known < 0) {
+            known = scorer_.isAllowedPair(a, b) ? 1 : 0;
+        }
+        return known != 0;
+    }
+
+private:
+    const CompensationScorer& scorer_;
+    std::vector<signed char> known_;
+};
+
+void growPartners(std::vector<int>& partner, const std::string& s, AllowedPairs& allowed) {
     const long long n = static_cast<long long>(partner.size());
     auto grow = [&](long long p, long long q) {
         if (p < 0 || q < 0 || p >= n || q >= n) {
@@ -263,7 +285,7 @@ void growPartners(std::vector<int>& partner, const std::string& s, const Compens
         }
         int& pp = partner[static_cast<std::size_t>(p)];
         int& qq = partner[static_cast<std::size_t>(q)];
-        if (pp == q || !scorer.isAllowedPair(s[static_cast<std::size_t>(p)], s[static_cast<std::size_t>(q)]) ||
+        if (pp == q || !allowed(s[static_cast<std::size_t>(p)], s[static_cast<std::size_t>(q)]) ||
             (qq >= 0 && qq != p) || (pp >= 0 && pp != q)) {
             return false;
         }
@@ -301,6 +323,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
     }
     std::unique_ptr<CtTable> table;
     RowResidues row;
+    AllowedPairs allowed(scorer);
     std::vector<int> partner;
     std::vector<int> columnPartner;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
@@ -319,7 +342,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
                 partner[static_cast<std::size_t>(q)] = p;
             }
         }
-        growPartners(partner, row.residues, scorer);
+        growPartners(partner, row.residues, allowed);
         columnPartner.assign(sequence.size(), -1);
         for (std::size_t p = 0; p < partner.size(); ++p) {
             const int q = partner[p];

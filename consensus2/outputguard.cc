@@ -55,6 +55,12 @@ std::streamsize CheckedOutputBuffer::xsputn(const char* s, std::streamsize n) {
         return 0;
     }
     const std::size_t count = static_cast<std::size_t>(n);
+    if (count >= sizeof(buffer_) / 2) {
+        // Large pieces go out directly, after what is pending.
+        drain();
+        writeAll(s, count);
+        return n;
+    }
     if (count <= static_cast<std::size_t>(epptr() - pptr())) {
         std::memcpy(pptr(), s, count);
         pbump(static_cast<int>(count));

@@ -1201,8 +1201,9 @@ CtTable::CtTable(std::size_t length) : length_(length) {
     if (length + 1 > kLargestCtNumber) {
         ERROR("Index in CT file too large!");
     }
-    header_ = std::to_string(length) + '\n';
-    lines_.reserve(length * kCtLineLength);
+    table_ = std::to_string(length) + '\n';
+    header_ = table_.size();
+    table_.reserve(header_ + length * kCtLineLength);
     char line[kCtLineLength];
     for (std::size_t i = 0; i < length; ++i) {
         const long long index = static_cast<long long>(i);
@@ -1215,26 +1216,29 @@ CtTable::CtTable(std::size_t length) : length_(length) {
         appendCtField(line, used, 0, 6);
         appendCtField(line, used, index + 1, 6);
         line[used++] = '\n';
-        lines_.append(line, used);
+        table_.append(line, used);
     }
 }
 
 void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners) {
-    buffer_.assign(header_);
-    buffer_.append(lines_);
-    char* line = buffer_.data() + header_.size();
+    char* const lines = table_.data() + header_;
+    char* line = lines;
     for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
         line[kCtLetter] = sequence[i] == '.' ? '-' : sequence[i];
         const int partner = partners[i];
         if (partner >= 0) {
             // The partner's number is the first field of its own line, one
             // character narrower.
-            const char* number = lines_.data() + static_cast<std::size_t>(partner) * kCtLineLength;
-            line[kCtPartner] = ' ';
-            std::memcpy(line + kCtPartner + 1, number, 5);
+            std::memcpy(line + kCtPartner + 1, lines + static_cast<std::size_t>(partner) * kCtLineLength, 5);
         }
     }
-    os.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+    os.write(table_.data(), static_cast<std::streamsize>(table_.size()));
+    line = lines;
+    for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
+        if (partners[i] >= 0) {
+            std::memcpy(line + kCtPartner + 1, "    0", 5);
+        }
+    }
 }
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {

@@ -198,9 +198,10 @@ public:
 
 private:
     std::size_t length_;
-    std::string header_;
-    std::string lines_;   // letter 'N', partner 0
-    std::string buffer_;
+    std::size_t header_ = 0;  // the length of the first line
+    // The whole table, letters and partners filled in for each write and
+    // the partners taken out again.
+    std::string table_;
 };
 Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLength, const std::string& s);
 Vec<int> convertStemsToConnections(const Vec<Stem>& stems, unsigned int nSize);

@@ -303,6 +303,56 @@ Case makeCrossingCase(unsigned int seed) {
     return c;
 }
 
+// Helices that share no position but cross one another, over an alignment
+// of a few gapped rows, written row by row (with and without growth, with
+// and without the gap columns) in one of the notations.
+Case makeDisjointCrossingCase(unsigned int seed) {
+    Generator g(seed);
+    Case c;
+    const int n = g.range(20, 200);
+    std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
+    std::ostringstream regions;
+    int written = 0;
+    for (int attempt = g.range(1, 60); attempt > 0; --attempt) {
+        const int length = g.range(1, 4);
+        if (n < 2 * length + 2) {
+            continue;
+        }
+        const int start = g.range(1, n - 2 * length);
+        const int stop = g.range(start + 2 * length - 1, n);
+        bool free = true;
+        for (int k = 0; k < length; ++k) {
+            free = free && !used[static_cast<std::size_t>(start + k)] && !used[static_cast<std::size_t>(stop - k)];
+        }
+        if (!free) {
+            continue;
+        }
+        for (int k = 0; k < length; ++k) {
+            used[static_cast<std::size_t>(start + k)] = used[static_cast<std::size_t>(stop - k)] = true;
+        }
+        regions << " " << ++written << " )\t" << start << "\t" << stop << "\t" << length << "\t0\t\t\n";
+    }
+    c.files.push_back({"in.txt", regions.str()});
+    std::vector<std::string> rows;
+    for (int r = g.range(1, 6); r > 0; --r) {
+        std::string row = g.residues(n);
+        for (char& x : row) {
+            if (g.chance(0.2)) {
+                x = g.chance(0.5) ? '-' : '.';
+            }
+        }
+        if (g.chance(0.03)) {
+            row.pop_back();
+        }
+        rows.push_back(row);
+    }
+    c.files.push_back({"aln.fa", fasta(rows)});
+    const std::string output = g.pick(std::vector<std::string>{"9", "10", "13", "14"});
+    c.args = {"--if", "1", "-i", "in.txt", "-a", "aln.fa", "--of", output, "--notation",
+              g.pick(std::vector<std::string>{"classic", "dotbracket", "wuss"})};
+    return c;
+}
+
 std::string describe(const Case& c) {
     std::ostringstream os;
     os << "args:";
@@ -413,6 +463,16 @@ TEST(Differential, ManyCrossingHelicesInEveryNotation) {
     EXPECT_LE(coverage.succeeded, 0.9 * coverage.runs);
     for (const char* notation : {"--notation classic", "--notation dotbracket", "--notation wuss"}) {
         EXPECT_GT(coverage.written.count(notation), 0u) << "no result with " << notation;
+    }
+}
+
+TEST(Differential, CrossingHelicesWithoutSharedPositionsRowByRow) {
+    Coverage coverage;
+    compareOn(700000, 250, 0, coverage, [](unsigned int seed, int) { return makeDisjointCrossingCase(seed); });
+    std::cout << "runs that wrote a result: " << coverage.succeeded << " of " << coverage.runs << std::endl;
+    EXPECT_GE(coverage.succeeded, 0.5 * coverage.runs);
+    for (const char* output : {"--of 9", "--of 10", "--of 13", "--of 14"}) {
+        EXPECT_GT(coverage.written.count(output), 0u) << "no result with " << output;
     }
 }
 
