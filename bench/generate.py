@@ -4,6 +4,7 @@
 generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, sN.regions, sN.fa
 generate.py FOLDER alignment ROWS COLS -> aROWSxCOLS.fa, aROWSxCOLS.bracket
 generate.py FOLDER records COUNT LEN   -> rCOUNT.rnafold: COUNT folding records of LEN positions
+generate.py FOLDER nested N           -> nN.bracket: nested helices only
 
 Structures are random nested helices with a few crossing ones; alignments
 are random rows with both gap characters under a random consensus.
@@ -141,6 +142,13 @@ def alignment(folder, rows, cols, rng):
                 f.write(text[k:k + 60] + '\n')
 
 
+def nested(folder, n, rng):
+    partner = helices(n, rng)
+    br = bracket(partner).replace('[', '.').replace(']', '.')
+    with open(f'{folder}/n{n}.bracket', 'w') as f:
+        f.write(f'>n{n}\n{br}\n')
+
+
 def records(folder, count, n, rng):
     with open(f'{folder}/r{count}.rnafold', 'w') as f:
         for r in range(count):
@@ -153,6 +161,8 @@ def main():
     rng = random.Random(12345)
     if kind == 'structure':
         structure(folder, int(sys.argv[3]), rng)
+    elif kind == 'nested':
+        nested(folder, int(sys.argv[3]), rng)
     elif kind == 'records':
         records(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
     else:

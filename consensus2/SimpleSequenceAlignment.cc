@@ -87,7 +87,7 @@ void SimpleSequenceAlignment::copy(const SequenceAlignment& other) {
 }
 
 bool SimpleSequenceAlignment::isFastaChar(char c) const {
-    return c == '>' || c == '%' || c == '#';
+    return isFastaNameMarker(c);
 }
 
 namespace {
@@ -105,59 +105,187 @@ void SimpleSequenceAlignment::readFasta(std::istream& is) {
 
 void SimpleSequenceAlignment::readFasta(LineSource& lines) {
     clear();
-    std::string_view view;
-    // A first line ended by the end of the input (or no line at all) is
-    // refused, as is a name line there after blank lines.
-    if (!lines.next(view) || lines.endedByInputEnd()) {
-        ERROR("Abnormal input file end.");
-    }
-    while (view.empty()) {
-        if (!lines.next(view) || lines.endedByInputEnd()) {
-            view = std::string_view();
-            break;
-        }
-    }
-    std::string line(view);
-    // Rows after the first are usually as long as it is.
-    std::size_t rowLength = 0;
-    while (!line.empty()) {
-        // Only the first record can start without a marker: the whole line
-        // is then its name.
-        std::string name = isFastaChar(line[0]) ? line.substr(1) : line;
-        addSequence("", name);
-        std::string& row = sequences[sequences.size() - 1];
-        row.reserve(rowLength);
-        line.clear();
-        while (lines.next(view)) {
-            std::size_t first = 0;
-            while (first < view.size() && isBlank(view[first])) {
-                ++first;
-            }
-            if (first == view.size()) {
-                if (lines.endedByInputEnd()) {
-                    break;
-                }
-                continue;
-            }
-            if (isFastaChar(view[first])) {
-                if (!lines.endedByInputEnd()) {
-                    appendWithoutWhiteSpace(line, view);
-                }
-                break;
-            }
-            appendWithoutWhiteSpace(row, view);
-            if (lines.endedByInputEnd()) {
-                break;
-            }
-        }
-        if (rowLength == 0) {
-            rowLength = row.size();
-        }
+    FastaRecords records(lines);
+    std::string name;
+    std::string row;
+    while (records.next(name, row)) {
+        names.push_back(std::move(name));
+        sequences.push_back(std::move(row));
+        name = std::string();
+        row = std::string();
     }
     if (size() > 0 && sequences[size() - 1].empty()) {
         std::cerr << "Warning: last sequence was empty!" << std::endl;
         removeSequence(size() - 1);
     }
+}
+
+bool isFastaNameMarker(char c) {
+    return c == '>' || c == '%' || c == '#';
+}
+
+FastaRecords::FastaRecords(LineSource& lines) : lines_(lines) {
+    std::string_view view;
+    // A first line ended by the end of the input (or no line at all) is
+    // refused, as is a name line there after blank lines.
+    if (!lines_.next(view) || lines_.endedByInputEnd()) {
+        ERROR("Abnormal input file end.");
+    }
+    while (view.empty()) {
+        if (!lines_.next(view) || lines_.endedByInputEnd()) {
+            view = std::string_view();
+            break;
+        }
+    }
+    line_ = std::string(view);
+}
+
+bool FastaRecords::next(std::string& name, std::string& row) {
+    if (line_.empty()) {
+        return false;
+    }
+    // Only the first record can start without a marker: the whole line is
+    // then its name.
+    if (isFastaNameMarker(line_[0])) {
+        name.assign(line_, 1);
+    } else {
+        name = line_;
+    }
+    row.clear();
+    // Rows after the first are usually as long as it is.
+    row.reserve(rowLength_);
+    line_.clear();
+    std::string_view view;
+    while (lines_.next(view)) {
+        std::size_t first = 0;
+        while (first < view.size() && isBlank(view[first])) {
+            ++first;
+        }
+        if (first == view.size()) {
+            if (lines_.endedByInputEnd()) {
+                break;
+            }
+            continue;
+        }
+        if (isFastaNameMarker(view[first])) {
+            if (!lines_.endedByInputEnd()) {
+                appendWithoutWhiteSpace(line_, view);
+            }
+            break;
+        }
+        appendWithoutWhiteSpace(row, view);
+        if (lines_.endedByInputEnd()) {
+            break;
+        }
+    }
+    if (rowLength_ == 0) {
+        rowLength_ = row.size();
+    }
+    return true;
+}
+
+void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName) {
+    fileName_ = fileName;
+    FastaRecords records(lines);
+    std::string name;
+    while (records.next(name, row_)) {
+        names_.push_back(name);
+        lengths_.push_back(row_.size());
+    }
+    row_.clear();
+    if (!lengths_.empty() && lengths_.back() == 0) {
+        droppedEmptyLast_ = true;
+        names_.pop_back();
+        lengths_.pop_back();
+    }
+}
+
+std::size_t StreamedFastaAlignment::rowLength(unsigned int index) const {
+    if (index >= lengths_.size()) {
+        vecRangeError();
+    }
+    return lengths_[index];
+}
+
+const std::string& StreamedFastaAlignment::getSequence(unsigned int index) const {
+    if (index >= lengths_.size()) {
+        vecRangeError();
+    }
+    if (static_cast<long long>(index) < current_ || !reading_) {
+        reading_ = std::make_unique<Reading>();
+        if (!openForReading(reading_->file, fileName_)) {
+            ERROR("The alignment file " + fileName_ + " cannot be read a second time.");
+        }
+        reading_->lines = std::make_unique<LineSource>(reading_->file);
+        reading_->records = std::make_unique<FastaRecords>(*reading_->lines);
+        current_ = -1;
+    }
+    while (current_ < static_cast<long long>(index)) {
+        if (!reading_->records->next(name_, row_)) {
+            row_.clear();
+        }
+        ++current_;
+        if (row_.size() != lengths_[static_cast<std::size_t>(current_)]) {
+            ERROR("The alignment file " + fileName_ + " changed while it was read.");
+        }
+    }
+    if (upperCase_) {
+        upperCase(row_);
+    }
+    return row_;
+}
+
+unsigned int StreamedFastaAlignment::getLength() const {
+    return lengths_.empty() ? 0u : static_cast<unsigned int>(lengths_[0]);
+}
+
+const std::string& StreamedFastaAlignment::getName(unsigned int index) const {
+    return names_[index];
+}
+
+unsigned int StreamedFastaAlignment::size() const {
+    return static_cast<unsigned int>(lengths_.size());
+}
+
+void StreamedFastaAlignment::upperCaseSequences() {
+    upperCase_ = true;
+}
+
+namespace {
+
+[[noreturn]] void refuseChange() {
+    // Only conversions that leave the rows alone read the alignment this way.
+    assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "StreamedFastaAlignment");
+}
+
+}  // namespace
+
+void StreamedFastaAlignment::addSequence(const std::string&, const std::string&) {
+    refuseChange();
+}
+
+void StreamedFastaAlignment::clear() {
+    refuseChange();
+}
+
+void StreamedFastaAlignment::deleteColumn(unsigned int) {
+    refuseChange();
+}
+
+std::string StreamedFastaAlignment::getColumn(unsigned int) const {
+    refuseChange();
+}
+
+void StreamedFastaAlignment::readFasta(std::istream&) {
+    refuseChange();
+}
+
+void StreamedFastaAlignment::removeSequence(unsigned int) {
+    refuseChange();
+}
+
+void StreamedFastaAlignment::setSequence(const std::string&, unsigned int) {
+    refuseChange();
 }
 
 bool isStockholmHeader(const std::string& line) {

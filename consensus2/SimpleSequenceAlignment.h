@@ -3,12 +3,38 @@
 #ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 #define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 
+#include <fstream>
+#include <memory>
+#include <vector>
+
 #include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 
 // Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
 bool isStockholmHeader(const std::string& line);
+
+// '>', '%' and '#' mark a name line of a FASTA alignment.
+bool isFastaNameMarker(char c);
+
+// The records of an aligned FASTA text one after the other, as
+// SimpleSequenceAlignment::readFasta takes them: a first line ended by the
+// end of the input is refused ("Abnormal input file end."), only the first
+// record may lack its marker (the whole line is then its name), later name
+// lines lose their blanks, rows are joined without blanks. Every record is
+// given, also an empty last one.
+class FastaRecords {
+public:
+    explicit FastaRecords(LineSource& lines);
+    // The next record; false when there is none. The row's memory is kept
+    // when it is large enough.
+    bool next(std::string& name, std::string& row);
+
+private:
+    LineSource& lines_;
+    std::string line_;  // the name line of the next record, empty at the end
+    std::size_t rowLength_ = 0;
+};
 
 class SimpleSequenceAlignment : public SequenceAlignment {
 public:
@@ -45,6 +71,52 @@ public:
 private:
     Vec<std::string> sequences;
     Vec<std::string> names;
+};
+
+// An aligned FASTA file read instead of held: a first reading takes the
+// names and row lengths (with readFasta's messages), and the rows are read
+// again, one after the other, when they are asked for; asking for an
+// earlier row starts again from the top. Upper-casing applies as rows are
+// read. Only reading is supported: a change to the rows is refused.
+class StreamedFastaAlignment : public SequenceAlignment {
+public:
+    // The first reading, from the lines of the named file. An empty last
+    // row is left out, as readFasta leaves it out, but without its warning:
+    // droppedEmptyLast tells.
+    void readNamesAndLengths(LineSource& lines, const std::string& fileName);
+    bool droppedEmptyLast() const { return droppedEmptyLast_; }
+    // The length of a row as the first reading found it.
+    std::size_t rowLength(unsigned int index) const;
+
+    void addSequence(const std::string& sequence, const std::string& name) override;
+    void clear() override;
+    void deleteColumn(unsigned int column) override;
+    std::string getColumn(unsigned int column) const override;
+    unsigned int getLength() const override;
+    const std::string& getName(unsigned int index) const override;
+    const std::string& getSequence(unsigned int index) const override;
+    void readFasta(std::istream& is) override;
+    void removeSequence(unsigned int index) override;
+    void setSequence(const std::string& sequence, unsigned int index) override;
+    unsigned int size() const override;
+    void upperCaseSequences() override;
+
+private:
+    struct Reading {
+        std::ifstream file;
+        std::unique_ptr<LineSource> lines;
+        std::unique_ptr<FastaRecords> records;
+    };
+    std::string fileName_;
+    Vec<std::string> names_;
+    std::vector<std::size_t> lengths_;
+    bool upperCase_ = false;
+    bool droppedEmptyLast_ = false;
+    // The reading under way and the row it gave last.
+    mutable std::unique_ptr<Reading> reading_;
+    mutable long long current_ = -1;
+    mutable std::string row_;
+    mutable std::string name_;
 };
 
 #endif

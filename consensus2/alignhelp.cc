@@ -6,6 +6,7 @@
 #include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "SimpleSequenceAlignment.h"
 #include "stemhelp.h"
 
 namespace {
@@ -45,7 +46,9 @@ Vec<int> renumberPartners(const Vec<int>& list, const std::vector<int>& newIndex
 
 
 void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
-    const std::size_t length = alignment.getSequence(row).size();
+    // An alignment read row by row knows its lengths without reading again.
+    const auto* streamed = dynamic_cast<const StreamedFastaAlignment*>(&alignment);
+    const std::size_t length = streamed != nullptr ? streamed->rowLength(row) : alignment.getSequence(row).size();
     if (length != alignment.getLength()) {
         ERROR("Sequence " + std::to_string(row + 1) + " of the alignment has " + std::to_string(length) +
               " characters instead of the alignment length " + std::to_string(alignment.getLength()) + "!");

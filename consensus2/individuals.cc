@@ -238,20 +238,18 @@ struct RowResidues {
     std::vector<int> columnOf;   // residue -> column
 
     void map(const std::string& row) {
-        residues.resize(row.size());
-        columnOf.resize(row.size());
+        // Without branches: gaps fall at random in real rows.
+        residues.resize(row.size() + 1);
+        columnOf.resize(row.size() + 1);
         residueOf.resize(row.size());
         std::size_t count = 0;
         for (std::size_t c = 0; c < row.size(); ++c) {
             const char x = row[c];
-            if (isGap(x)) {
-                residueOf[c] = -1;
-            } else {
-                residueOf[c] = static_cast<int>(count);
-                columnOf[count] = static_cast<int>(c);
-                residues[count] = x;
-                ++count;
-            }
+            const bool gap = isGap(x);
+            residueOf[c] = gap ? -1 : static_cast<int>(count);
+            columnOf[count] = static_cast<int>(c);
+            residues[count] = x;
+            count += gap ? 0 : 1;
         }
         residues.resize(count);
         columnOf.resize(count);
@@ -389,30 +387,67 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
         if (gapRemoval != 0) {
             row.map(sequence);
         }
-        pairs.clear();
-        mayCross.clear();
+        // Without branches: which pairs a row forms is as good as random.
+        pairs.resize(shared.cells.size() + 1);
+        mayCross.resize(shared.cells.size() + 1);
+        std::size_t kept = 0;
         for (std::size_t k = 0; k < shared.cells.size(); ++k) {
             const std::pair<int, int>& cell = shared.cells[k];
-            if (isComplementary(sequence[static_cast<std::size_t>(cell.first)],
-                                sequence[static_cast<std::size_t>(cell.second)])) {
-                if (gapRemoval != 0) {
-                    pairs.emplace_back(row.residueOf[static_cast<std::size_t>(cell.first)],
-                                       row.residueOf[static_cast<std::size_t>(cell.second)]);
-                } else {
-                    pairs.push_back(cell);
-                }
-                mayCross.push_back(shared.mayCross[k]);
-            }
+            const bool forms = isComplementary(sequence[static_cast<std::size_t>(cell.first)],
+                                               sequence[static_cast<std::size_t>(cell.second)]);
+            pairs[kept] = gapRemoval != 0 ? std::pair<int, int>(row.residueOf[static_cast<std::size_t>(cell.first)],
+                                                                row.residueOf[static_cast<std::size_t>(cell.second)])
+                                          : cell;
+            mayCross[kept] = shared.mayCross[k];
+            kept += forms ? 1 : 0;
         }
+        pairs.resize(kept);
+        mayCross.resize(kept);
         return gapRemoval != 0 ? row.residues : sequence;
     };
     if (format == 2) {
         // A row the notation cannot show leaves no output at all: every row
-        // is tried before the first is written, unless no pair can cross.
+        // is tried before the first is written. Only two things can fail:
+        // a row without residues, and a row with more helices that may cross
+        // than the notation has letters or pages for (each such helix starts
+        // at a pair flagged in mayCross whose outer neighbour the row does
+        // not form, counted over the columns: the residues can only join
+        // such runs). Other rows need not be built for the test.
+        const std::size_t limit = notation == Notation::classic ? 26 : static_cast<std::size_t>(bracketPageCount(notation));
+        std::vector<std::size_t> flagged;
+        std::vector<long long> outer;  // the flagged pair's outer neighbour, -1 when none
+        std::vector<long long> cellAt(alignment.getLength(), -1);
+        for (std::size_t k = 0; k < shared.cells.size(); ++k) {
+            cellAt[static_cast<std::size_t>(shared.cells[k].first)] = static_cast<long long>(k);
+        }
+        for (std::size_t k = 0; k < shared.cells.size(); ++k) {
+            if (shared.mayCross[k] != 0) {
+                flagged.push_back(k);
+                const int a = shared.cells[k].first, b = shared.cells[k].second;
+                const long long before = a > 0 ? cellAt[static_cast<std::size_t>(a - 1)] : -1;
+                outer.push_back(before >= 0 && shared.cells[static_cast<std::size_t>(before)].second == b + 1 ? before : -1);
+            }
+        }
+        const bool rowsMayEmpty = gapRemoval != 0 || alignment.getLength() == 0;
         for (unsigned int i = 0; i < alignment.size(); ++i) {
             requireAlignedLength(alignment, i);
-            if (shared.anyCrossing) {
-                const std::string& s = rowPairs(alignment.getSequence(i));
+            if (!rowsMayEmpty && flagged.size() <= limit) {
+                continue;
+            }
+            const std::string& sequence = alignment.getSequence(i);
+            auto forms = [&](std::size_t k) {
+                return isComplementary(sequence[static_cast<std::size_t>(shared.cells[k].first)],
+                                       sequence[static_cast<std::size_t>(shared.cells[k].second)]);
+            };
+            std::size_t starts = 0;
+            for (std::size_t f = 0; f < flagged.size() && starts <= limit; ++f) {
+                if (forms(flagged[f]) && (outer[f] < 0 || !forms(static_cast<std::size_t>(outer[f])))) {
+                    ++starts;
+                }
+            }
+            const bool empty = gapRemoval != 0 ? std::all_of(sequence.begin(), sequence.end(), isGap) : sequence.empty();
+            if (starts > limit || empty) {
+                const std::string& s = rowPairs(sequence);
                 disjointPairBrackets(bracket, pairs, mayCross, s.size(), notation);
             }
         }

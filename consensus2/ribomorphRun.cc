@@ -176,6 +176,26 @@ std::string inputName(const RunState& st) {
     return st.options.inputFile == "-" ? "stdin" : fileNameBase(st.options.inputFile);
 }
 
+// The alignment the steps and writers read: the one held, or the file read
+// row by row.
+SequenceAlignment& rowsOf(RunState& st) {
+    if (st.streamed) {
+        return *st.streamed;
+    }
+    return st.alignment;
+}
+
+// Whether the alignment can be read row by row instead of held: a file
+// (standard input cannot be read twice) whose rows the conversion only reads
+// in order, for one of the per-sequence writers or Stockholm.
+bool readsRowsInOrder(const RunOptions& o) {
+    const bool rowWriter = o.outputFormat == 9 || o.outputFormat == 10 || o.outputFormat == 11 ||
+                           o.outputFormat == 13 || o.outputFormat == 14;
+    const bool alignmentFromInput = o.inputAuto || o.inputFormat == 3 || o.inputFormat == 10;
+    const bool rowSteps = o.collapse >= 0 || o.expand >= 0 || o.wc >= 0 || o.consensus > 0.0;
+    return rowWriter && !alignmentFromInput && !rowSteps && !o.all && o.alignmentFile != "-";
+}
+
 // ---------------------------------------------------------------- readers
 
 void readRegionInput(RunState& st, std::istream& in) {
@@ -400,23 +420,23 @@ void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsOutput(RunState& st, std::ostream& os) {
-    writeIndividuals(os, st.structure, st.alignment, st.scorer);
+    writeIndividuals(os, st.structure, rowsOf(st), st.scorer);
 }
 
 void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 1, st.options.notation);
+    writeIndividualsNoGrow(os, st.structure, rowsOf(st), st.scorer, 2, 1, st.options.notation);
 }
 
 void writeStockholmOutput(RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, st.alignment, st.options.notation);
+    writeStockholm(os, st.structure, rowsOf(st), st.options.notation);
 }
 
 void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 2, 0, st.options.notation);
+    writeIndividualsNoGrow(os, st.structure, rowsOf(st), st.scorer, 2, 0, st.options.notation);
 }
 
 void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.alignment, st.scorer, 4, 0);
+    writeIndividualsNoGrow(os, st.structure, rowsOf(st), st.scorer, 4, 0);
 }
 
 void writeStatisticsOutput(RunState& st, std::ostream& os) {
@@ -480,6 +500,45 @@ Writer findWriter(int id) {
         }
     }
     return nullptr;
+}
+
+// The alignment file, read line by line: Stockholm or aligned FASTA, told
+// by the first line. A FASTA alignment whose rows the conversion only reads
+// in order is not held: its names and lengths are taken, and the rows are
+// read again as they are written.
+void readAlignment(RunState& st) {
+    const RunOptions& o = st.options;
+    std::ifstream file;
+    if (o.alignmentFile == "-") {
+        skipByteOrderMark(std::cin);
+    } else if (!openForReading(file, o.alignmentFile)) {
+        ERROR("Error opening alignment file!");
+    }
+    LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
+    std::string_view firstLine;
+    if (lines.next(firstLine)) {
+        lines.giveAgain();
+    }
+    if (isStockholmHeader(std::string(firstLine))) {
+        unsigned int further = 0;
+        st.alignment.readStockholm(lines, further);
+        noteAlignmentsLeftOut(further);
+    } else if (readsRowsInOrder(o)) {
+        auto streamed = std::make_unique<StreamedFastaAlignment>();
+        streamed->readNamesAndLengths(lines, o.alignmentFile);
+        if (streamed->droppedEmptyLast()) {
+            std::cerr << "Warning: last sequence was empty!" << std::endl;
+        }
+        if (streamed->size() > 0) {
+            st.streamed = std::move(streamed);
+        }
+    } else {
+        st.alignment.readFasta(lines);
+    }
+    if (o.verbose >= 1) {
+        std::cout << "Alignment length and size: " << rowsOf(st).getLength() << " " << rowsOf(st).size()
+                  << std::endl;
+    }
 }
 
 // ------------------------------------------------------- transformations
@@ -557,13 +616,14 @@ void selectSubset(RunState& st) {
 // not depend on the order of the options.
 void transform(RunState& st) {
     const RunOptions& o = st.options;
+    SequenceAlignment& alignment = rowsOf(st);
     // Without an alignment the working sequence becomes its only row.
-    if (st.alignment.size() == 0 && !st.sequence.empty()) {
-        st.alignment.addSequence(st.sequence, o.inputFile == "-" ? "stdin" : o.inputFile);
+    if (alignment.size() == 0 && !st.sequence.empty()) {
+        alignment.addSequence(st.sequence, o.inputFile == "-" ? "stdin" : o.inputFile);
     }
-    if (st.alignment.size() > 0) {
-        st.sequenceLength = st.alignment.getLength();
-        st.alignment.upperCaseSequences();
+    if (alignment.size() > 0) {
+        st.sequenceLength = alignment.getLength();
+        alignment.upperCaseSequences();
     }
 
     collapseOrExpand(st);
@@ -586,8 +646,8 @@ void transform(RunState& st) {
         st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure);
     }
 
-    if (st.alignment.size() > 0) {
-        const unsigned int length = st.alignment.getLength();
+    if (alignment.size() > 0) {
+        const unsigned int length = alignment.getLength();
         const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
         if (o.verbose >= 2) {
             std::cout << "Number of conflicting bases: " << conflicts;
@@ -599,8 +659,8 @@ void transform(RunState& st) {
     }
 
     // Sequence and length.
-    if (st.alignment.size() > 0 && st.sequence.size() != st.alignment.getLength()) {
-        st.sequence = st.alignment.getSequence(0);
+    if (alignment.size() > 0 && st.sequence.size() != alignment.getLength()) {
+        st.sequence = alignment.getSequence(0);
     }
     if (!st.sequence.empty()) {
         st.sequenceLength = static_cast<unsigned int>(st.sequence.size());
@@ -807,30 +867,7 @@ int runRibomorph(int argc, char** argv) {
     refuseAllWithAlignment(o);
 
     if (!o.alignmentFile.empty()) {
-        // Read line by line: the rows are the only copy of the alignment.
-        std::ifstream file;
-        if (o.alignmentFile == "-") {
-            skipByteOrderMark(std::cin);
-        } else if (!openForReading(file, o.alignmentFile)) {
-            ERROR("Error opening alignment file!");
-        }
-        LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
-        // A Stockholm file is told by its first line.
-        std::string_view firstLine;
-        if (lines.next(firstLine)) {
-            lines.giveAgain();
-        }
-        if (isStockholmHeader(std::string(firstLine))) {
-            unsigned int further = 0;
-            st.alignment.readStockholm(lines, further);
-            noteAlignmentsLeftOut(further);
-        } else {
-            st.alignment.readFasta(lines);
-        }
-        if (o.verbose >= 1) {
-            std::cout << "Alignment length and size: " << st.alignment.getLength() << " "
-                      << st.alignment.size() << std::endl;
-        }
+        readAlignment(st);
     }
 
     {

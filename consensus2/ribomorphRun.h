@@ -3,6 +3,7 @@
 #ifndef RIBOMORPH_RIBOMORPHRUN_H
 #define RIBOMORPH_RIBOMORPHRUN_H
 
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct RunState {
     Vec<Vec<double>> matrix;
     Vec<Vec<double>> statisticsMatrix;
     SimpleSequenceAlignment alignment;
+    // Instead of alignment, for conversions that only read its rows in
+    // order: the file is read again rather than held.
+    std::unique_ptr<StreamedFastaAlignment> streamed;
     CompensationScorer scorer;
     bool matrixMode = false;
     bool gapFracRescaling = false;

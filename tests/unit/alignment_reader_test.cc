@@ -2,6 +2,8 @@
 // alignment operations the conversions use.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -80,13 +82,47 @@ TEST(FastaRead, TableOfFiles) {
         {"empty last record after blank lines", ">a\nAC\n>b\n\n\n", {"a"}, {"AC"}, kEmptyLast},
         {"single empty record", ">a\n", {}, {}, kEmptyLast},
     };
+    const std::string file = ::testing::TempDir() + "fasta_read_table.fa";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Read r = readText(c.text);
         EXPECT_EQ(r.names, c.names);
         EXPECT_EQ(r.rows, c.rows);
         EXPECT_EQ(r.err, c.err);
+
+        // The same file read row by row instead of held: the same names and
+        // rows, also when a row is asked for again after later ones.
+        std::ofstream(file, std::ios::binary) << c.text;
+        std::ifstream in(file, std::ios::binary);
+        LineSource lines(in);
+        StreamedFastaAlignment streamed;
+        streamed.readNamesAndLengths(lines, file);
+        EXPECT_EQ(streamed.droppedEmptyLast(), !c.err.empty());
+        EXPECT_EQ(namesOf(streamed), c.names);
+        EXPECT_EQ(rowsOf(streamed), c.rows);
+        if (streamed.size() > 0) {
+            EXPECT_EQ(streamed.getSequence(0), c.rows[0]);
+            EXPECT_EQ(streamed.getLength(), c.rows[0].size());
+        }
     }
+    std::remove(file.c_str());
+}
+
+TEST(FastaRead, RowByRowUpperCasesAndNoticesAFileThatChanged) {
+    const std::string file = ::testing::TempDir() + "fasta_read_changed.fa";
+    std::ofstream(file, std::ios::binary) << ">a\nac-u\n>b\nAC.U\n";
+    std::ifstream in(file, std::ios::binary);
+    LineSource lines(in);
+    StreamedFastaAlignment streamed;
+    streamed.readNamesAndLengths(lines, file);
+    streamed.upperCaseSequences();
+    EXPECT_EQ(rowsOf(streamed), (std::vector<std::string>{"AC-U", "AC.U"}));
+    EXPECT_EQ(streamed.rowLength(1), 4u);
+    std::ofstream(file, std::ios::binary) << ">a\nac-u\n>b\nAC.UU\n";
+    // Row 1 is read again after row 0.
+    EXPECT_EXIT((streamed.getSequence(0), streamed.getSequence(1)), ::testing::ExitedWithCode(1),
+                exactLines("The alignment file " + file + " changed while it was read."));
+    std::remove(file.c_str());
 }
 
 TEST(FastaReadDeath, InputEndingBeforeTheFirstLineEnd) {

@@ -1,0 +1,122 @@
+#!/usr/bin/env python3
+"""Alignments and per-sequence output beside their peers and beside cat.
+
+bench/peers.py [BUILD_FOLDER] [--quick]
+
+Generates (with generate.py) aligned FASTA files with a consensus structure
+(1,000 x 1,831 and 2,000 x 3,125, and 1,000, 10,000 and 50,000 rows of 1,500
+columns) and a nested structure of 3,000,000 positions, and measures CPU time
+(user + system, from wait4) and peak memory (maximum resident set size) of:
+
+- Stockholm from the alignment (--of 11) beside Easel's esl-reformat, where
+  it is installed (Debian's infernal), and beside cat of the same input;
+- the per-sequence bracket lines (--of 10, --of 13) beside cat of the input;
+- the per-sequence CT blocks (--of 9, --of 14) beside cat of their own
+  output (written once to a file; not at 50,000 rows, 2.4 GB);
+- bracket to topology (--of 5) at 3,000,000 positions.
+
+Runs are paired: each repetition runs the two commands one after the other
+(in turn which goes first), and the ratio is the median of the ratios of the
+pairs, so that a load on the machine touches both sides alike. Standard
+output goes to /dev/null. Installs nothing.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ESL_PLACES = ['/usr/lib/x86_64-linux-gnu/infernal/examples/easel/miniapps/esl-reformat']
+
+
+def run(cmd, out='/dev/null'):
+    """CPU milliseconds and peak KB of one run; None when it failed."""
+    actions = [(os.POSIX_SPAWN_OPEN, 1, out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
+               (os.POSIX_SPAWN_OPEN, 2, '/dev/null', os.O_WRONLY, 0)]
+    pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
+    _, status, usage = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        return None
+    return (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_maxrss
+
+
+def paired(a, b, reps):
+    """Median time and peak memory of a and b, and the median ratio a / b."""
+    ta, tb, ratios = [], [], []
+    ma = mb = 0
+    for k in range(reps):
+        first, second = (a, b) if k % 2 == 0 else (b, a)
+        r1 = run(first)
+        r2 = run(second)
+        if r1 is None or r2 is None:
+            return None
+        ra, rb = (r1, r2) if k % 2 == 0 else (r2, r1)
+        ta.append(ra[0])
+        tb.append(rb[0])
+        ma = max(ma, ra[1])
+        mb = max(mb, rb[1])
+        ratios.append(ra[0] / rb[0] if rb[0] > 0 else float('inf'))
+    return statistics.median(ta), ma, statistics.median(tb), mb, statistics.median(ratios)
+
+
+def row(label, result, other):
+    if result is None:
+        print(f'{label:<46} failed')
+        return
+    t, m, to, mo, ratio = result
+    print(f'{label:<46} {t:8.1f} ms {m:8d} KB | {other:<13} {to:8.1f} ms {mo:8d} KB | {ratio:5.2f}x')
+
+
+def main():
+    args = [a for a in sys.argv[1:] if not a.startswith('--')]
+    quick = '--quick' in sys.argv
+    build = args[0] if args else os.path.join(HERE, '..', 'build')
+    tool = os.path.abspath(os.path.join(build, 'ribomorph'))
+    esl = shutil.which('esl-reformat') or next((p for p in ESL_PLACES if os.access(p, os.X_OK)), None)
+    data = tempfile.mkdtemp()
+    try:
+        base = run([tool, '--version'])
+        print(f'starting ribomorph (--version): {base[0]:.1f} ms CPU, {base[1]} KB')
+        print(f'{"conversion":<46} {"ribomorph":>23} | {"beside":<13} {"":>23} | ratio')
+        sizes = [(1000, 1831), (2000, 3125), (1000, 1500), (10000, 1500)]
+        if not quick:
+            sizes.append((50000, 1500))
+        for rows, cols in sizes:
+            subprocess.run([sys.executable, os.path.join(HERE, 'generate.py'), data, 'alignment', str(rows), str(cols)],
+                           check=True)
+            a = os.path.join(data, f'a{rows}x{cols}')
+            size = os.path.getsize(a + '.fa')
+            reps = 11 if rows <= 2000 else (5 if rows <= 10000 else 3)
+            common = [tool, '--if', '2', '-i', a + '.bracket', '-a', a + '.fa']
+            name = f'{rows}x{cols} ({size / 1e6:.1f} MB)'
+            stockholm = common + ['--of', '11']
+            if esl:
+                row(f'Stockholm, {name}', paired(stockholm, [esl, 'stockholm', a + '.fa'], reps), 'esl-reformat')
+            result = paired(stockholm, ['cat', a + '.fa'], reps)
+            row(f'Stockholm, {name}', result, 'cat input')
+            if result:
+                print(f'{"":<46} {(result[1] - base[1]) * 1024 / size:5.2f} bytes of memory per input byte'
+                      ' above the start')
+            for of in ('10', '13'):
+                row(f'--of {of}, {name}', paired(common + ['--of', of], ['cat', a + '.fa'], reps), 'cat input')
+            if rows <= 10000:
+                for of in ('9', '14'):
+                    out = os.path.join(data, f'out{of}')
+                    run(common + ['--of', of], out)
+                    row(f'--of {of}, {name}', paired(common + ['--of', of], ['cat', out], reps),
+                        f'cat {os.path.getsize(out) / 1e6:.0f} MB')
+                    os.remove(out)
+            for suffix in ('.fa', '.bracket'):
+                os.remove(a + suffix)
+        subprocess.run([sys.executable, os.path.join(HERE, 'generate.py'), data, 'nested', '3000000'], check=True)
+        n = os.path.join(data, 'n3000000.bracket')
+        row('bracket to topology, 3,000,000 positions',
+            paired([tool, '--if', '2', '-i', n, '--of', '5'], ['cat', n], 5), 'cat input')
+    finally:
+        shutil.rmtree(data)
+
+
+if __name__ == '__main__':
+    main()
