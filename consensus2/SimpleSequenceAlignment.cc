@@ -2,6 +2,7 @@
 // Stockholm readers.
 #include "SimpleSequenceAlignment.h"
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <string_view>
@@ -140,7 +141,8 @@ FastaRecords::FastaRecords(LineSource& lines) : lines_(lines) {
     line_ = std::string(view);
 }
 
-bool FastaRecords::next(std::string& name, std::string& row) {
+template <typename Take>
+bool FastaRecords::nextRecord(std::string& name, Take&& take) {
     if (line_.empty()) {
         return false;
     }
@@ -151,9 +153,6 @@ bool FastaRecords::next(std::string& name, std::string& row) {
     } else {
         name = line_;
     }
-    row.clear();
-    // Rows after the first are usually as long as it is.
-    row.reserve(rowLength_);
     line_.clear();
     std::string_view view;
     while (lines_.next(view)) {
@@ -173,10 +172,20 @@ bool FastaRecords::next(std::string& name, std::string& row) {
             }
             break;
         }
-        appendWithoutWhiteSpace(row, view);
+        take(view);
         if (lines_.endedByInputEnd()) {
             break;
         }
+    }
+    return true;
+}
+
+bool FastaRecords::next(std::string& name, std::string& row) {
+    row.clear();
+    // Rows after the first are usually as long as it is.
+    row.reserve(rowLength_);
+    if (!nextRecord(name, [&](std::string_view view) { appendWithoutWhiteSpace(row, view); })) {
+        return false;
     }
     if (rowLength_ == 0) {
         rowLength_ = row.size();
@@ -184,20 +193,44 @@ bool FastaRecords::next(std::string& name, std::string& row) {
     return true;
 }
 
+bool FastaRecords::nextLength(std::string& name, std::size_t& length, bool& hasResidue) {
+    length = 0;
+    hasResidue = false;
+    return nextRecord(name, [&](std::string_view view) {
+        const std::size_t blanks = countWhiteSpace(view);
+        length += view.size() - blanks;
+        if (!hasResidue) {
+            hasResidue = std::any_of(view.begin(), view.end(), [](char c) {
+                return c != '-' && c != '.' && !isBlank(c);
+            });
+        }
+    });
+}
+
 void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName) {
     fileName_ = fileName;
     FastaRecords records(lines);
     std::string name;
-    while (records.next(name, row_)) {
+    std::size_t length = 0;
+    bool hasResidue = false;
+    while (records.nextLength(name, length, hasResidue)) {
         names_.push_back(name);
-        lengths_.push_back(row_.size());
+        lengths_.push_back(length);
+        hasResidue_.push_back(hasResidue);
     }
-    row_.clear();
     if (!lengths_.empty() && lengths_.back() == 0) {
         droppedEmptyLast_ = true;
         names_.pop_back();
         lengths_.pop_back();
+        hasResidue_.pop_back();
     }
+}
+
+bool StreamedFastaAlignment::rowHasResidue(unsigned int index) const {
+    if (index >= hasResidue_.size()) {
+        vecRangeError();
+    }
+    return hasResidue_[index];
 }
 
 std::size_t StreamedFastaAlignment::rowLength(unsigned int index) const {

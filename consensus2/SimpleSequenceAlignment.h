@@ -29,8 +29,15 @@ public:
     // The next record; false when there is none. The row's memory is kept
     // when it is large enough.
     bool next(std::string& name, std::string& row);
+    // The next record without building its row: its length and whether it
+    // holds a residue (a character other than the gaps '-' and '.').
+    bool nextLength(std::string& name, std::size_t& length, bool& hasResidue);
 
 private:
+    // The next record, its data lines given to take.
+    template <typename Take>
+    bool nextRecord(std::string& name, Take&& take);
+
     LineSource& lines_;
     std::string line_;  // the name line of the next record, empty at the end
     std::size_t rowLength_ = 0;
@@ -85,8 +92,10 @@ public:
     // droppedEmptyLast tells.
     void readNamesAndLengths(LineSource& lines, const std::string& fileName);
     bool droppedEmptyLast() const { return droppedEmptyLast_; }
-    // The length of a row as the first reading found it.
+    // The length of a row as the first reading found it, and whether it
+    // holds a residue.
     std::size_t rowLength(unsigned int index) const;
+    bool rowHasResidue(unsigned int index) const;
 
     void addSequence(const std::string& sequence, const std::string& name) override;
     void clear() override;
@@ -110,6 +119,7 @@ private:
     std::string fileName_;
     Vec<std::string> names_;
     std::vector<std::size_t> lengths_;
+    std::vector<bool> hasResidue_;
     bool upperCase_ = false;
     bool droppedEmptyLast_ = false;
     // The reading under way and the row it gave last.

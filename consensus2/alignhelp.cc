@@ -55,6 +55,14 @@ void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) 
     }
 }
 
+bool rowHasResidue(const SequenceAlignment& alignment, unsigned int row) {
+    if (const auto* streamed = dynamic_cast<const StreamedFastaAlignment*>(&alignment)) {
+        return streamed->rowHasResidue(row);
+    }
+    const std::string& s = alignment.getSequence(row);
+    return !std::all_of(s.begin(), s.end(), isGap);
+}
+
 ResidueMap mapResidues(const std::string& row) {
     ResidueMap map;
     map.residueOf.assign(row.size(), -1);

@@ -29,6 +29,8 @@ struct ResidueMap {
 ResidueMap mapResidues(const std::string& row);
 // Ends the run when the row is not as long as the alignment (its first row).
 void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row);
+// Whether the row holds a character other than a gap.
+bool rowHasResidue(const SequenceAlignment& alignment, unsigned int row);
 
 // ------------------------------------------------ gap collapse and expansion
 // As the formats define them, structures are rebuilt from partner lists after

@@ -341,15 +341,18 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
             }
         }
         growPartners(partner, row.residues, allowed);
-        columnPartner.assign(sequence.size(), -1);
+        // Without branches: a pair the row cannot form is written to the
+        // spare place at the end.
+        const std::size_t spare = sequence.size();
+        columnPartner.assign(sequence.size() + 1, -1);
         for (std::size_t p = 0; p < partner.size(); ++p) {
             const int q = partner[p];
-            if (q > static_cast<int>(p) && isComplementary(row.residues[p], row.residues[static_cast<std::size_t>(q)])) {
-                const int a = row.columnOf[p];
-                const int b = row.columnOf[static_cast<std::size_t>(q)];
-                columnPartner[static_cast<std::size_t>(a)] = b;
-                columnPartner[static_cast<std::size_t>(b)] = a;
-            }
+            const std::size_t qq = q > static_cast<int>(p) ? static_cast<std::size_t>(q) : p;
+            const bool forms = qq != p && isComplementary(row.residues[p], row.residues[qq]);
+            const int a = row.columnOf[p];
+            const int b = row.columnOf[qq];
+            columnPartner[forms ? static_cast<std::size_t>(a) : spare] = b;
+            columnPartner[forms ? static_cast<std::size_t>(b) : spare] = a;
         }
         table->write(os, sequence, columnPartner.data());
     }
@@ -416,22 +419,27 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
         const std::size_t limit = notation == Notation::classic ? 26 : static_cast<std::size_t>(bracketPageCount(notation));
         std::vector<std::size_t> flagged;
         std::vector<long long> outer;  // the flagged pair's outer neighbour, -1 when none
-        std::vector<long long> cellAt(alignment.getLength(), -1);
+        // Two such starts are never neighbours on a run of the consensus, so
+        // no row has more of them than this bound.
+        std::size_t bound = 0;
+        long long lastStart = -2;
         for (std::size_t k = 0; k < shared.cells.size(); ++k) {
-            cellAt[static_cast<std::size_t>(shared.cells[k].first)] = static_cast<long long>(k);
-        }
-        for (std::size_t k = 0; k < shared.cells.size(); ++k) {
-            if (shared.mayCross[k] != 0) {
-                flagged.push_back(k);
-                const int a = shared.cells[k].first, b = shared.cells[k].second;
-                const long long before = a > 0 ? cellAt[static_cast<std::size_t>(a - 1)] : -1;
-                outer.push_back(before >= 0 && shared.cells[static_cast<std::size_t>(before)].second == b + 1 ? before : -1);
+            const bool continues = k > 0 && shared.cells[k].first == shared.cells[k - 1].first + 1 &&
+                                   shared.cells[k].second == shared.cells[k - 1].second - 1;
+            if (shared.mayCross[k] == 0) {
+                continue;
+            }
+            flagged.push_back(k);
+            outer.push_back(continues ? static_cast<long long>(k) - 1 : -1);
+            if (!continues || lastStart != static_cast<long long>(k) - 1) {
+                ++bound;
+                lastStart = static_cast<long long>(k);
             }
         }
-        const bool rowsMayEmpty = gapRemoval != 0 || alignment.getLength() == 0;
         for (unsigned int i = 0; i < alignment.size(); ++i) {
             requireAlignedLength(alignment, i);
-            if (!rowsMayEmpty && flagged.size() <= limit) {
+            const bool mayBeEmpty = gapRemoval != 0 ? !rowHasResidue(alignment, i) : alignment.getLength() == 0;
+            if (!mayBeEmpty && bound <= limit) {
                 continue;
             }
             const std::string& sequence = alignment.getSequence(i);

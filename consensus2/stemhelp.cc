@@ -1223,22 +1223,16 @@ CtTable::CtTable(std::size_t length) : length_(length) {
 void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners) {
     char* const lines = table_.data() + header_;
     char* line = lines;
+    static constexpr char kUnpaired[] = "    0";
     for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
         line[kCtLetter] = sequence[i] == '.' ? '-' : sequence[i];
+        // The partner's number is the first field of its own line, one
+        // character narrower; every line gets its field anew.
         const int partner = partners[i];
-        if (partner >= 0) {
-            // The partner's number is the first field of its own line, one
-            // character narrower.
-            std::memcpy(line + kCtPartner + 1, lines + static_cast<std::size_t>(partner) * kCtLineLength, 5);
-        }
+        const char* number = partner >= 0 ? lines + static_cast<std::size_t>(partner) * kCtLineLength : kUnpaired;
+        std::memcpy(line + kCtPartner + 1, number, 5);
     }
     os.write(table_.data(), static_cast<std::streamsize>(table_.size()));
-    line = lines;
-    for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
-        if (partners[i] >= 0) {
-            std::memcpy(line + kCtPartner + 1, "    0", 5);
-        }
-    }
 }
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {

@@ -363,11 +363,14 @@ void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
         const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
         return ((x - kOnes) & ~x & kHigh) != 0;
     };
+    // All four are below '!': words without such a byte are passed at once.
+    auto hasLow = [&](std::uint64_t word) { return ((word - kOnes * '!') & ~word & kHigh) != 0; };
     std::size_t k = 0;
     for (; k + 8 <= text.size(); k += 8) {
         std::uint64_t word;
         std::memcpy(&word, text.data() + k, 8);
-        if (hasByte(word, ' ') || hasByte(word, '\t') || hasByte(word, '\n') || hasByte(word, '\r')) {
+        if (hasLow(word) &&
+            (hasByte(word, ' ') || hasByte(word, '\t') || hasByte(word, '\n') || hasByte(word, '\r'))) {
             break;
         }
     }
@@ -380,6 +383,27 @@ void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
         }
     }
     to.append(text.data() + from, text.size() - from);
+}
+
+std::size_t countWhiteSpace(std::string_view text) {
+    // Most lines hold none: eight bytes at a time are tested for a byte
+    // below '!' first.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+    std::size_t k = 0;
+    for (; k + 8 <= text.size(); k += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + k, 8);
+        if (((word - kOnes * '!') & ~word & kHigh) != 0) {
+            break;
+        }
+    }
+    std::size_t count = 0;
+    for (; k < text.size(); ++k) {
+        const char x = text[k];
+        count += (x == ' ' || x == '\t' || x == '\n' || x == '\r') ? 1 : 0;
+    }
+    return count;
 }
 
 std::string trimWhiteSpaceFromString(const std::string& text) {

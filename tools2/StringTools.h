@@ -80,6 +80,8 @@ std::string removeFromString(const std::string& text, const std::string& charact
 std::string removeWhiteSpaceFromString(const std::string& text);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
+// How many of those characters the text holds.
+std::size_t countWhiteSpace(std::string_view text);
 // The white space of getTokens (space, tab, newline, vertical tab, form
 // feed, carriage return).
 inline bool isWideCharacter(char c) {
