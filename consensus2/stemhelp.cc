@@ -3,6 +3,7 @@
 #include "stemhelp.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <iostream>
 
@@ -657,6 +658,9 @@ private:
     std::vector<int> minStart_;
 };
 
+// Up to this many helices are placed by comparing each with the earlier ones.
+constexpr std::size_t kFewHelices = 48;
+
 // Where one helix went: its index in the list, whether it crosses a helix
 // placed before it, its page (-1: none of the pages takes it).
 struct Placement {
@@ -682,6 +686,37 @@ std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool wit
         placed[k] = Placement{order[k], false, withPages ? -1 : 0};
     }
     if (!withCrossing && !withPages) {
+        return placed;
+    }
+    if (count <= kFewHelices) {
+        // Few helices (the crossing ones of one row, say): each is compared
+        // with every helix placed before it, and the pages those it crosses
+        // are on are closed to it.
+        static_assert(kMaxBracketPages < 32, "the pages fit a mask");
+        auto interleave = [](const HelixEnds& x, const HelixEnds& y) {
+            return x.start < x.stop && y.start < y.stop &&
+                   ((x.start < y.start && y.start < x.stop && x.stop < y.stop) ||
+                    (y.start < x.start && x.start < y.stop && y.stop < x.stop));
+        };
+        for (std::size_t k = 0; k < count; ++k) {
+            const HelixEnds& h = helices[placed[k].index];
+            std::uint32_t closed = 0;
+            for (std::size_t e = 0; e < k; ++e) {
+                if (interleave(h, helices[placed[e].index])) {
+                    placed[k].crossesEarlier = withCrossing;
+                    if (placed[e].page >= 0) {
+                        closed |= std::uint32_t(1) << placed[e].page;
+                    }
+                }
+            }
+            if (withPages) {
+                int page = 0;
+                while (page < kMaxBracketPages && (closed >> page & 1u) != 0) {
+                    ++page;
+                }
+                placed[k].page = page < kMaxBracketPages ? page : -1;
+            }
+        }
         return placed;
     }
     // Ranks of the starts and stops among all of them.

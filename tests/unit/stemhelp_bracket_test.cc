@@ -3,6 +3,8 @@
 // tests it rests on.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <sstream>
 #include <tuple>
@@ -439,6 +441,38 @@ TEST(BracketNotation, PlacementAnswersBothQuestionsInPlacementOrder) {
     const std::vector<PlacedHelix> full = placeHelices(stems(crossing));
     EXPECT_EQ(full[29].page, 29);
     EXPECT_EQ(full[30].page, -1);
+}
+
+TEST(BracketNotation, FewAndManyHelicesArePlacedAlike) {
+    // A few helices are compared pairwise, many go through the crossing
+    // index: the same list placed once alone and once followed by 60 short
+    // helices far behind it (crossing nothing, placed last) must give its
+    // helices the same answers.
+    std::mt19937 random(2024);
+    for (int trial = 0; trial < 300; ++trial) {
+        const int count = 1 + static_cast<int>(random() % 40);
+        std::vector<Triple> list;
+        for (int k = 0; k < count; ++k) {
+            const int length = 1 + static_cast<int>(random() % 3);
+            const int start = static_cast<int>(random() % 200);
+            const int stop = start + static_cast<int>(random() % 80) - 10;  // some not below their start
+            list.emplace_back(start, stop, length);
+        }
+        std::vector<Triple> padded = list;
+        for (int k = 0; k < 60; ++k) {
+            padded.emplace_back(1000 + 3 * k, 1001 + 3 * k, 0);
+        }
+        const std::vector<PlacedHelix> few = placeHelices(stems(list));
+        const std::vector<PlacedHelix> many = placeHelices(stems(padded));
+        ASSERT_EQ(few.size(), list.size());
+        for (std::size_t k = 0; k < few.size(); ++k) {
+            SCOPED_TRACE(::testing::Message() << "trial " << trial << " helix " << k);
+            EXPECT_EQ(few[k].stem.getStart(), many[k].stem.getStart());
+            EXPECT_EQ(few[k].stem.getStop(), many[k].stem.getStop());
+            EXPECT_EQ(few[k].crossesEarlier, many[k].crossesEarlier);
+            EXPECT_EQ(few[k].page, many[k].page);
+        }
+    }
 }
 
 // A genome-sized structure: 30,000 positions, thousands of short helices that
