@@ -341,18 +341,18 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
             if (crowded.empty() || extra >= extraBound) {
                 break;
             }
-            // One more empty corner on the shorter way between two crowded
-            // elements, right after the one the way starts from; at most one
+            // One more empty corner right after each of two crowded elements,
+            // so that both ways round the loop between them grow; at most one
             // per gap and round.
             const std::size_t ring = h.loop.size() + 1;
             std::vector<bool> widened(ring, false);
             for (const auto& [a, b] : crowded) {
-                const std::size_t forward = b - a;
-                const std::size_t gap = forward <= ring - forward ? a : b;
-                if (!widened[gap]) {
-                    widened[gap] = true;
-                    ++gaps[gap];
-                    ++extra;
+                for (const std::size_t gap : {a, b}) {
+                    if (!widened[gap]) {
+                        widened[gap] = true;
+                        ++gaps[gap];
+                        ++extra;
+                    }
                 }
             }
             shape = shapeLoop(h, gaps);
