@@ -77,7 +77,9 @@ void openSvg(SvgText& out, double width, double height, const std::string& name,
     out.fixed1(height) << "\"/>\n";
 }
 
-// A letter of the sequence as element text.
+// One byte of text as XML: the five special characters escaped, control
+// characters (not allowed in XML) and, for a single letter, bytes beyond
+// ASCII (no UTF-8 character on their own) as '?'.
 void appendLetter(SvgText& out, char c) {
     switch (c) {
         case '&': out << "&amp;"; break;
@@ -85,14 +87,47 @@ void appendLetter(SvgText& out, char c) {
         case '>': out << "&gt;"; break;
         case '"': out << "&quot;"; break;
         case '\'': out << "&apos;"; break;
-        default:
-            // Control characters are not allowed in XML text.
-            if (static_cast<unsigned char>(c) < 0x20) {
-                out << '?';
-            } else {
-                out << c;
-            }
+        default: {
+            const unsigned char u = static_cast<unsigned char>(c);
+            out << (u < 0x20 || u >= 0x80 ? '?' : c);
+        }
     }
+}
+
+// The length of the well-formed UTF-8 character at text[at] of two to four
+// bytes, 0 when there is none.
+std::size_t utf8Length(const std::string& text, std::size_t at) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 0;
+    unsigned long code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size()) {
+        return 0;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0u) != 0x80u) {
+            return 0;
+        }
+        code = (code << 6) | (next & 0x3Fu);
+    }
+    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF) || code == 0xFFFE ||
+        code == 0xFFFF) {
+        return 0;
+    }
+    return length;
 }
 
 // ---------------------------------------------------------- plane geometry
@@ -783,8 +818,15 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
 
 std::string xmlEscape(const std::string& text) {
     SvgText out(text.size() + 16);
-    for (char c : text) {
-        appendLetter(out, c);
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = utf8Length(text, at);
+        if (length > 0) {
+            out << text.substr(at, length);
+            at += length;
+        } else {
+            appendLetter(out, text[at]);
+            ++at;
+        }
     }
     return out.take();
 }

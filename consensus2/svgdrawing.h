@@ -78,7 +78,8 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
 std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
                           const std::string& name);
 
-// Text with the five XML special characters escaped.
+// Text with the five XML special characters escaped, and every byte that is
+// a control character or not part of a well-formed UTF-8 character as '?'.
 std::string xmlEscape(const std::string& text);
 
 #endif

@@ -248,9 +248,17 @@ TEST(ArcDiagram, TextGrowsLinearlyWithTheStructure) {
     EXPECT_GT(static_cast<double>(large), 1.95 * static_cast<double>(small));
 }
 
-TEST(XmlEscape, TheFiveSpecialCharacters) {
+TEST(XmlEscape, SpecialCharactersEscapedBytesThatAreNoCharacterReplaced) {
     EXPECT_EQ(xmlEscape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
     EXPECT_EQ(xmlEscape("tRNA/1-74"), "tRNA/1-74");
+    const std::string utf8 = "Fl\xc3\xa4" "che \xe2\x86\x92 \xf0\x9f\xa7\xac";
+    EXPECT_EQ(xmlEscape(utf8), utf8);
+    // Latin-1, a cut character, an overlong form, a surrogate, control characters.
+    EXPECT_EQ(xmlEscape("caf\xe9"), "caf?");
+    EXPECT_EQ(xmlEscape("x\xe2\x86"), "x??");
+    EXPECT_EQ(xmlEscape("\xc0\xaf"), "??");
+    EXPECT_EQ(xmlEscape("\xed\xa0\x80"), "???");
+    EXPECT_EQ(xmlEscape(std::string("a\x01\tb\0", 5)), "a??b?");
 }
 
 }  // namespace
