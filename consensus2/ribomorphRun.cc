@@ -460,8 +460,9 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
 
 void writeRadiateOutput(RunState& st, std::ostream& os) {
     const std::vector<DrawnPair> pairs = pairsToDraw(st);
-    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength);
-    os << radiateSvg(pairs, layout, st.sequence, inputName(st));
+    std::vector<BackboneBend> bends;
+    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends);
+    os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st));
 }
 
 void writeArcDiagramOutput(RunState& st, std::ostream& os) {

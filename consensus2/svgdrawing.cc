@@ -172,6 +172,7 @@ struct Helix {
     Placement placement;     // in the frame of the enclosing loop's helix (or the page)
     std::size_t size = 0;    // bases of the helix, its loop and everything inside
     std::vector<Point> cached;  // every base of the subtree in the helix's frame (small subtrees only)
+    std::vector<BackboneBend> bends;  // the empty corners of its loop, in its frame
     double minX = 0, maxX = 0;  // x range of the subtree in the helix's frame
     double lowMinX = 0, lowMaxX = 0;  // x range of its bases below y = 1
 };
@@ -401,6 +402,19 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
             tree.helices[h.loop[e].helix].placement = sidePlacement(shape, shape.cornerOf[e]);
         }
     }
+    // The empty corners after the closing 5' base and after each element.
+    for (std::size_t g = 0; g <= h.loop.size(); ++g) {
+        long long after = h.first + h.pairs - 1;
+        std::size_t corner = 1;
+        if (g > 0) {
+            const LoopElement& e = h.loop[g - 1];
+            after = e.position >= 0 ? e.position : tree.helices[e.helix].last;
+            corner = shape.cornerOf[g - 1] + (e.position >= 0 ? 1 : 2);
+        }
+        for (int k = 0; k < gaps[g]; ++k) {
+            h.bends.push_back({after, shape.corners[corner + static_cast<std::size_t>(k)]});
+        }
+    }
     for (long long k = 0; k < h.pairs; ++k) {
         const double y = static_cast<double>(k) * kBaseSpacing;
         local[static_cast<std::size_t>(h.first + k)] = {-0.5 * kBaseSpacing, y};
@@ -521,7 +535,8 @@ std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t lengt
 
 // --------------------------------------------------------- radiate layout
 
-std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length) {
+std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
+                                 std::vector<BackboneBend>* bends) {
     std::vector<long long> partner(length, -1);
     for (const DrawnPair& p : pairs) {
         if (p.page == 0) {
@@ -584,6 +599,15 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
                 layout[pos] = place(world[h], local[pos]);
             }
         }
+        if (bends != nullptr) {
+            for (const BackboneBend& b : helix.bends) {
+                bends->push_back({b.after, place(world[h], b.corner)});
+            }
+        }
+    }
+    if (bends != nullptr) {
+        std::stable_sort(bends->begin(), bends->end(),
+                         [](const BackboneBend& a, const BackboneBend& b) { return a.after < b.after; });
     }
     return layout;
 }
@@ -605,7 +629,8 @@ const char* const kRadiateStyle =
 }  // namespace
 
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
-                       const std::string& sequence, const std::string& name) {
+                       const std::vector<BackboneBend>& bends, const std::string& sequence,
+                       const std::string& name) {
     const std::size_t n = layout.size();
     const double unit = kRadiatePixelsPerUnit;
     // Number labels beside every tenth base, away from its neighbours (below
@@ -643,6 +668,9 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
     for (const auto& label : labels) {
         extend(label.second);
     }
+    for (const BackboneBend& b : bends) {
+        extend(b.corner);
+    }
     const double pad = 20.0;
     const double width = (maxX - minX) * unit + 2 * pad;
     const double height = (maxY - minY) * unit + 2 * pad;
@@ -651,7 +679,9 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
     SvgText out(200 * n + 1024);
     openSvg(out, width, height, name, kRadiateStyle);
     if (n > 0) {
+        // Along the chain, through the empty corners of the loops.
         out << "<path class=\"backbone\" d=\"M";
+        std::size_t bend = 0;
         for (std::size_t k = 0; k < n; ++k) {
             const Point p = px(layout[k]);
             if (k > 0) {
@@ -659,6 +689,12 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
             }
             out.fixed1(p.x) << ' ';
             out.fixed1(p.y);
+            for (; bend < bends.size() && bends[bend].after <= static_cast<long long>(k); ++bend) {
+                const Point c = px(bends[bend].corner);
+                out << 'L';
+                out.fixed1(c.x) << ' ';
+                out.fixed1(c.y);
+            }
         }
         out << "\"/>\n";
     }

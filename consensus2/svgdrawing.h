@@ -50,12 +50,20 @@ constexpr std::size_t kRadiateCheckedSize = 5000;
 // its bases in order (some corners may stay empty, to make room between
 // branches); every helix is a straight ladder of rungs kBaseSpacing wide and
 // apart. Only page-0 pairs shape the layout.
-std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length);
+// The empty corners of the loops, when wanted, go to bends: the chain's line
+// from a position to the next passes through them, in chain order.
+struct BackboneBend {
+    long long after = 0;  // the position before the corner
+    Point corner;
+};
+std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
+                                 std::vector<BackboneBend>* bends = nullptr);
 
 // The SVG of the radiate layout. The sequence is empty (bases drawn as
 // circles) or as long as the layout.
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
-                       const std::string& sequence, const std::string& name);
+                       const std::vector<BackboneBend>& bends, const std::string& sequence,
+                       const std::string& name);
 
 // The arc diagram's geometry: base k at x = margin + k * step on the line at
 // height baseline (SVG pixels, y pointing down); letters are drawn when

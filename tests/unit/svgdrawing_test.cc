@@ -202,10 +202,27 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
     for (int k = 0; k < 200; ++k) {
         structures.push_back(randomNested(random, 60 + random() % 240));
     }
+    std::size_t bent = 0;
     for (const std::string& brackets : structures) {
-        const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size());
+        std::vector<BackboneBend> bends;
+        const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size(), &bends);
         EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+        // The chain passes through the empty corners of its loop polygon:
+        // from a base through its corners to the next base, unit steps.
+        for (std::size_t b = 0; b < bends.size(); ++b) {
+            const bool first = b == 0 || bends[b - 1].after != bends[b].after;
+            const bool last = b + 1 == bends.size() || bends[b + 1].after != bends[b].after;
+            const Point before = first ? layout[static_cast<std::size_t>(bends[b].after)] : bends[b - 1].corner;
+            ASSERT_LT(static_cast<std::size_t>(bends[b].after) + 1, layout.size());
+            EXPECT_NEAR(distance(before, bends[b].corner), kBaseSpacing, 1e-9) << brackets;
+            if (last) {
+                const Point after = layout[static_cast<std::size_t>(bends[b].after) + 1];
+                EXPECT_NEAR(distance(bends[b].corner, after), kBaseSpacing, 1e-9) << brackets;
+            }
+        }
+        bent += bends.size();
     }
+    EXPECT_GT(bent, 0u);  // the search made room somewhere
 }
 
 TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {
