@@ -55,53 +55,19 @@ std::vector<Input> structureFiles() {
     return inputs;
 }
 
-// One element of the SVG text: its name and attributes.
-struct Element {
-    std::string name;
-    std::map<std::string, std::string> attributes;
-};
-
-// Every start or empty element tag of the text, attributes in double quotes.
-std::vector<Element> elementsOf(const std::string& svg) {
-    std::vector<Element> elements;
-    std::size_t at = 0;
-    while ((at = svg.find('<', at)) != std::string::npos) {
-        const std::size_t end = svg.find('>', at);
-        if (end == std::string::npos) {
-            break;
-        }
-        const std::string tag = svg.substr(at + 1, end - at - 1);
-        at = end;
-        if (tag.empty() || tag[0] == '/' || tag[0] == '?' || tag[0] == '!') {
-            continue;
-        }
-        Element e;
-        std::size_t k = 0;
-        while (k < tag.size() && tag[k] != ' ' && tag[k] != '/') {
-            e.name += tag[k++];
-        }
-        while (true) {
-            const std::size_t eq = tag.find("=\"", k);
-            if (eq == std::string::npos) {
-                break;
-            }
-            std::size_t nameStart = tag.rfind(' ', eq);
-            nameStart = nameStart == std::string::npos ? 0 : nameStart + 1;
-            const std::size_t close = tag.find('"', eq + 2);
-            e.attributes[tag.substr(nameStart, eq - nameStart)] = tag.substr(eq + 2, close - eq - 2);
-            k = close + 1;
-        }
-        elements.push_back(std::move(e));
+// The value of an attribute inside a tag's text, empty when it has none.
+std::string attribute(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos) {
+        return std::string();
     }
-    return elements;
+    const std::size_t from = at + key.size();
+    return tag.substr(from, tag.find('"', from) - from);
 }
 
-bool hasClass(const Element& e, const std::string& word) {
-    const auto found = e.attributes.find("class");
-    if (found == e.attributes.end()) {
-        return false;
-    }
-    std::istringstream words(found->second);
+bool hasClass(const std::string& classes, const std::string& word) {
+    std::istringstream words(classes);
     for (std::string w; words >> w;) {
         if (w == word) {
             return true;
@@ -115,9 +81,37 @@ struct Centre {
     double y;
 };
 
-Centre centreOf(const Element& e) {
-    const bool circle = e.name == "circle";
-    return {std::stod(e.attributes.at(circle ? "cx" : "x")), std::stod(e.attributes.at(circle ? "cy" : "y"))};
+// What the drawing holds: pair elements, pseudoknotted ones among them, and
+// the centres of the base elements (x and y of a letter, cx and cy of a
+// circle).
+struct Found {
+    std::size_t pairs = 0;
+    std::size_t pseudoknotted = 0;
+    std::vector<Centre> bases;
+};
+
+Found findElements(const std::string& svg) {
+    Found found;
+    std::size_t at = 0;
+    while ((at = svg.find('<', at)) != std::string::npos) {
+        const std::size_t end = svg.find('>', at);
+        if (end == std::string::npos) {
+            break;
+        }
+        const std::string tag = svg.substr(at, end - at);
+        at = end;
+        const std::string classes = attribute(tag, "class");
+        if (hasClass(classes, "pair")) {
+            ++found.pairs;
+            found.pseudoknotted += hasClass(classes, "pk") ? 1 : 0;
+        }
+        if (hasClass(classes, "base")) {
+            const bool circle = tag.compare(0, 7, "<circle") == 0;
+            found.bases.push_back({std::stod(attribute(tag, circle ? "cx" : "x")),
+                                   std::stod(attribute(tag, circle ? "cy" : "y"))});
+        }
+    }
+    return found;
 }
 
 // The closest two base centres, through a grid of cells of the given size.
@@ -181,52 +175,58 @@ std::string xmllint() {
     return std::string();
 }
 
+// Every structure file drawn in both ways, once for all tests.
+struct Drawn {
+    Input input;
+    std::string label;
+    RunResult brackets;  // --of 7 --notation dotbracket
+    RunResult radiate;   // --of 21
+    RunResult arcs;      // --of 22
+};
+
 class SvgDrawing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    static void SetUpTestSuite() {
         workDir_ = makeTempFolder("ribomorph-svg");
-        ASSERT_FALSE(workDir_.empty());
+        for (const Input& input : structureFiles()) {
+            auto run = [&input](std::vector<std::string> more) {
+                std::vector<std::string> args = {"--if", input.format, "-i", input.path.string()};
+                args.insert(args.end(), more.begin(), more.end());
+                return runProgram(RIBOMORPH_BINARY, args, workDir_);
+            };
+            drawn_.push_back({input, input.path.filename().string(), run({"--of", "7", "--notation", "dotbracket"}),
+                              run({"--of", "21"}), run({"--of", "22"})});
+        }
     }
-    void TearDown() override {
+    static void TearDownTestSuite() {
         if (!workDir_.empty()) {
             fs::remove_all(workDir_);
         }
+        drawn_.clear();
     }
-    RunResult run(const Input& input, std::vector<std::string> more) {
-        std::vector<std::string> args = {"--if", input.format, "-i", input.path.string()};
-        args.insert(args.end(), more.begin(), more.end());
-        return runProgram(RIBOMORPH_BINARY, args, workDir_);
-    }
-    fs::path workDir_;
+    static fs::path workDir_;
+    static std::vector<Drawn> drawn_;
 };
 
+fs::path SvgDrawing::workDir_;
+std::vector<Drawn> SvgDrawing::drawn_;
+
 TEST_F(SvgDrawing, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
-    const std::vector<Input> inputs = structureFiles();
-    ASSERT_FALSE(inputs.empty());
-    for (const Input& input : inputs) {
-        const std::string label = input.path.filename().string();
-        const RunResult brackets = run(input, {"--of", "7", "--notation", "dotbracket"});
-        ASSERT_EQ(brackets.exitCode, 0) << label << "\n" << brackets.err;
-        const PairCount expected = countBrackets(brackets.out.substr(0, brackets.out.find('\n')));
-        for (const char* id : {"21", "22"}) {
-            const RunResult drawn = run(input, {"--of", id});
-            ASSERT_EQ(drawn.exitCode, 0) << label << " id " << id << "\n" << drawn.err;
-            EXPECT_EQ(drawn.err, brackets.err) << label << " id " << id;
-            std::size_t pairs = 0, pseudoknotted = 0;
-            std::vector<Centre> bases;
-            for (const Element& e : elementsOf(drawn.out)) {
-                pairs += hasClass(e, "pair") ? 1 : 0;
-                pseudoknotted += hasClass(e, "pair") && hasClass(e, "pk") ? 1 : 0;
-                if (hasClass(e, "base")) {
-                    bases.push_back(centreOf(e));
-                }
-            }
-            EXPECT_EQ(pairs, expected.pairs) << label << " id " << id;
-            EXPECT_EQ(pseudoknotted, expected.pseudoknotted) << label << " id " << id;
-            EXPECT_EQ(bases.size(), expected.length) << label << " id " << id;
-            if (std::string(id) == "21") {
-                EXPECT_GE(closestCentres(bases, kRadiateBaseSize), kRadiateBaseSize)
-                    << label << ": two bases overlap";
+    ASSERT_FALSE(drawn_.empty());
+    for (const Drawn& d : drawn_) {
+        ASSERT_EQ(d.brackets.exitCode, 0) << d.label << "\n" << d.brackets.err;
+        const PairCount expected = countBrackets(d.brackets.out.substr(0, d.brackets.out.find('\n')));
+        for (const RunResult* drawing : {&d.radiate, &d.arcs}) {
+            const std::string id = drawing == &d.radiate ? "21" : "22";
+            ASSERT_EQ(drawing->exitCode, 0) << d.label << " id " << id << "\n" << drawing->err;
+            EXPECT_EQ(drawing->err, d.brackets.err) << d.label << " id " << id;
+            const Found found = findElements(drawing->out);
+            EXPECT_EQ(found.pairs, expected.pairs) << d.label << " id " << id;
+            EXPECT_EQ(found.pseudoknotted, expected.pseudoknotted) << d.label << " id " << id;
+            EXPECT_EQ(found.bases.size(), expected.length) << d.label << " id " << id;
+            if (drawing == &d.radiate) {
+                EXPECT_GE(closestCentres(found.bases, kRadiateBaseSize), kRadiateBaseSize)
+                    << d.label << ": two bases overlap";
             }
         }
     }
@@ -237,16 +237,22 @@ TEST_F(SvgDrawing, EveryDrawingIsWellFormedXml) {
     if (lint.empty()) {
         GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
     }
-    for (const Input& input : structureFiles()) {
-        const std::string label = input.path.filename().string();
-        for (const char* id : {"21", "22"}) {
-            const RunResult drawn = run(input, {"--of", id});
-            ASSERT_EQ(drawn.exitCode, 0) << label << " id " << id << "\n" << drawn.err;
-            std::ofstream(workDir_ / "drawing.svg", std::ios::binary) << drawn.out;
-            const RunResult checked = runProgram(lint, {"--noout", "drawing.svg"}, workDir_);
-            EXPECT_EQ(checked.exitCode, 0) << label << " id " << id << "\n" << checked.err;
+    ASSERT_FALSE(drawn_.empty());
+    // One xmllint run over every drawing; it names the files it refuses.
+    std::vector<std::string> args = {"--noout"};
+    for (const Drawn& d : drawn_) {
+        for (const RunResult* drawing : {&d.radiate, &d.arcs}) {
+            // The folder in the name: examples and the shared data share file names.
+            const std::string name = d.input.path.parent_path().filename().string() + "-" + d.label +
+                                     (drawing == &d.radiate ? ".21.svg" : ".22.svg");
+            ASSERT_EQ(drawing->exitCode, 0) << name << "\n" << drawing->err;
+            std::ofstream(workDir_ / name, std::ios::binary) << drawing->out;
+            args.push_back(name);
         }
     }
+    const RunResult checked = runProgram(lint, args, workDir_);
+    EXPECT_EQ(checked.exitCode, 0) << checked.err;
+    EXPECT_EQ(checked.err, "");
 }
 
 }  // namespace
