@@ -30,6 +30,7 @@
 #include "records.h"
 #include "reporthelp.h"
 #include "stemhelp.h"
+#include "svgdrawing.h"
 
 namespace {
 
@@ -461,6 +462,30 @@ void writeBpseqOutput(RunState& st, std::ostream& os) {
     writeBpseq(os, inputName(st), st.structure, sequence);
 }
 
+// The pairs of a drawing, checked before anything is written; without a
+// sequence the bases are drawn as circles.
+std::vector<DrawnPair> pairsToDraw(const RunState& st) {
+    requireSequenceLength(st);
+    if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
+        ERROR("Sequence length has to match structure length!");
+    }
+    // The pages, the layout and the text: a few hundred bytes per position.
+    requireMemory(400.0 * st.sequenceLength);
+    return pairsForDrawing(st.structure, st.sequenceLength);
+}
+
+void writeRadiateOutput(RunState& st, std::ostream& os) {
+    const std::vector<DrawnPair> pairs = pairsToDraw(st);
+    std::vector<BackboneBend> bends;
+    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends);
+    os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st));
+}
+
+void writeArcDiagramOutput(RunState& st, std::ostream& os) {
+    const std::vector<DrawnPair> pairs = pairsToDraw(st);
+    os << arcDiagramSvg(pairs, st.sequenceLength, st.sequence, inputName(st));
+}
+
 void writeLengthOutput(RunState& st, std::ostream& os) {
     os << st.sequenceLength << std::endl;
 }
@@ -491,6 +516,8 @@ const WriterEntry kWriters[] = {
     {18, writePseudoviewerOutput},
     {19, writeBpseqOutput},
     {20, writeNamedSequenceBracketOutput},
+    {21, writeRadiateOutput},
+    {22, writeArcDiagramOutput},
 };
 
 Writer findWriter(int id) {
@@ -812,6 +839,8 @@ void helpOutput(std::ostream& os) {
           "  18  PseudoViewer input\n"
           "  19  BPSEQ\n"
           "  20  >name, sequence and bracket line\n"
+          "  21  SVG drawing, radiate layout\n"
+          "  22  SVG arc diagram\n"
           "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
           "Every option and format: man ribomorph (doc/ribomorph.1)."

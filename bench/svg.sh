@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Benchmark of the drawings: the arc diagram (--of 22) and the radiate layout
+# (--of 21) of the genome-wide SARS-CoV-2 models of the shared data folder,
+# beside the bracket line (--of 7) of the same CT input, which reads the
+# same file and writes almost nothing. Wall time of the whole process, best
+# of five runs, peak memory and the size of the SVG written.
+#
+#   bench/svg.sh [BUILD_FOLDER] [DATA_FOLDER]
+set -euo pipefail
+here="$(cd "$(dirname "$0")" && pwd)"
+build="${1:-$here/../build}"
+data="${2:-$here/../../shared/data/rna/structures/long}"
+program="$build/ribomorph"
+out="$(mktemp -d)"
+trap 'rm -rf "$out"' EXIT
+
+best() {  # args... -> "milliseconds KB bytes", the best wall time of five runs
+    local best="" start end t
+    for _ in 1 2 3 4 5; do
+        start=$EPOCHREALTIME
+        /usr/bin/time -o "$out/time.txt" -f "%M" "$@" >"$out/out.svg" 2>/dev/null
+        end=$EPOCHREALTIME
+        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
+        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$t
+        fi
+    done
+    echo "$best $(tail -1 "$out/time.txt") $(stat -c %s "$out/out.svg")"
+}
+
+printf "%-32s %-28s %10s %10s %12s\n" "model" "conversion" "ms" "KB" "bytes"
+read -r t m s <<<"$(best /bin/true)"
+printf "%-32s %-28s %10s %10s %12s\n" "-" "/bin/true" "$t" "$m" "-"
+for model in "$data"/*.ct; do
+    name="$(basename "$model" .ct)"
+    for of in 7 22 21; do
+        case $of in
+            7) what="bracket line (--of 7)" ;;
+            22) what="arc diagram (--of 22)" ;;
+            21) what="radiate layout (--of 21)" ;;
+        esac
+        read -r t m s <<<"$(best "$program" --if 4 -i "$model" --of "$of")"
+        printf "%-32s %-28s %10s %10s %12s\n" "$name" "$what" "$t" "$m" "$s"
+    done
+done

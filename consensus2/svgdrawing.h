@@ -1,0 +1,93 @@
+// Pictures of a structure as SVG 1.1: the pairs checked and paged for
+// drawing, the radiate layout (loops as regular polygons, helices as
+// ladders) and the arc diagram, each as coordinates first and then as SVG
+// text. Every base is an element of class "base", every pair one of class
+// "pair" (a pseudoknotted pair also "pk").
+#ifndef RIBOMORPH_SVGDRAWING_H
+#define RIBOMORPH_SVGDRAWING_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "../tools2/Vec.h"
+#include "Stem.h"
+
+// One base pair to draw, 0-based, first < second. Page 0 holds the nested
+// pairs; a pair on a later page is pseudoknotted (the page the dotbracket
+// notation puts it on; kMaxBracketPages when no page takes it).
+struct DrawnPair {
+    long long first = 0;
+    long long second = 0;
+    int page = 0;
+};
+
+// The pairs of the stems over a sequence of the given length, each once,
+// sorted by first position, with the page the bracket writers give its
+// helix (placeHelices). A pair outside the sequence, a position paired with
+// itself or a position in two different pairs ends the run with a message.
+std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t length);
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// Distance between base centres in drawing units; the radiate layout keeps
+// neighbours along the chain and the two bases of a pair one unit apart.
+constexpr double kBaseSpacing = 1.0;
+// Pixels per drawing unit in the radiate SVG, and the size of a base there
+// (the font size of a letter, the diameter of a circle), in pixels.
+constexpr double kRadiatePixelsPerUnit = 20.0;
+constexpr double kRadiateBaseSize = 14.0;
+// Subtrees of more bases than this are placed without the search for free
+// room (the layout stays linear in time and may overlap itself).
+constexpr std::size_t kRadiateCheckedSize = 5000;
+
+// The radiate layout, one point per position, y pointing up: the exterior
+// loop runs along the x axis from left to right with its helices above it;
+// every loop is a regular polygon of side kBaseSpacing whose corners hold
+// its bases in order (some corners may stay empty, to make room between
+// branches); every helix is a straight ladder of rungs kBaseSpacing wide and
+// apart. Only page-0 pairs shape the layout.
+// The empty corners of the loops, when wanted, go to bends: the chain's line
+// from a position to the next passes through them, in chain order.
+struct BackboneBend {
+    long long after = 0;  // the position before the corner
+    Point corner;
+};
+std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
+                                 std::vector<BackboneBend>* bends = nullptr);
+
+// The SVG of the radiate layout. The sequence is empty (bases drawn as
+// circles) or as long as the layout.
+std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
+                       const std::vector<BackboneBend>& bends, const std::string& sequence,
+                       const std::string& name);
+
+// The arc diagram's geometry: base k at x = margin + k * step on the line at
+// height baseline (SVG pixels, y pointing down); letters are drawn when
+// there is a sequence and step leaves room for them; a number under every
+// numberEvery-th base (a multiple of 10 wide enough not to collide).
+struct ArcGeometry {
+    long long step = 0;
+    long long margin = 0;
+    long long baseline = 0;
+    long long width = 0;
+    long long height = 0;
+    long long numberEvery = 10;
+    bool letters = false;
+};
+ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence);
+
+// The SVG of the arc diagram: page-0 pairs as half ellipses (half as high as
+// wide) above the line,
+// pseudoknotted pairs below it, in one colour per page.
+std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
+                          const std::string& name);
+
+// Text with the five XML special characters escaped, and every byte that is
+// a control character or not part of a well-formed UTF-8 character as '?'.
+std::string xmlEscape(const std::string& text);
+
+#endif

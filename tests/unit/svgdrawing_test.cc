@@ -1,0 +1,281 @@
+// The drawings' pairs, pages and coordinates: pages as the dotbracket
+// notation gives them, the radiate layout's polygons, ladders and exterior
+// line, free room between branches, and the arc diagram's geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "consensus2/stemhelp.h"
+#include "consensus2/svgdrawing.h"
+
+namespace {
+
+Vec<Stem> stemsOf(const std::string& brackets) {
+    unsigned int classes = 0;
+    return generateStemsFromCells(secToCells(brackets, classes), 0, "");
+}
+
+std::vector<DrawnPair> drawnPairsOf(const std::string& brackets) {
+    return pairsForDrawing(stemsOf(brackets), brackets.size());
+}
+
+double distance(const Point& a, const Point& b) {
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
+
+// The smallest distance between two bases of the layout.
+double closestBases(const std::vector<Point>& layout) {
+    double closest = 1e300;
+    for (std::size_t i = 0; i < layout.size(); ++i) {
+        for (std::size_t j = i + 1; j < layout.size(); ++j) {
+            closest = std::min(closest, distance(layout[i], layout[j]));
+        }
+    }
+    return closest;
+}
+
+// The pages written back as a dotbracket string.
+std::string pagesAsBrackets(const std::vector<DrawnPair>& pairs, std::size_t length) {
+    std::string text(length, '.');
+    for (const DrawnPair& p : pairs) {
+        const auto marks = bracketPageCharacters(Notation::dotbracket, p.page);
+        text[static_cast<std::size_t>(p.first)] = marks.first;
+        text[static_cast<std::size_t>(p.second)] = marks.second;
+    }
+    return text;
+}
+
+TEST(DrawingPairs, PagesAreThoseOfTheDotbracketNotation) {
+    for (const std::string& brackets :
+         {std::string("......"), std::string("((((....))))"), std::string("((..[[..))..]]"),
+          std::string("(((..[[[..{{..)))..]]]..}}"), std::string("[[..((..]]..))"), std::string("((..))((..))"),
+          std::string("((((..[[[..))))...((..]]]..))"), std::string("(.)")}) {
+        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
+        EXPECT_EQ(pagesAsBrackets(pairs, brackets.size()),
+                  stemsToBracketFasta(stemsOf(brackets), static_cast<unsigned int>(brackets.size()),
+                                      Notation::dotbracket))
+            << brackets;
+        for (std::size_t k = 1; k < pairs.size(); ++k) {
+            EXPECT_LT(pairs[k - 1].first, pairs[k].first) << brackets;
+        }
+    }
+}
+
+TEST(DrawingPairs, NoSequenceNoPairs) {
+    EXPECT_TRUE(pairsForDrawing(Vec<Stem>(), 0).empty());
+}
+
+TEST(DrawingPairs, APairGivenTwiceOrFromItsThreePrimeEndIsDrawnOnce) {
+    Vec<Stem> stems;
+    stems.push_back(Stem(0, 9, 3));
+    stems.push_back(Stem(1, 8, 1));  // a pair of the first helix again
+    stems.push_back(Stem(7, 2, 1));  // another, given from its 3' end
+    const std::vector<DrawnPair> pairs = pairsForDrawing(stems, 10);
+    ASSERT_EQ(pairs.size(), 3u);
+    EXPECT_EQ(pairs[2].first, 2);
+    EXPECT_EQ(pairs[2].second, 7);
+    for (const DrawnPair& p : pairs) {
+        EXPECT_EQ(p.page, 0);
+    }
+}
+
+// Loops are regular polygons of unit sides: the bases of a loop without
+// empty corners lie on one circle around their centroid, one unit apart.
+TEST(RadiateLayout, LoopsAreRegularPolygonsOfUnitSide) {
+    struct Row {
+        std::string brackets;
+        std::vector<long long> loop;  // positions of one loop in chain order
+    };
+    const std::vector<Row> rows = {
+        {"((((....))))", {3, 4, 5, 6, 7, 8}},
+        {"(((.....)))", {2, 3, 4, 5, 6, 7, 8}},
+        {"((.((...))..((...))..))", {1, 2, 3, 9, 10, 11, 12, 18, 19, 20, 21}},
+        {"((..((....))...))", {1, 2, 3, 4, 11, 12, 13, 14, 15}},
+    };
+    for (const Row& row : rows) {
+        const std::vector<Point> layout = radiateLayout(drawnPairsOf(row.brackets), row.brackets.size());
+        Point centre;
+        for (long long k : row.loop) {
+            centre.x += layout[static_cast<std::size_t>(k)].x / static_cast<double>(row.loop.size());
+            centre.y += layout[static_cast<std::size_t>(k)].y / static_cast<double>(row.loop.size());
+        }
+        const double radius = distance(centre, layout[static_cast<std::size_t>(row.loop[0])]);
+        for (std::size_t i = 0; i < row.loop.size(); ++i) {
+            const Point a = layout[static_cast<std::size_t>(row.loop[i])];
+            const Point b = layout[static_cast<std::size_t>(row.loop[(i + 1) % row.loop.size()])];
+            EXPECT_NEAR(distance(centre, a), radius, 1e-9) << row.brackets << " base " << row.loop[i];
+            EXPECT_NEAR(distance(a, b), kBaseSpacing, 1e-9) << row.brackets << " base " << row.loop[i];
+        }
+    }
+}
+
+// Helices are straight ladders: every pair one unit wide, both strands
+// advancing by the same unit step, across the pair.
+TEST(RadiateLayout, HelicesAreStraightLaddersOfUnitRungs) {
+    const std::string brackets = "..((((((..((((....))))..((((....))))..))))))..";
+    const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size());
+    struct Helix {
+        long long first, last, pairs;
+    };
+    for (const Helix& h : {Helix{2, 43, 6}, Helix{10, 21, 4}, Helix{24, 35, 4}}) {
+        const Point a0 = layout[static_cast<std::size_t>(h.first)];
+        const Point b0 = layout[static_cast<std::size_t>(h.last)];
+        const Point rung{b0.x - a0.x, b0.y - a0.y};
+        for (long long k = 0; k < h.pairs; ++k) {
+            const Point a = layout[static_cast<std::size_t>(h.first + k)];
+            const Point b = layout[static_cast<std::size_t>(h.last - k)];
+            EXPECT_NEAR(distance(a, b), kBaseSpacing, 1e-9) << h.first << " pair " << k;
+            // The step along the helix is a unit at right angles to the rungs.
+            const Point step{a.x - a0.x, a.y - a0.y};
+            EXPECT_NEAR(std::hypot(step.x, step.y), static_cast<double>(k) * kBaseSpacing, 1e-9);
+            EXPECT_NEAR(step.x * rung.x + step.y * rung.y, 0.0, 1e-9);
+            EXPECT_NEAR(b.x - a.x, rung.x, 1e-9);
+            EXPECT_NEAR(b.y - a.y, rung.y, 1e-9);
+        }
+    }
+}
+
+TEST(RadiateLayout, ExteriorLoopRunsLeftToRightOnTheLine) {
+    const std::string brackets = "...((((...))))....((((((....))))))...";
+    const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size());
+    const std::vector<long long> exterior = {0, 1, 2, 3, 13, 14, 15, 16, 17, 18, 33, 34, 35, 36};
+    for (std::size_t i = 0; i < exterior.size(); ++i) {
+        const Point p = layout[static_cast<std::size_t>(exterior[i])];
+        EXPECT_NEAR(p.y, 0.0, 1e-9) << exterior[i];
+        if (i > 0) {
+            EXPECT_GE(p.x - layout[static_cast<std::size_t>(exterior[i - 1])].x, kBaseSpacing - 1e-9);
+        }
+    }
+    // Helices stand above the line.
+    EXPECT_GT(layout[8].y, 1.0);
+    EXPECT_GT(layout[26].y, 1.0);
+    // Without pairs: one straight line of unit steps.
+    const std::vector<Point> line = radiateLayout({}, 5);
+    for (std::size_t k = 0; k < line.size(); ++k) {
+        EXPECT_NEAR(line[k].x, static_cast<double>(k), 1e-9);
+        EXPECT_NEAR(line[k].y, 0.0, 1e-9);
+    }
+    EXPECT_TRUE(radiateLayout({}, 0).empty());
+}
+
+// A nested structure of random helices and loops, of about the given
+// length.
+std::string randomNested(std::mt19937& random, std::size_t length) {
+    std::string text;
+    std::vector<int> open;  // pairs still open, per helix
+    while (text.size() < length || !open.empty()) {
+        const bool mayOpen = text.size() + 2 * open.size() + 12 < length;
+        const int choice = static_cast<int>(random() % 10);
+        if (mayOpen && choice < 3) {
+            const int pairs = 2 + static_cast<int>(random() % 7);
+            text += std::string(static_cast<std::size_t>(pairs), '(');
+            open.push_back(pairs);
+            text += std::string(3 + random() % 4, '.');
+        } else if (!open.empty() && choice < 6) {
+            text += std::string(static_cast<std::size_t>(open.back()), ')');
+            open.pop_back();
+        } else {
+            text += std::string(1 + random() % 3, '.');
+        }
+    }
+    return text;
+}
+
+// Room between branches: multiloops with long arms and random nested
+// structures up to 300 bases keep every two bases a unit apart.
+TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
+    std::vector<std::string> structures;
+    std::string star = "((";
+    for (int arm = 0; arm < 9; ++arm) {
+        star += "((((((((((....))))))))))";
+    }
+    structures.push_back(star + "))");
+    // Junctions inside junctions: two three-way junctions of long arms in
+    // a four-way junction.
+    const std::string arm = "..((((((((((....))))))))))";
+    const std::string junction = "((((((" + arm + arm + ".." + "))))))";
+    structures.push_back("((((((((" + junction + junction + arm + "..))))))))");
+    std::mt19937 random(15);
+    for (int k = 0; k < 200; ++k) {
+        structures.push_back(randomNested(random, 60 + random() % 240));
+    }
+    std::size_t bent = 0;
+    for (const std::string& brackets : structures) {
+        std::vector<BackboneBend> bends;
+        const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size(), &bends);
+        EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+        // The chain passes through the empty corners of its loop polygon:
+        // from a base through its corners to the next base, unit steps.
+        for (std::size_t b = 0; b < bends.size(); ++b) {
+            const bool first = b == 0 || bends[b - 1].after != bends[b].after;
+            const bool last = b + 1 == bends.size() || bends[b + 1].after != bends[b].after;
+            const Point before = first ? layout[static_cast<std::size_t>(bends[b].after)] : bends[b - 1].corner;
+            ASSERT_LT(static_cast<std::size_t>(bends[b].after) + 1, layout.size());
+            EXPECT_NEAR(distance(before, bends[b].corner), kBaseSpacing, 1e-9) << brackets;
+            if (last) {
+                const Point after = layout[static_cast<std::size_t>(bends[b].after) + 1];
+                EXPECT_NEAR(distance(bends[b].corner, after), kBaseSpacing, 1e-9) << brackets;
+            }
+        }
+        bent += bends.size();
+    }
+    EXPECT_GT(bent, 0u);  // the search made room somewhere
+}
+
+TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {
+    struct Row {
+        std::size_t length;
+        bool sequence;
+        bool letters;
+    };
+    for (const Row& row : {Row{74, true, true}, Row{74, false, false}, Row{1000, true, true},
+                           Row{1001, true, false}, Row{30000, true, false}}) {
+        const ArcGeometry g = arcGeometry({}, row.length, row.sequence);
+        EXPECT_EQ(g.letters, row.letters) << row.length;
+        EXPECT_EQ(g.width, 2 * g.margin + static_cast<long long>(row.length - 1) * g.step);
+        EXPECT_EQ(g.numberEvery % 10, 0);
+        EXPECT_GE(g.numberEvery * g.step, 50) << row.length;
+    }
+    // The diagram is as high as the widest arc needs: above for page 0,
+    // below for the pseudoknotted pages.
+    const std::vector<DrawnPair> pairs = drawnPairsOf("((..[[..))..]]");
+    const ArcGeometry g = arcGeometry(pairs, 14, false);
+    EXPECT_EQ(g.baseline, g.margin + (9 * g.step + 3) / 4 + 10);
+    EXPECT_GE(g.height, g.baseline + (9 * g.step) / 4);
+}
+
+TEST(ArcDiagram, TextGrowsLinearlyWithTheStructure) {
+    // The same hairpin side by side, 2000 and 4000 times.
+    std::string unit = "((((....))))";
+    std::string twice;
+    std::string once;
+    for (int k = 0; k < 2000; ++k) {
+        once += unit;
+    }
+    twice = once + once;
+    const std::string seqOnce(once.size(), 'G');
+    const std::string seqTwice(twice.size(), 'G');
+    const std::size_t small = arcDiagramSvg(drawnPairsOf(once), once.size(), seqOnce, "x").size();
+    const std::size_t large = arcDiagramSvg(drawnPairsOf(twice), twice.size(), seqTwice, "x").size();
+    // Only the numbers grow a digit longer now and then.
+    EXPECT_LT(static_cast<double>(large), 2.05 * static_cast<double>(small));
+    EXPECT_GT(static_cast<double>(large), 1.95 * static_cast<double>(small));
+}
+
+TEST(XmlEscape, SpecialCharactersEscapedBytesThatAreNoCharacterReplaced) {
+    EXPECT_EQ(xmlEscape("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c&apos;");
+    EXPECT_EQ(xmlEscape("tRNA/1-74"), "tRNA/1-74");
+    const std::string utf8 = "Fl\xc3\xa4" "che \xe2\x86\x92 \xf0\x9f\xa7\xac";
+    EXPECT_EQ(xmlEscape(utf8), utf8);
+    // Latin-1, a cut character, an overlong form, a surrogate, control characters.
+    EXPECT_EQ(xmlEscape("caf\xe9"), "caf?");
+    EXPECT_EQ(xmlEscape("x\xe2\x86"), "x??");
+    EXPECT_EQ(xmlEscape("\xc0\xaf"), "??");
+    EXPECT_EQ(xmlEscape("\xed\xa0\x80"), "???");
+    EXPECT_EQ(xmlEscape(std::string("a\x01\tb\0", 5)), "a??b?");
+}
+
+}  // namespace
