@@ -237,22 +237,31 @@ struct RowResidues {
     std::vector<int> residueOf;  // column -> residue, -1 on a gap
     std::vector<int> columnOf;   // residue -> column
 
-    void map(const std::string& row) {
-        // Without branches: gaps fall at random in real rows.
-        residues.resize(row.size() + 1);
-        columnOf.resize(row.size() + 1);
-        residueOf.resize(row.size());
+    // columnOf only when asked for.
+    void map(const std::string& row, bool withColumns) {
+        // Without branches (gaps fall at random in real rows), through plain
+        // pointers (a store of a letter could otherwise be any of them).
+        const std::size_t n = row.size();
+        residues.resize(n + 1);
+        residueOf.resize(n);
+        columnOf.resize(withColumns ? n + 1 : 0);
+        const char* in = row.data();
+        char* letters = residues.data();
+        int* residue = residueOf.data();
+        int* column = columnOf.data();
         std::size_t count = 0;
-        for (std::size_t c = 0; c < row.size(); ++c) {
-            const char x = row[c];
+        for (std::size_t c = 0; c < n; ++c) {
+            const char x = in[c];
             const bool gap = isGap(x);
-            residueOf[c] = gap ? -1 : static_cast<int>(count);
-            columnOf[count] = static_cast<int>(c);
-            residues[count] = x;
+            residue[c] = gap ? -1 : static_cast<int>(count);
+            letters[count] = x;
+            if (withColumns) {
+                column[count] = static_cast<int>(c);
+            }
             count += gap ? 0 : 1;
         }
         residues.resize(count);
-        columnOf.resize(count);
+        columnOf.resize(withColumns ? count : 0);
     }
 };
 
@@ -330,7 +339,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
         if (!table) {
             table = std::make_unique<CtTable>(sequence.size());
         }
-        row.map(sequence);
+        row.map(sequence, true);
         partner.assign(row.residues.size(), -1);
         for (const std::pair<int, int>& cell : shared.cells) {
             const int p = row.residueOf[static_cast<std::size_t>(cell.first)];
@@ -386,14 +395,15 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
     std::unique_ptr<CtTable> table;
     // The pairs of one row that it can form, over its columns or (gapRemoval)
     // over its residues; pairs on a gap are never complementary.
+    std::size_t kept = 0;  // the pairs the row forms: the first kept of pairs
+    pairs.resize(shared.cells.size());
+    mayCross.resize(shared.cells.size());
     auto rowPairs = [&](const std::string& sequence) -> const std::string& {
         if (gapRemoval != 0) {
-            row.map(sequence);
+            row.map(sequence, false);
         }
         // Without branches: which pairs a row forms is as good as random.
-        pairs.resize(shared.cells.size() + 1);
-        mayCross.resize(shared.cells.size() + 1);
-        std::size_t kept = 0;
+        kept = 0;
         for (std::size_t k = 0; k < shared.cells.size(); ++k) {
             const std::pair<int, int>& cell = shared.cells[k];
             const bool forms = isComplementary(sequence[static_cast<std::size_t>(cell.first)],
@@ -404,8 +414,6 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
             mayCross[kept] = shared.mayCross[k];
             kept += forms ? 1 : 0;
         }
-        pairs.resize(kept);
-        mayCross.resize(kept);
         return gapRemoval != 0 ? row.residues : sequence;
     };
     if (format == 2) {
@@ -456,12 +464,12 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
             const bool empty = gapRemoval != 0 ? std::all_of(sequence.begin(), sequence.end(), isGap) : sequence.empty();
             if (starts > limit || empty) {
                 const std::string& s = rowPairs(sequence);
-                disjointPairBrackets(bracket, pairs, mayCross, s.size(), notation);
+                disjointPairBrackets(bracket, pairs.data(), mayCross.data(), kept, s.size(), notation);
             }
         }
         for (unsigned int i = 0; i < alignment.size(); ++i) {
             const std::string& s = rowPairs(alignment.getSequence(i));
-            disjointPairBrackets(bracket, pairs, mayCross, s.size(), notation);
+            disjointPairBrackets(bracket, pairs.data(), mayCross.data(), kept, s.size(), notation);
             os.write(s.data(), static_cast<std::streamsize>(s.size()));
             os.put('\n');
             os.write(bracket.data(), static_cast<std::streamsize>(bracket.size()));
@@ -477,9 +485,9 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
             table = std::make_unique<CtTable>(s.size());
         }
         partner.assign(s.size(), -1);
-        for (const std::pair<int, int>& pair : pairs) {
-            partner[static_cast<std::size_t>(pair.first)] = pair.second;
-            partner[static_cast<std::size_t>(pair.second)] = pair.first;
+        for (std::size_t k = 0; k < kept; ++k) {
+            partner[static_cast<std::size_t>(pairs[k].first)] = pairs[k].second;
+            partner[static_cast<std::size_t>(pairs[k].second)] = pairs[k].first;
         }
         table->write(os, s, partner.data());
     }

@@ -940,8 +940,8 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
     return placed;
 }
 
-void disjointPairBrackets(std::string& out, const CellList& pairs, const std::vector<unsigned char>& mayCross,
-                          std::size_t length, Notation notation) {
+void disjointPairBrackets(std::string& out, const std::pair<int, int>* pairs, const unsigned char* mayCross,
+                          std::size_t count, std::size_t length, Notation notation) {
     if (length == 0) {
         // As the bracket writer refuses an empty structure.
         assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "stemsToBracketFasta");
@@ -954,9 +954,9 @@ void disjointPairBrackets(std::string& out, const CellList& pairs, const std::ve
     std::vector<HelixEnds> crossing;
     std::vector<std::size_t> crossingRun;
     std::size_t k = 0;
-    while (k < pairs.size()) {
+    while (k < count) {
         std::size_t end = k + 1;
-        while (end < pairs.size() && pairs[end].first == pairs[end - 1].first + 1 &&
+        while (end < count && pairs[end].first == pairs[end - 1].first + 1 &&
                pairs[end].second == pairs[end - 1].second - 1) {
             ++end;
         }

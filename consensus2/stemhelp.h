@@ -169,8 +169,8 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 // with first < second < length. A pair flagged in mayCross may cross
 // another; the caller knows that an unflagged pair crosses none. The same
 // string and failures as stemsToBracketFasta of the stems the pairs form.
-void disjointPairBrackets(std::string& out, const CellList& pairs, const std::vector<unsigned char>& mayCross,
-                          std::size_t length, Notation notation);
+void disjointPairBrackets(std::string& out, const std::pair<int, int>* pairs, const unsigned char* mayCross,
+                          std::size_t count, std::size_t length, Notation notation);
 
 // The characters the classic notation gives the outermost pair of every
 // stem of at least two pairs, in the order of their positions (unpaired
