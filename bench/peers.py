@@ -15,7 +15,8 @@ columns) and a nested structure of 3,000,000 positions, and measures CPU time
   output (written once to a file; not at 50,000 rows, 2.4 GB);
 - bracket to topology (--of 5) at 3,000,000 positions.
 
-Runs are paired: each repetition runs the two commands one after the other
+Each command is started by a small program built from measure.cc (with c++
+or $CXX), so that its peak memory is its own. Runs are paired: each repetition runs the two commands one after the other
 (in turn which goes first), and the ratio is the median of the ratios of the
 pairs, so that a load on the machine touches both sides alike. Standard
 output goes to /dev/null. Installs nothing.
@@ -31,15 +32,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ESL_PLACES = ['/usr/lib/x86_64-linux-gnu/infernal/examples/easel/miniapps/esl-reformat']
 
 
+MEASURE = None  # the measuring program, built from measure.cc at the start
+
+
 def run(cmd, out='/dev/null'):
     """CPU milliseconds and peak KB of one run; None when it failed."""
-    actions = [(os.POSIX_SPAWN_OPEN, 1, out, os.O_WRONLY | os.O_CREAT | os.O_TRUNC, 0o644),
-               (os.POSIX_SPAWN_OPEN, 2, '/dev/null', os.O_WRONLY, 0)]
-    pid = os.posix_spawnp(cmd[0], cmd, os.environ, file_actions=actions)
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
+    result = subprocess.run([MEASURE, out] + cmd, capture_output=True, text=True, check=True)
+    ms, kb, code = result.stdout.split()
+    if code != '0':
         return None
-    return (usage.ru_utime + usage.ru_stime) * 1000.0, usage.ru_maxrss
+    return float(ms), int(kb)
 
 
 def paired(a, b, reps):
@@ -76,6 +78,11 @@ def main():
     tool = os.path.abspath(os.path.join(build, 'ribomorph'))
     esl = shutil.which('esl-reformat') or next((p for p in ESL_PLACES if os.access(p, os.X_OK)), None)
     data = tempfile.mkdtemp()
+    global MEASURE
+    MEASURE = os.path.join(data, 'measure')
+    # Started from this small program, a command's peak memory is its own
+    # (a Python process would count its own in it).
+    subprocess.run([os.environ.get('CXX', 'c++'), '-O2', '-o', MEASURE, os.path.join(HERE, 'measure.cc')], check=True)
     try:
         base = run([tool, '--version'])
         print(f'starting ribomorph (--version): {base[0]:.1f} ms CPU, {base[1]} KB')
