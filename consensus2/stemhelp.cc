@@ -831,14 +831,7 @@ std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation n
         if (stem.getLength() <= 0) {
             continue;
         }
-        Stem helix = stem;
-        if (stem.getStart() > stem.getStop()) {
-            // Every pair runs from 3' to 5': the same pairs as the helix
-            // read from its other end.
-            helix.setStart(stem.getStop() - stem.getLength() + 1);
-            helix.setStop(stem.getStart() + stem.getLength() - 1);
-        }
-        helices.push_back(helix);
+        helices.push_back(fromFivePrimeEnd(stem));
     }
     const int pages = bracketPageCount(notation);
     std::string result(length, '.');
@@ -938,6 +931,15 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
         placed.push_back(std::move(h));
     }
     return placed;
+}
+
+Stem fromFivePrimeEnd(const Stem& stem) {
+    Stem helix = stem;
+    if (stem.getStart() > stem.getStop()) {
+        helix.setStart(stem.getStop() - stem.getLength() + 1);
+        helix.setStop(stem.getStart() + stem.getLength() - 1);
+    }
+    return helix;
 }
 
 void disjointPairBrackets(std::string& out, const std::pair<int, int>* pairs, const unsigned char* mayCross,

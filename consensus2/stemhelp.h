@@ -164,6 +164,10 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems);
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
                                 Notation notation = Notation::classic);
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
+// The same pairs with the start below the stop: a stem given from its 3'
+// end (start above stop) read from its other end.
+Stem fromFivePrimeEnd(const Stem& stem);
+
 // The bracket string (into out, whose memory is reused) of pairs no two of
 // which share a position, given in order of their first positions, each
 // with first < second < length. A pair flagged in mayCross may cross

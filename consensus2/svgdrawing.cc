@@ -504,14 +504,8 @@ std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t lengt
         if (stem.getLength() <= 0) {
             continue;
         }
-        // As the bracket writers place it: a helix given from its 3' end is
-        // the same helix read from its other end.
-        Stem helix = stem;
-        if (stem.getStart() > stem.getStop()) {
-            helix.setStart(stem.getStop() - stem.getLength() + 1);
-            helix.setStop(stem.getStart() + stem.getLength() - 1);
-        }
-        helices.push_back(helix);
+        // As the bracket writers place it.
+        helices.push_back(fromFivePrimeEnd(stem));
     }
     // Each pair takes the page of the first placed helix that holds it.
     std::vector<int> page(length, -1);

@@ -355,15 +355,18 @@ std::string removeWhiteSpaceFromString(const std::string& text) {
     return result;
 }
 
-void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
-    // Most lines hold no blank: eight bytes at a time are tested for one.
+namespace {
+
+// Where the first white space of removeWhiteSpaceFromString can be: the
+// start of the first eight bytes that hold one, tested eight bytes at a time
+// (all four are below '!', which most words have no byte of).
+std::size_t firstWhiteSpaceWord(std::string_view text) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
     auto hasByte = [&](std::uint64_t word, char c) {
         const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
         return ((x - kOnes) & ~x & kHigh) != 0;
     };
-    // All four are below '!': words without such a byte are passed at once.
     auto hasLow = [&](std::uint64_t word) { return ((word - kOnes * '!') & ~word & kHigh) != 0; };
     std::size_t k = 0;
     for (; k + 8 <= text.size(); k += 8) {
@@ -374,10 +377,19 @@ void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
             break;
         }
     }
+    return k;
+}
+
+bool isRemovedWhiteSpace(char x) {
+    return x == ' ' || x == '\t' || x == '\n' || x == '\r';
+}
+
+}  // namespace
+
+void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
     std::size_t from = 0;
-    for (; k < text.size(); ++k) {
-        const char x = text[k];
-        if (x == ' ' || x == '\t' || x == '\n' || x == '\r') {
+    for (std::size_t k = firstWhiteSpaceWord(text); k < text.size(); ++k) {
+        if (isRemovedWhiteSpace(text[k])) {
             to.append(text.data() + from, k - from);
             from = k + 1;
         }
@@ -386,22 +398,9 @@ void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
 }
 
 std::size_t countWhiteSpace(std::string_view text) {
-    // Most lines hold none: eight bytes at a time are tested for a byte
-    // below '!' first.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    std::size_t k = 0;
-    for (; k + 8 <= text.size(); k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + k, 8);
-        if (((word - kOnes * '!') & ~word & kHigh) != 0) {
-            break;
-        }
-    }
     std::size_t count = 0;
-    for (; k < text.size(); ++k) {
-        const char x = text[k];
-        count += (x == ' ' || x == '\t' || x == '\n' || x == '\r') ? 1 : 0;
+    for (std::size_t k = firstWhiteSpaceWord(text); k < text.size(); ++k) {
+        count += isRemovedWhiteSpace(text[k]) ? 1 : 0;
     }
     return count;
 }
