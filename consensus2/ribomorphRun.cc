@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -529,6 +530,11 @@ Writer findWriter(int id) {
     return nullptr;
 }
 
+bool isRegularFile(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
 // The alignment file, read line by line: Stockholm or aligned FASTA, told
 // by the first line. A FASTA alignment whose rows the conversion only reads
 // in order is not held: its names and lengths are taken, and the rows are
@@ -550,7 +556,9 @@ void readAlignment(RunState& st) {
         unsigned int further = 0;
         st.alignment.readStockholm(lines, further);
         noteAlignmentsLeftOut(further);
-    } else if (readsRowsInOrder(o)) {
+    } else if (readsRowsInOrder(o) && isRegularFile(o.alignmentFile)) {
+        // A pipe (a FIFO, or a process substitution like <(...)) cannot be
+        // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
         streamed->readNamesAndLengths(lines, o.alignmentFile);
         if (streamed->droppedEmptyLast()) {

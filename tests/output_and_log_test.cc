@@ -1,6 +1,6 @@
 // Runs of ribomorph whose surroundings a command-line case cannot set up:
-// standard output on a full device or on a pipe whose reader is gone, and a
-// log name that is a symbolic link or a FIFO.
+// standard output on a full device or on a pipe whose reader is gone, a log
+// name that is a symbolic link or a FIFO, and an alignment from a FIFO.
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -145,6 +145,38 @@ TEST(RefusedLog, LinksAndFifosAreNotWritten) {
         EXPECT_EQ(r.out, "-(((--)))-\n");
         EXPECT_EQ(r.err, c.message);
         c.check(folder.path());
+    }
+}
+
+TEST(AlignmentFromAPipe, ConvertsAsFromTheFileItCarries) {
+    // An alignment file is read twice for these outputs when it is a
+    // regular file; a FIFO (as a process substitution gives) is read once
+    // and held, with the same result.
+    TempFolder folder;
+    const fs::path fifo = folder.path() / "alignment.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::string alignment;
+    ASSERT_TRUE(readWholeFile(kExamples + "tRNA.afa", alignment));
+    for (const char* output : {"9", "10", "11", "13", "14"}) {
+        SCOPED_TRACE(output);
+        const std::vector<std::string> fromFile = {"--if", "2", "-i", kExamples + "tRNA.bracket", "-a",
+                                                   kExamples + "tRNA.afa", "--of", output};
+        std::vector<std::string> fromFifo = fromFile;
+        fromFifo[5] = fifo.string();
+        const RunResult expected = runProgram(RIBOMORPH_BINARY, fromFile, folder.path());
+        ASSERT_EQ(expected.exitCode, 0);
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            std::ofstream(fifo) << alignment;
+            _exit(0);
+        }
+        const RunResult result = runProgram(RIBOMORPH_BINARY, fromFifo, folder.path());
+        int status = 0;
+        waitpid(writer, &status, 0);
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(result.out, expected.out);
+        EXPECT_EQ(result.err, expected.err);
     }
 }
 
