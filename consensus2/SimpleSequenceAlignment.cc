@@ -219,6 +219,7 @@ void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::s
         hasResidue_.push_back(hasResidue);
     }
     if (!lengths_.empty() && lengths_.back() == 0) {
+        std::cerr << "Warning: last sequence was empty!" << std::endl;
         droppedEmptyLast_ = true;
         names_.pop_back();
         lengths_.pop_back();

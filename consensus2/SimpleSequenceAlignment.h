@@ -88,7 +88,7 @@ private:
 class StreamedFastaAlignment : public SequenceAlignment {
 public:
     // The first reading, from the lines of the named file. An empty last
-    // row is left out, as readFasta leaves it out, but without its warning:
+    // row is left out with a warning, as readFasta leaves it out;
     // droppedEmptyLast tells.
     void readNamesAndLengths(LineSource& lines, const std::string& fileName);
     bool droppedEmptyLast() const { return droppedEmptyLast_; }

@@ -65,15 +65,34 @@ bool rowHasResidue(const SequenceAlignment& alignment, unsigned int row) {
 
 ResidueMap mapResidues(const std::string& row) {
     ResidueMap map;
-    map.residueOf.assign(row.size(), -1);
-    for (std::size_t c = 0; c < row.size(); ++c) {
-        if (!isGap(row[c])) {
-            map.residueOf[c] = static_cast<int>(map.residues.size());
-            map.columnOf.push_back(static_cast<int>(c));
-            map.residues.push_back(row[c]);
-        }
-    }
+    mapResidues(row, map, true);
     return map;
+}
+
+void mapResidues(const std::string& row, ResidueMap& map, bool withColumns) {
+    // Without branches (gaps fall at random in real rows), through plain
+    // pointers (a store of a letter could otherwise be any of them).
+    const std::size_t n = row.size();
+    map.residues.resize(n + 1);
+    map.residueOf.resize(n);
+    map.columnOf.resize(withColumns ? n + 1 : 0);
+    const char* in = row.data();
+    char* letters = map.residues.data();
+    int* residue = map.residueOf.data();
+    int* column = map.columnOf.data();
+    std::size_t count = 0;
+    for (std::size_t c = 0; c < n; ++c) {
+        const char x = in[c];
+        const bool gap = isGap(x);
+        residue[c] = gap ? -1 : static_cast<int>(count);
+        letters[count] = x;
+        if (withColumns) {
+            column[count] = static_cast<int>(c);
+        }
+        count += gap ? 0 : 1;
+    }
+    map.residues.resize(count);
+    map.columnOf.resize(withColumns ? count : 0);
 }
 
 bool collapseStepByStep(const SequenceAlignment& alignment, unsigned int row) {

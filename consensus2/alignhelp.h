@@ -27,6 +27,9 @@ struct ResidueMap {
     std::vector<int> columnOf;     // residue index -> column
 };
 ResidueMap mapResidues(const std::string& row);
+// The same into a map whose memory is reused row after row; columnOf is
+// left empty unless asked for.
+void mapResidues(const std::string& row, ResidueMap& map, bool withColumns);
 // Ends the run when the row is not as long as the alignment (its first row).
 void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row);
 // Whether the row holds a character other than a gap.

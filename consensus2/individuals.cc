@@ -230,40 +230,6 @@ SharedPairs sharePairs(CellList cells, std::size_t columns) {
     return shared;
 }
 
-// The residues of a row and where they stand, in buffers reused row after
-// row.
-struct RowResidues {
-    std::string residues;
-    std::vector<int> residueOf;  // column -> residue, -1 on a gap
-    std::vector<int> columnOf;   // residue -> column
-
-    // columnOf only when asked for.
-    void map(const std::string& row, bool withColumns) {
-        // Without branches (gaps fall at random in real rows), through plain
-        // pointers (a store of a letter could otherwise be any of them).
-        const std::size_t n = row.size();
-        residues.resize(n + 1);
-        residueOf.resize(n);
-        columnOf.resize(withColumns ? n + 1 : 0);
-        const char* in = row.data();
-        char* letters = residues.data();
-        int* residue = residueOf.data();
-        int* column = columnOf.data();
-        std::size_t count = 0;
-        for (std::size_t c = 0; c < n; ++c) {
-            const char x = in[c];
-            const bool gap = isGap(x);
-            residue[c] = gap ? -1 : static_cast<int>(count);
-            letters[count] = x;
-            if (withColumns) {
-                column[count] = static_cast<int>(c);
-            }
-            count += gap ? 0 : 1;
-        }
-        residues.resize(count);
-        columnOf.resize(withColumns ? count : 0);
-    }
-};
 
 // Helix growth on a partner list (-1: unpaired; a position may be its own
 // partner): the same as growSets on sets that hold at most one partner each.
@@ -329,7 +295,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
         return;
     }
     std::unique_ptr<CtTable> table;
-    RowResidues row;
+    ResidueMap row;
     AllowedPairs allowed(scorer);
     std::vector<int> partner;
     std::vector<int> columnPartner;
@@ -339,7 +305,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
         if (!table) {
             table = std::make_unique<CtTable>(sequence.size());
         }
-        row.map(sequence, true);
+        mapResidues(sequence, row, true);
         partner.assign(row.residues.size(), -1);
         for (const std::pair<int, int>& cell : shared.cells) {
             const int p = row.residueOf[static_cast<std::size_t>(cell.first)];
@@ -387,7 +353,7 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
         os.flush();
         return;
     }
-    RowResidues row;
+    ResidueMap row;
     CellList pairs;
     std::vector<unsigned char> mayCross;
     std::string bracket;
@@ -400,7 +366,7 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Sequ
     mayCross.resize(shared.cells.size());
     auto rowPairs = [&](const std::string& sequence) -> const std::string& {
         if (gapRemoval != 0) {
-            row.map(sequence, false);
+            mapResidues(sequence, row, false);
         }
         // Without branches: which pairs a row forms is as good as random.
         kept = 0;

@@ -561,9 +561,6 @@ void readAlignment(RunState& st) {
         // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
         streamed->readNamesAndLengths(lines, o.alignmentFile);
-        if (streamed->droppedEmptyLast()) {
-            std::cerr << "Warning: last sequence was empty!" << std::endl;
-        }
         if (streamed->size() > 0) {
             st.streamed = std::move(streamed);
         }

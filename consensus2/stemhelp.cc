@@ -783,6 +783,21 @@ static_assert(sizeof(kDotBracketPages) / sizeof(kDotBracketPages[0]) == kMaxBrac
 // wuss: <> and the letter pages of dotbracket.
 constexpr int kFirstLetterPage = 4;
 
+// The classic marks of the next helix: brackets when it crosses nothing
+// placed before it, else the next letter. More than 26 letters are refused
+// when the helix holds a pair.
+std::pair<char, char> classicMarks(bool crossesEarlier, bool holdsPair, int& letters) {
+    if (!crossesEarlier) {
+        return {'(', ')'};
+    }
+    if (letters >= 26 && holdsPair) {
+        refuseTooManyLetters();
+    }
+    const char letter = static_cast<char>('A' + letters % 26);
+    ++letters;
+    return {letter, letter};
+}
+
 // The classic notation: brackets for the helices that cross nothing placed
 // before them, one letter for each other helix.
 std::string classicBrackets(const Vec<Stem>& stems, std::size_t length) {
@@ -790,16 +805,8 @@ std::string classicBrackets(const Vec<Stem>& stems, std::size_t length) {
     int letters = 0;
     for (const Placement& p : placeEnds(endsOf(stems), true, false)) {
         const Stem& stem = stems[p.index];
-        if (p.crossesEarlier) {
-            if (letters >= 26 && stem.getLength() > 0) {
-                refuseTooManyLetters();
-            }
-            const char letter = static_cast<char>('A' + letters % 26);
-            markStem(result, stem, letter, letter);
-            ++letters;
-        } else {
-            markStem(result, stem, '(', ')');
-        }
+        const std::pair<char, char> marks = classicMarks(p.crossesEarlier, stem.getLength() > 0, letters);
+        markStem(result, stem, marks.first, marks.second);
     }
     return result;
 }
@@ -981,16 +988,7 @@ void disjointPairBrackets(std::string& out, const std::pair<int, int>* pairs, co
     for (const Placement& p : placeEnds(crossing, classic, !classic)) {
         std::pair<char, char> marks;
         if (classic) {
-            if (p.crossesEarlier) {
-                if (letters >= 26) {
-                    refuseTooManyLetters();
-                }
-                const char letter = static_cast<char>('A' + letters % 26);
-                marks = {letter, letter};
-                ++letters;
-            } else {
-                marks = first;
-            }
+            marks = classicMarks(p.crossesEarlier, true, letters);
         } else {
             if (p.page < 0 || p.page >= pages) {
                 refuseTooManyPages(notation);
@@ -1022,16 +1020,8 @@ std::string outermostPairBrackets(const Vec<Stem>& stems, unsigned int length) {
     int letters = 0;
     for (const Placement& p : placeEnds(ends, true, false)) {
         const Stem pair(static_cast<int>(ends[p.index].start), static_cast<int>(ends[p.index].stop), 1);
-        if (p.crossesEarlier) {
-            if (letters >= 26) {
-                refuseTooManyLetters();
-            }
-            const char letter = static_cast<char>('A' + letters % 26);
-            markStem(marks, pair, letter, letter);
-            ++letters;
-        } else {
-            markStem(marks, pair, '(', ')');
-        }
+        const std::pair<char, char> chars = classicMarks(p.crossesEarlier, true, letters);
+        markStem(marks, pair, chars.first, chars.second);
     }
     marks.erase(std::remove(marks.begin(), marks.end(), '-'), marks.end());
     return marks;
