@@ -285,43 +285,6 @@ void StreamedFastaAlignment::upperCaseSequences() {
     upperCase_ = true;
 }
 
-namespace {
-
-[[noreturn]] void refuseChange() {
-    // Only conversions that leave the rows alone read the alignment this way.
-    assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, "StreamedFastaAlignment");
-}
-
-}  // namespace
-
-void StreamedFastaAlignment::addSequence(const std::string&, const std::string&) {
-    refuseChange();
-}
-
-void StreamedFastaAlignment::clear() {
-    refuseChange();
-}
-
-void StreamedFastaAlignment::deleteColumn(unsigned int) {
-    refuseChange();
-}
-
-std::string StreamedFastaAlignment::getColumn(unsigned int) const {
-    refuseChange();
-}
-
-void StreamedFastaAlignment::readFasta(std::istream&) {
-    refuseChange();
-}
-
-void StreamedFastaAlignment::removeSequence(unsigned int) {
-    refuseChange();
-}
-
-void StreamedFastaAlignment::setSequence(const std::string&, unsigned int) {
-    refuseChange();
-}
-
 bool isStockholmHeader(const std::string& line) {
     return trimWhiteSpaceFromString(line) == "# STOCKHOLM 1.0";
 }

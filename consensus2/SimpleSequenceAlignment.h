@@ -84,31 +84,24 @@ private:
 // names and row lengths (with readFasta's messages), and the rows are read
 // again, one after the other, when they are asked for; asking for an
 // earlier row starts again from the top. Upper-casing applies as rows are
-// read. Only reading is supported: a change to the rows is refused.
-class StreamedFastaAlignment : public SequenceAlignment {
+// read. It offers only the reading view of an alignment.
+class StreamedFastaAlignment : public AlignmentRows {
 public:
     // The first reading, from the lines of the named file. An empty last
     // row is left out with a warning, as readFasta leaves it out;
     // droppedEmptyLast tells.
     void readNamesAndLengths(LineSource& lines, const std::string& fileName);
     bool droppedEmptyLast() const { return droppedEmptyLast_; }
-    // The length of a row as the first reading found it, and whether it
-    // holds a residue.
-    std::size_t rowLength(unsigned int index) const;
-    bool rowHasResidue(unsigned int index) const;
+    // Rows are upper-cased as they are read from now on.
+    void upperCaseSequences();
 
-    void addSequence(const std::string& sequence, const std::string& name) override;
-    void clear() override;
-    void deleteColumn(unsigned int column) override;
-    std::string getColumn(unsigned int column) const override;
+    unsigned int size() const override;
     unsigned int getLength() const override;
     const std::string& getName(unsigned int index) const override;
     const std::string& getSequence(unsigned int index) const override;
-    void readFasta(std::istream& is) override;
-    void removeSequence(unsigned int index) override;
-    void setSequence(const std::string& sequence, unsigned int index) override;
-    unsigned int size() const override;
-    void upperCaseSequences() override;
+    // As the first reading found them.
+    std::size_t rowLength(unsigned int index) const override;
+    bool rowHasResidue(unsigned int index) const override;
 
 private:
     struct Reading {

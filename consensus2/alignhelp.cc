@@ -45,22 +45,17 @@ Vec<int> renumberPartners(const Vec<int>& list, const std::vector<int>& newIndex
 // ==================================================== columns and residues
 
 
-void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row) {
+void requireAlignedLength(const AlignmentRows& alignment, unsigned int row) {
     // An alignment read row by row knows its lengths without reading again.
-    const auto* streamed = dynamic_cast<const StreamedFastaAlignment*>(&alignment);
-    const std::size_t length = streamed != nullptr ? streamed->rowLength(row) : alignment.getSequence(row).size();
+    const std::size_t length = alignment.rowLength(row);
     if (length != alignment.getLength()) {
         ERROR("Sequence " + std::to_string(row + 1) + " of the alignment has " + std::to_string(length) +
               " characters instead of the alignment length " + std::to_string(alignment.getLength()) + "!");
     }
 }
 
-bool rowHasResidue(const SequenceAlignment& alignment, unsigned int row) {
-    if (const auto* streamed = dynamic_cast<const StreamedFastaAlignment*>(&alignment)) {
-        return streamed->rowHasResidue(row);
-    }
-    const std::string& s = alignment.getSequence(row);
-    return !std::all_of(s.begin(), s.end(), isGap);
+bool rowHasResidue(const AlignmentRows& alignment, unsigned int row) {
+    return alignment.rowHasResidue(row);
 }
 
 ResidueMap mapResidues(const std::string& row) {

@@ -31,9 +31,9 @@ ResidueMap mapResidues(const std::string& row);
 // left empty unless asked for.
 void mapResidues(const std::string& row, ResidueMap& map, bool withColumns);
 // Ends the run when the row is not as long as the alignment (its first row).
-void requireAlignedLength(const SequenceAlignment& alignment, unsigned int row);
+void requireAlignedLength(const AlignmentRows& alignment, unsigned int row);
 // Whether the row holds a character other than a gap.
-bool rowHasResidue(const SequenceAlignment& alignment, unsigned int row);
+bool rowHasResidue(const AlignmentRows& alignment, unsigned int row);
 
 // ------------------------------------------------ gap collapse and expansion
 // As the formats define them, structures are rebuilt from partner lists after

@@ -9,6 +9,7 @@
 
 #include "../tools2/StringTools.h"
 #include "SimpleSequenceAlignment.h"
+#include "formattable.h"
 
 namespace {
 
@@ -260,48 +261,27 @@ Detection classifyRecord(const std::vector<std::string_view>& lines, bool named)
 Detection make(InputKind kind) {
     Detection d;
     d.kind = kind;
+    if (const InputFormat* format = inputFormatDetectedAs(kind)) {
+        d.name = fullNameWithId(*format);
+        if (format->guessed) {
+            d.id = static_cast<int>(format->id);
+        }
+    }
     switch (kind) {
-        case InputKind::regions:
-            d.id = 1;
-            d.name = "region list (id 1)";
-            break;
-        case InputKind::bracket:
-            d.id = 2;
-            d.name = "bracket notation (id 2)";
-            break;
-        case InputKind::ct:
-            d.id = 4;
-            d.name = "connection table, CT (id 4)";
-            break;
         case InputKind::basePairList:
-            d.name = "base-pair list (id 6)";
             d.message =
                 "The input looks like a base-pair list (id 6), which --if auto does not choose: its reader "
                 "counts positions from 0 and its writer from 1. Give --if 6 to read it as it stands, or give "
                 "the pairs as BPSEQ (--if 9).";
             break;
-        case InputKind::folding:
-            d.id = 8;
-            d.name = "folding-program output (id 8)";
-            break;
-        case InputKind::bpseq:
-            d.id = 9;
-            d.name = "BPSEQ (id 9)";
-            break;
-        case InputKind::stockholm:
-            d.id = 10;
-            d.name = "Stockholm (id 10)";
-            break;
         case InputKind::alignedFasta:
             d.name = "aligned FASTA (read as the alignment, with an empty structure)";
             break;
         case InputKind::none:
-            d.message =
-                "Cannot tell the format of the input: it fits none of region list (id 1), bracket notation "
-                "(id 2), CT (id 4), folding-program output (id 8), BPSEQ (id 9), Stockholm (id 10) and aligned "
-                "FASTA. Give the format with --if.";
+            d.message = "Cannot tell the format of the input: it fits none of " + guessedFormatsText() +
+                        " and aligned FASTA. Give the format with --if.";
             break;
-        case InputKind::ambiguous:
+        default:
             break;
     }
     return d;

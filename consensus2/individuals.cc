@@ -281,7 +281,7 @@ void growPartners(std::vector<int>& partner, const std::string& s, AllowedPairs&
 
 }  // namespace
 
-void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                       const CompensationScorer& scorer) {
     std::vector<int> selfPairs;
     CellList consensus = cellsFromStems(stems, alignment.getLength(), &selfPairs);
@@ -334,7 +334,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAl
     os.flush();
 }
 
-void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                             const CompensationScorer& /*scorer*/, int format, int gapRemoval, Notation notation) {
     const SharedPairs shared = sharePairs(cellsFromStems(stems, alignment.getLength()), alignment.getLength());
     if (!shared.disjoint || (format != 2 && format != 4)) {

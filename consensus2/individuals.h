@@ -16,14 +16,14 @@
 // pairs at least three positions apart; a helix grows inward, then outward,
 // while the letters form allowed pairs and neither position is paired
 // elsewhere), pairs the sequence cannot form removed, gap columns restored.
-void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                       const CompensationScorer& scorer);
 
 // Only the consensus pairs each sequence can form; format 2 writes the
 // sequence and bracket lines (in the notation; nothing at all when one row
 // fails), 4 a CT block; a non-zero gapRemoval drops the gap columns. The
 // pairing rules are not consulted.
-void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                             const CompensationScorer& scorer, int format, int gapRemoval,
                             Notation notation = Notation::classic);
 

@@ -231,3 +231,19 @@ std::vector<RecordText> splitRecords(int inputId, const std::string& text) {
             return {RecordText{text, ""}};
     }
 }
+
+std::vector<RecordText> splitBracketRecords(const std::string& text) {
+    return splitBracket(text);
+}
+
+std::vector<RecordText> splitCtRecords(const std::string& text) {
+    return splitCt(text);
+}
+
+std::vector<RecordText> splitFoldingRecords(const std::string& text) {
+    return splitFolding(text);
+}
+
+std::vector<RecordText> splitBpseqRecords(const std::string& text) {
+    return splitBpseq(text);
+}

@@ -19,4 +19,10 @@ struct RecordText {
 // gives the whole text as one record.
 std::vector<RecordText> splitRecords(int inputId, const std::string& text);
 
+// The records of each format that holds several.
+std::vector<RecordText> splitBracketRecords(const std::string& text);
+std::vector<RecordText> splitCtRecords(const std::string& text);
+std::vector<RecordText> splitFoldingRecords(const std::string& text);
+std::vector<RecordText> splitBpseqRecords(const std::string& text);
+
 #endif

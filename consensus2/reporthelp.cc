@@ -21,7 +21,7 @@ std::string conformName(const std::string& name, int n) {
     return name + std::string(width - name.size(), ' ');
 }
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                     Notation notation) {
     // Every row is checked and the consensus line built before the first
     // byte is written.

@@ -20,7 +20,7 @@ std::string conformName(const std::string& name, int n);
 // first, a row without a name and a structure the notation cannot show end
 // the run before anything is written; a name two rows share is warned about
 // on standard error.
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                     Notation notation = Notation::classic);
 
 void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);

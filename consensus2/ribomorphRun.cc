@@ -21,22 +21,16 @@
 #include "CompensationScorer.h"
 #include "alignhelp.h"
 #include "formatdetect.h"
-#include "individuals.h"
 #include "logfile.h"
 #include "matrixhelp.h"
 #include "optiontable.h"
-#include "otherformats.h"
+#include "formattable.h"
 #include "outputguard.h"
 #include "recordruns.h"
 #include "records.h"
-#include "reporthelp.h"
 #include "stemhelp.h"
-#include "svgdrawing.h"
 
 namespace {
-
-using Reader = void (*)(RunState&, std::istream&);
-using Writer = void (*)(RunState&, std::ostream&);
 
 // ---------------------------------------------------------------- options
 
@@ -169,410 +163,6 @@ void writeLog(RunState& st) {
     }
 }
 
-// The input's name in output headers: the record's name with --all, stdin
-// for standard input, else the base name of the input file.
-std::string inputName(const RunState& st) {
-    if (!st.recordName.empty()) {
-        return st.recordName;
-    }
-    return st.options.inputFile == "-" ? "stdin" : fileNameBase(st.options.inputFile);
-}
-
-// The alignment the steps and writers read: the one held, or the file read
-// row by row.
-SequenceAlignment& rowsOf(RunState& st) {
-    if (st.streamed) {
-        return *st.streamed;
-    }
-    return st.alignment;
-}
-
-// Whether the alignment can be read row by row instead of held: a file
-// (standard input cannot be read twice) whose rows the conversion only reads
-// in order, for one of the per-sequence writers or Stockholm.
-bool readsRowsInOrder(const RunOptions& o) {
-    const bool rowWriter = o.outputFormat == 9 || o.outputFormat == 10 || o.outputFormat == 11 ||
-                           o.outputFormat == 13 || o.outputFormat == 14;
-    const bool alignmentFromInput = o.inputAuto || o.inputFormat == 3 || o.inputFormat == 10;
-    const bool rowSteps = o.collapse >= 0 || o.expand >= 0 || o.wc >= 0 || o.consensus > 0.0;
-    return rowWriter && !alignmentFromInput && !rowSteps && !o.all && o.alignmentFile != "-";
-}
-
-// ---------------------------------------------------------------- readers
-
-void readRegionInput(RunState& st, std::istream& in) {
-    st.structure = readStems(in);
-    if (!isPresent("-length", st.argc, st.argv) && !isPresent("a", st.argc, st.argv)) {
-        ERROR("Neither length nor alignment specified!");
-    }
-}
-
-void readBracketInput(RunState& st, std::istream& in) {
-    // The input is already in memory (read with the bound on a line); the
-    // records after the first are counted in it.
-    unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
-    noteRecordsLeftOut(countFurtherBracketRecords(st.inputText));
-}
-
-void readScoreMatrixInput(RunState& st, std::istream& in) {
-    if (st.options.outputFormat == 3) {
-        st.matrixMode = true;
-    }
-    st.matrix = readPlainMatrix(in);
-    if (st.gapFracRescaling) {
-        if (st.options.verbose >= 1) {
-            std::cout << "Calling gapFracRescale!" << std::endl;
-        }
-        gapFracRescale(st.matrix, st.alignment, st.options.gapFracAlpha);
-    }
-    st.sequenceLength = static_cast<unsigned int>(st.matrix.size());
-    st.structure = generateStemsFromMatrix(st.matrix, st.options.stemMin, st.options.threshold, st.sequence);
-}
-
-void readCtInput(RunState& st, std::istream& in) {
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin);
-    noteRecordsLeftOut(countFurtherCtTables(in));
-}
-
-void readPlainMatrixInput(RunState& st, std::istream& in) {
-    // Only read: no later step uses this matrix.
-    st.matrix = readPlainMatrix(in);
-}
-
-void readBasePairListInput(RunState& st, std::istream& in) {
-    st.structure = readBPLStems(in, st.sequence, st.options.stemMin);
-}
-
-void readFoldingOutputInput(RunState& st, std::istream& in) {
-    // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence);
-    noteRecordsLeftOut(countFurtherFoldingStructures(in, st.sequence.size()));
-}
-
-void readBpseqInput(RunState& st, std::istream& in) {
-    unsigned int further = 0;
-    const Vec<int> partners = readBpseq(in, st.sequence, further);
-    st.structure = convertConnectionsToStems(partners, st.options.stemMin, st.sequence);
-    noteRecordsLeftOut(further);
-}
-
-// The notice for the alignments of a Stockholm file after the first.
-void noteAlignmentsLeftOut(unsigned int count) {
-    if (count > 0) {
-        std::cerr << "Note: the Stockholm file holds " << count << " more alignment" << (count == 1 ? "" : "s")
-                  << " after the first; only the first was read." << std::endl;
-    }
-}
-
-// A Stockholm file as the input: its rows are the alignment and its
-// consensus structure the structure.
-void readStockholmInput(RunState& st, std::istream& in) {
-    if (!st.options.alignmentFile.empty()) {
-        ERROR("Input format 10 reads the alignment from the Stockholm input; do not give -a as well.");
-    }
-    unsigned int further = 0;
-    const std::string ssCons = st.alignment.readStockholm(in, further);
-    noteAlignmentsLeftOut(further);
-    if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
-                  << std::endl;
-    }
-    st.sequenceLength = st.alignment.getLength();
-    if (ssCons.empty()) {
-        std::cerr << "Note: the Stockholm file has no #=GC SS_cons line; the structure is empty." << std::endl;
-        st.structure.clear();
-        return;
-    }
-    unsigned int classCount = 0;
-    st.structure = generateStemsFromCells(secToCells(ssCons, classCount), 0, "");
-}
-
-// An aligned FASTA file as the input (chosen by --if auto): its rows are the
-// alignment and the structure is empty.
-void readFastaAlignmentInput(RunState& st, std::istream& in) {
-    if (!st.options.alignmentFile.empty()) {
-        ERROR("The input is an aligned FASTA file, read as the alignment; do not give -a as well.");
-    }
-    st.alignment.readFasta(in);
-    if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
-                  << std::endl;
-    }
-    st.sequenceLength = st.alignment.getLength();
-    st.structure.clear();
-}
-
-struct ReaderEntry {
-    int id;
-    Reader read;
-};
-
-const ReaderEntry kReaders[] = {
-    {1, readRegionInput},
-    {2, readBracketInput},
-    {3, readScoreMatrixInput},
-    {4, readCtInput},
-    {5, readPlainMatrixInput},
-    {6, readBasePairListInput},
-    {8, readFoldingOutputInput},
-    {9, readBpseqInput},
-    {10, readStockholmInput},
-};
-
-Reader findReader(int id) {
-    for (const ReaderEntry& e : kReaders) {
-        if (e.id == id) {
-            return e.read;
-        }
-    }
-    return nullptr;
-}
-
-// ---------------------------------------------------------------- writers
-
-void writeRegionOutput(RunState& st, std::ostream& os) {
-    writeStems(os, st.structure, st.options.offset);
-}
-
-void requireSequenceLength(const RunState& st) {
-    if (st.sequenceLength == 0) {
-        ERROR("No length of sequence specified!");
-    }
-}
-
-// A bracket line of the sequence length is built a few times over (the
-// unpaired line, the marked copy, the text written); the memory test comes
-// before any of them.
-void requireBracketMemory(const RunState& st) {
-    requireMemory(4.0 * st.sequenceLength);
-}
-
-void writeNamedBracketOutput(RunState& st, std::ostream& os) {
-    requireSequenceLength(st);
-    requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
-    os << FASTA_CHAR << inputName(st) << '\n' << bracket << std::endl;
-}
-
-void writeMatrixOutput(RunState& st, std::ostream& os) {
-    if (!st.matrixMode) {
-        st.matrix = makeSquareMatrix(st.sequenceLength);
-        addStemsToMatrix(st.matrix, st.structure, 1.0);
-    }
-    writeMatrix(os, st.matrix);
-}
-
-void writeCtOutput(RunState& st, std::ostream& os) {
-    if (st.alignment.size() == 0) {
-        // fixed text: scripts match it; the command-line cases pin it
-        ERROR("Error: no alignment or sequence specified. Use option -a");
-    }
-    writeCtSingle(os, st.structure, st.sequence);
-}
-
-void writeBasePairListOutput(RunState& st, std::ostream& os) {
-    requireSequenceLength(st);
-    // Every pair of every stem becomes a line; a stem of more pairs than the
-    // sequence has positions (a mistyped region length) would write billions.
-    for (const Stem& stem : st.structure) {
-        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength) {
-            ERROR("Stem index out of bounds!");
-        }
-    }
-    writeBPLStems(os, inputName(st), st.sequence, st.structure);
-}
-
-void writeBracketOutput(RunState& st, std::ostream& os) {
-    requireSequenceLength(st);
-    requireBracketMemory(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation) << std::endl;
-}
-
-void writeSequenceBracketOutput(RunState& st, std::ostream& os) {
-    if (st.sequence.size() != st.sequenceLength) {
-        ERROR("Sequence length has to match structure length!");
-    }
-    requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
-    os << st.sequence << '\n' << bracket << std::endl;
-}
-
-// A folding record: the name line, the sequence and the bracket line.
-void writeNamedSequenceBracketOutput(RunState& st, std::ostream& os) {
-    if (st.sequence.empty()) {
-        ERROR("Output format 20 needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm "
-              "file, or give an alignment with -a.");
-    }
-    if (st.sequence.size() != st.sequenceLength) {
-        ERROR("Sequence length has to match structure length!");
-    }
-    requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
-    os << FASTA_CHAR << inputName(st) << '\n' << st.sequence << '\n' << bracket << std::endl;
-}
-
-void writeTopologyOutput(RunState& st, std::ostream& os) {
-    requireBracketMemory(st);
-    os << convertStemsToTopology(st.structure, st.sequenceLength) << std::endl;
-}
-
-void writeStemStatisticsOutput(RunState& st, std::ostream& os) {
-    writeStemStatistics(os, st.structure, st.statisticsMatrix, st.options.stemLength);
-}
-
-void writeIndividualsOutput(RunState& st, std::ostream& os) {
-    writeIndividuals(os, st.structure, rowsOf(st), st.scorer);
-}
-
-void writeIndividualsUngappedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, rowsOf(st), st.scorer, 2, 1, st.options.notation);
-}
-
-void writeStockholmOutput(RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, rowsOf(st), st.options.notation);
-}
-
-void writeIndividualsAlignedOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, rowsOf(st), st.scorer, 2, 0, st.options.notation);
-}
-
-void writeIndividualsAlignedCtOutput(RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, rowsOf(st), st.scorer, 4, 0);
-}
-
-void writeStatisticsOutput(RunState& st, std::ostream& os) {
-    writeStatistics1(os, st.structure, st.sequenceLength);
-}
-
-void writeMcSymOutput(RunState& st, std::ostream& os) {
-    writeMcSym(os, st.structure, st.sequence);
-}
-
-void writePseudoviewerOutput(RunState& st, std::ostream& os) {
-    writePseudoviewerStems(os, inputName(st), st.structure, st.sequence);
-}
-
-// Without a sequence the positions get the letter N.
-void writeBpseqOutput(RunState& st, std::ostream& os) {
-    requireSequenceLength(st);
-    if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
-        ERROR("Sequence length has to match structure length!");
-    }
-    const std::string sequence = st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
-    writeBpseq(os, inputName(st), st.structure, sequence);
-}
-
-// The pairs of a drawing, checked before anything is written; without a
-// sequence the bases are drawn as circles.
-std::vector<DrawnPair> pairsToDraw(const RunState& st) {
-    requireSequenceLength(st);
-    if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
-        ERROR("Sequence length has to match structure length!");
-    }
-    // The pages, the layout and the text: a few hundred bytes per position.
-    requireMemory(400.0 * st.sequenceLength);
-    return pairsForDrawing(st.structure, st.sequenceLength);
-}
-
-void writeRadiateOutput(RunState& st, std::ostream& os) {
-    const std::vector<DrawnPair> pairs = pairsToDraw(st);
-    std::vector<BackboneBend> bends;
-    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends);
-    os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st));
-}
-
-void writeArcDiagramOutput(RunState& st, std::ostream& os) {
-    const std::vector<DrawnPair> pairs = pairsToDraw(st);
-    os << arcDiagramSvg(pairs, st.sequenceLength, st.sequence, inputName(st));
-}
-
-void writeLengthOutput(RunState& st, std::ostream& os) {
-    os << st.sequenceLength << std::endl;
-}
-
-struct WriterEntry {
-    int id;
-    Writer write;
-};
-
-const WriterEntry kWriters[] = {
-    {1, writeRegionOutput},
-    {2, writeNamedBracketOutput},
-    {3, writeMatrixOutput},
-    {4, writeCtOutput},
-    {5, writeTopologyOutput},
-    {6, writeBasePairListOutput},
-    {7, writeBracketOutput},
-    {8, writeStemStatisticsOutput},
-    {9, writeIndividualsOutput},
-    {10, writeIndividualsUngappedOutput},
-    {11, writeStockholmOutput},
-    {12, writeLengthOutput},
-    {13, writeIndividualsAlignedOutput},
-    {14, writeIndividualsAlignedCtOutput},
-    {15, writeStatisticsOutput},
-    {16, writeMcSymOutput},
-    {17, writeSequenceBracketOutput},
-    {18, writePseudoviewerOutput},
-    {19, writeBpseqOutput},
-    {20, writeNamedSequenceBracketOutput},
-    {21, writeRadiateOutput},
-    {22, writeArcDiagramOutput},
-};
-
-Writer findWriter(int id) {
-    for (const WriterEntry& e : kWriters) {
-        if (e.id == id) {
-            return e.write;
-        }
-    }
-    return nullptr;
-}
-
-bool isRegularFile(const std::string& name) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(name, ec);
-}
-
-// The alignment file, read line by line: Stockholm or aligned FASTA, told
-// by the first line. A FASTA alignment whose rows the conversion only reads
-// in order is not held: its names and lengths are taken, and the rows are
-// read again as they are written.
-void readAlignment(RunState& st) {
-    const RunOptions& o = st.options;
-    std::ifstream file;
-    if (o.alignmentFile == "-") {
-        skipByteOrderMark(std::cin);
-    } else if (!openForReading(file, o.alignmentFile)) {
-        ERROR("Error opening alignment file!");
-    }
-    LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
-    std::string_view firstLine;
-    if (lines.next(firstLine)) {
-        lines.giveAgain();
-    }
-    if (isStockholmHeader(std::string(firstLine))) {
-        unsigned int further = 0;
-        st.alignment.readStockholm(lines, further);
-        noteAlignmentsLeftOut(further);
-    } else if (readsRowsInOrder(o) && isRegularFile(o.alignmentFile)) {
-        // A pipe (a FIFO, or a process substitution like <(...)) cannot be
-        // read a second time: it is held.
-        auto streamed = std::make_unique<StreamedFastaAlignment>();
-        streamed->readNamesAndLengths(lines, o.alignmentFile);
-        if (streamed->size() > 0) {
-            st.streamed = std::move(streamed);
-        }
-    } else {
-        st.alignment.readFasta(lines);
-    }
-    if (o.verbose >= 1) {
-        std::cout << "Alignment length and size: " << rowsOf(st).getLength() << " " << rowsOf(st).size()
-                  << std::endl;
-    }
-}
-
 // ------------------------------------------------------- transformations
 
 // A row named by --collapse, --expand or --wc must exist.
@@ -644,19 +234,47 @@ void selectSubset(RunState& st) {
     st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
 }
 
+bool isRegularFile(const std::string& name) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(name, ec);
+}
+
+// Whether the alignment file is read row by row instead of held: when the
+// run only reads its rows in order, for a writer of alignment rows, and
+// none of the steps of transform that change or count over the rows is on
+// (--collapse, --expand, --wc, --consensus); the input brings no alignment
+// of its own and reads none (nor may --if auto choose one that does); not
+// with --all; and not from standard input or a pipe, which cannot be read
+// a second time. The streamed rows are then only upper-cased.
+bool streamsAlignment(const RunState& st) {
+    const RunOptions& o = st.options;
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    const InputFormat* input = findInputFormat(o.inputFormat);
+    const bool rowWriter = output != nullptr && output->writesRows;
+    const bool alignmentFromInput = o.inputAuto || (input != nullptr && input->needsHeldAlignment);
+    const bool rowSteps = o.collapse >= 0 || o.expand >= 0 || o.wc >= 0 || o.consensus > 0.0;
+    return rowWriter && !alignmentFromInput && !rowSteps && !o.all && o.alignmentFile != "-" &&
+           isRegularFile(o.alignmentFile);
+}
+
 // The fixed sequence of steps between reading and writing; the order does
 // not depend on the order of the options.
 void transform(RunState& st) {
     const RunOptions& o = st.options;
-    SequenceAlignment& alignment = rowsOf(st);
-    // Without an alignment the working sequence becomes its only row.
-    if (alignment.size() == 0 && !st.sequence.empty()) {
-        alignment.addSequence(st.sequence, o.inputFile == "-" ? "stdin" : o.inputFile);
+    if (st.streamed) {
+        st.sequenceLength = st.streamed->getLength();
+        st.streamed->upperCaseSequences();
+    } else {
+        // Without an alignment the working sequence becomes its only row.
+        if (st.alignment.size() == 0 && !st.sequence.empty()) {
+            st.alignment.addSequence(st.sequence, o.inputFile == "-" ? "stdin" : o.inputFile);
+        }
+        if (st.alignment.size() > 0) {
+            st.sequenceLength = st.alignment.getLength();
+            st.alignment.upperCaseSequences();
+        }
     }
-    if (alignment.size() > 0) {
-        st.sequenceLength = alignment.getLength();
-        alignment.upperCaseSequences();
-    }
+    const AlignmentRows& alignment = st.rows();
 
     collapseOrExpand(st);
 
@@ -704,6 +322,44 @@ void transform(RunState& st) {
     }
 }
 
+// The alignment file, read line by line: Stockholm or aligned FASTA, told
+// by the first line. A FASTA alignment whose rows the conversion only reads
+// in order is not held: its names and lengths are taken, and the rows are
+// read again as they are written.
+void readAlignment(RunState& st) {
+    const RunOptions& o = st.options;
+    std::ifstream file;
+    if (o.alignmentFile == "-") {
+        skipByteOrderMark(std::cin);
+    } else if (!openForReading(file, o.alignmentFile)) {
+        ERROR("Error opening alignment file!");
+    }
+    LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
+    std::string_view firstLine;
+    if (lines.next(firstLine)) {
+        lines.giveAgain();
+    }
+    if (isStockholmHeader(std::string(firstLine))) {
+        unsigned int further = 0;
+        st.alignment.readStockholm(lines, further);
+        noteAlignmentsLeftOut(further);
+    } else if (streamsAlignment(st) && isRegularFile(o.alignmentFile)) {
+        // A pipe (a FIFO, or a process substitution like <(...)) cannot be
+        // read a second time: it is held.
+        auto streamed = std::make_unique<StreamedFastaAlignment>();
+        streamed->readNamesAndLengths(lines, o.alignmentFile);
+        if (streamed->size() > 0) {
+            st.streamed = std::move(streamed);
+        }
+    } else {
+        st.alignment.readFasta(lines);
+    }
+    if (o.verbose >= 1) {
+        std::cout << "Alignment length and size: " << st.rows().getLength() << " " << st.rows().size()
+                  << std::endl;
+    }
+}
+
 // ------------------------------------------------------ options checks
 
 // Ends the run at the first option word that the tool does not know.
@@ -721,10 +377,6 @@ void refuseStandardInputTwice(const RunOptions& o) {
     }
 }
 
-bool isAlignmentOutput(int id) {
-    return id == 9 || id == 10 || id == 11 || id == 13 || id == 14;
-}
-
 // --all converts records on their own: no alignment, no alignment step and
 // no output of an alignment's rows.
 void refuseAllWithAlignment(const RunOptions& o) {
@@ -738,14 +390,11 @@ void refuseAllWithAlignment(const RunOptions& o) {
         ERROR("--all cannot be combined with --collapse, --expand, --wc or --consensus, which work on an "
               "alignment.");
     }
-    if (isAlignmentOutput(o.outputFormat)) {
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output != nullptr && output->writesRows) {
         ERROR("--all cannot write output id " + std::to_string(o.outputFormat) +
               ", which writes the rows of an alignment; choose an output of one structure.");
     }
-}
-
-bool holdsRecords(int id) {
-    return id == 2 || id == 4 || id == 8 || id == 9;
 }
 
 // The reader of the input id or, for --if auto, the one the content asks
@@ -754,6 +403,7 @@ bool holdsRecords(int id) {
 Reader chooseReader(RunState& st, const std::string& text) {
     RunOptions& o = st.options;
     std::string what = "input id " + std::to_string(o.inputFormat);
+    const std::string refusedByAll = "--all reads the records of " + recordFormatsText() + ", not ";
     if (o.inputAuto) {
         const Detection detection = detectInputFormat(text);
         if (!isReadable(detection)) {
@@ -765,33 +415,31 @@ Reader chooseReader(RunState& st, const std::string& text) {
         what = detection.name;
         if (detection.kind == InputKind::alignedFasta) {
             if (o.all) {
-                ERROR("--all reads the records of bracket notation, CT, folding-program output or BPSEQ (ids 2, "
-                      "4, 8, 9), not " + what + ".");
+                ERROR(refusedByAll + what + ".");
             }
-            return readFastaAlignmentInput;
+            return alignedFastaReader();
         }
         o.inputFormat = detection.id;
-    } else if (o.inputFormat == 1) {
+    } else if (o.inputFormat == static_cast<int>(InputId::regions)) {
         const std::string hint = regionListHint(detectInputFormat(text));
         if (!hint.empty()) {
             std::cerr << hint << std::endl;
         }
     }
-    Reader read = findReader(o.inputFormat);
-    if (read == nullptr) {
+    const InputFormat* format = findInputFormat(o.inputFormat);
+    if (format == nullptr) {
         ERROR("Unknown input format id!");
     }
-    if (o.all && !holdsRecords(o.inputFormat)) {
-        ERROR("--all reads the records of bracket notation, CT, folding-program output or BPSEQ (ids 2, 4, 8, "
-              "9), not " + what + ".");
+    if (o.all && format->splitRecords == nullptr) {
+        ERROR(refusedByAll + what + ".");
     }
-    return read;
+    return format->read;
 }
 
 // With --all: returns in a child process, whose text is now one record's;
 // the parent converts no record itself and ends with the exit code.
 bool convertInChildren(RunState& st, std::string& text, int& exitCode) {
-    const std::vector<RecordText> records = splitRecords(st.options.inputFormat, text);
+    const std::vector<RecordText> records = findInputFormat(st.options.inputFormat)->splitRecords(text);
     if (records.empty()) {
         ERROR("The input holds no record to convert.");
     }
@@ -812,41 +460,12 @@ void helpOutput(std::ostream& os) {
           "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
           "minstemlength --wc 0|1"
        << '\n'
-       << "Input format ids (--if):\n"
-          "  1   region list: ' 1 )' start stop length energy (needs --length or -a)\n"
-          "  2   bracket notation (dot-bracket, WUSS) under an optional >name line\n"
-          "  3   plain score matrix; cells of at least -l become pairs\n"
-          "  4   connection table (CT)\n"
-          "  5   plain matrix, read only (empty structure)\n"
-          "  6   base-pair list: >name, sequence, $, pairs counted from 0\n"
-          "  8   folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)\n"
-          "  9   BPSEQ\n"
-          "  10  Stockholm (its rows become the alignment)\n"
-          "  auto  chosen from the content (--verbose 1 names it)\n"
-          "Output format ids (--of):\n"
-          "  1   region list\n"
-          "  2   >name and bracket line\n"
-          "  3   plain matrix\n"
-          "  4   connection table (CT)\n"
-          "  5   topology\n"
-          "  6   base-pair list\n"
-          "  7   bracket line\n"
-          "  8   --matrix values of every stem\n"
-          "  9   one CT per aligned sequence, helices grown\n"
-          "  10  sequence and bracket line per aligned sequence, gaps removed\n"
-          "  11  Stockholm with the structure as #=GC SS_cons\n"
-          "  12  sequence length\n"
-          "  13  as 10, in alignment columns\n"
-          "  14  one CT per aligned sequence, in alignment columns\n"
-          "  15  stem-length table\n"
-          "  16  MC-Sym script\n"
-          "  17  sequence line and bracket line\n"
-          "  18  PseudoViewer input\n"
-          "  19  BPSEQ\n"
-          "  20  >name, sequence and bracket line\n"
-          "  21  SVG drawing, radiate layout\n"
-          "  22  SVG arc diagram\n"
-          "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
+       << "Input format ids (--if):\n";
+    writeInputIdLines(os);
+    os << "  auto  chosen from the content (--verbose 1 names it)\n"
+          "Output format ids (--of):\n";
+    writeOutputIdLines(os);
+    os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
           "Every option and format: man ribomorph (doc/ribomorph.1)."
        << std::endl;
@@ -929,11 +548,11 @@ int runRibomorph(int argc, char** argv) {
 
     transform(st);
 
-    Writer write = findWriter(o.outputFormat);
-    if (write == nullptr) {
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output == nullptr) {
         ERROR("Unknown output format id!");
     }
-    write(st, std::cout);
+    output->write(st, std::cout);
     std::cout.flush();
     return 0;
 }

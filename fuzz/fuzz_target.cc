@@ -16,11 +16,13 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <span>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
 #include <vector>
 
+#include "consensus2/formattable.h"
 #include "consensus2/ribomorphRun.h"
 #include "fuzz_failure.h"
 
@@ -124,7 +126,9 @@ std::vector<std::string> wordsOf(const std::uint8_t* data, std::size_t size) {
 std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size, const fs::path& folder) {
     const std::string input = (folder / "input").string();
     const std::string seed = (folder / "seed.bracket").string();
-    const std::string outputId = std::to_string(1 + size % 19);
+    // Every output id of the format table, one after the other by size.
+    const std::span<const OutputFormat> outputs = outputFormats();
+    const std::string outputId = std::to_string(static_cast<int>(outputs[size % outputs.size()].id));
     switch (FUZZ_KIND) {
         case 0:
             writeFile(input, data, size);

@@ -507,7 +507,7 @@ void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const 
     writeCtSingle(os, stems, sequence);
 }
 
-void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                       const CompensationScorer& scorer) {
     const Vec<Vec<double>> consensus = generateMatrixFromStems(stems, alignment.getLength());
     for (unsigned int i = 0; i < alignment.size(); ++i) {
@@ -537,7 +537,7 @@ void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std:
     }
 }
 
-void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                             const CompensationScorer& /*scorer*/, int format, int gapRemoval, Notation notation) {
     const Vec<Vec<double>> consensus = generateMatrixFromStems(stems, alignment.getLength());
     // Bracket lines: all rows or nothing.

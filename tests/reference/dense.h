@@ -74,11 +74,11 @@ void removeNonMatching(Vec<Vec<double>>& matrix, const std::string& sequence);
 bool isNonConflictingPair(const Vec<Vec<double>>& matrix, int p, int q, double thresh);
 void writeIndividual(std::ostream& os, const Vec<Vec<double>>& consensus, const std::string& sequence,
                      const CompensationScorer& scorer);
-void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                       const CompensationScorer& scorer);
 void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std::string& sequence,
                            double thresh, int format, int gapRemoval, Notation notation = Notation::classic);
-void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const SequenceAlignment& alignment,
+void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                             const CompensationScorer& scorer, int format, int gapRemoval,
                             Notation notation = Notation::classic);
 

@@ -12,6 +12,9 @@
 #include "consensus2/otherformats.h"
 #include "consensus2/reporthelp.h"
 #include "consensus2/ribomorphRun.h"
+#include "consensus2/formattable.h"
+#include "consensus2/runstate.h"
+#include "consensus2/svgdrawing.h"
 #include "consensus2/stemhelp.h"
 #include "numerics/vectornumerics.h"
 #include "reference/dense.h"
@@ -34,6 +37,7 @@
 #define writeIndividualsNoGrow dense::writeIndividualsNoGrow
 
 #include "consensus2/ribomorphRun.cc"
+#include "consensus2/formattable.cc"
 
 int main(int argc, char** argv) {
     return ribomorphMain(argc, argv);

@@ -23,7 +23,7 @@ struct Read {
     std::string err;
 };
 
-std::vector<std::string> namesOf(const SequenceAlignment& ali) {
+std::vector<std::string> namesOf(const AlignmentRows& ali) {
     std::vector<std::string> out;
     for (unsigned i = 0; i < ali.size(); ++i) {
         out.push_back(ali.getName(i));
@@ -31,7 +31,7 @@ std::vector<std::string> namesOf(const SequenceAlignment& ali) {
     return out;
 }
 
-std::vector<std::string> rowsOf(const SequenceAlignment& ali) {
+std::vector<std::string> rowsOf(const AlignmentRows& ali) {
     std::vector<std::string> out;
     for (unsigned i = 0; i < ali.size(); ++i) {
         out.push_back(ali.getSequence(i));

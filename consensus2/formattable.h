@@ -1,0 +1,127 @@
+// The format table: one row per input and one per output format id, with
+// everything the driver knows of a format besides the code of its own
+// module: its name, usage line, reader or writer, record splitter, how
+// --if auto finds it and the flags that decide what a run may do with it.
+// The usage text, the --all checks, --if auto, the decision to read an
+// alignment row by row and the fuzz targets all come from here.
+#ifndef RIBOMORPH_FORMATTABLE_H
+#define RIBOMORPH_FORMATTABLE_H
+
+#include <istream>
+#include <ostream>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "formatdetect.h"
+#include "records.h"
+
+struct RunState;
+
+// The --if ids.
+enum class InputId : int {
+    regions = 1,
+    bracket = 2,
+    scoreMatrix = 3,
+    ct = 4,
+    plainMatrix = 5,
+    basePairList = 6,
+    folding = 8,
+    bpseq = 9,
+    stockholm = 10,
+};
+
+// The --of ids.
+enum class OutputId : int {
+    regions = 1,
+    namedBracket = 2,
+    matrix = 3,
+    ct = 4,
+    topology = 5,
+    basePairList = 6,
+    bracket = 7,
+    stemValues = 8,
+    rowCtGrown = 9,
+    rowBracketUngapped = 10,
+    stockholm = 11,
+    length = 12,
+    rowBracketAligned = 13,
+    rowCtAligned = 14,
+    stemLengthTable = 15,
+    mcSym = 16,
+    sequenceBracket = 17,
+    pseudoviewer = 18,
+    bpseq = 19,
+    foldingRecord = 20,
+    radiateDrawing = 21,
+    arcDiagram = 22,
+};
+
+// A reader fills the run state from the input; it also notes on standard
+// error the records the input holds after the one it converts.
+using Reader = void (*)(RunState&, std::istream&);
+// A writer only reads the run state.
+using Writer = void (*)(const RunState&, std::ostream&);
+// Cuts an input of several records into the text of each (for --all).
+using RecordSplitter = std::vector<RecordText> (*)(const std::string&);
+
+struct InputFormat {
+    InputId id;
+    const char* name;       // as lists in messages name it: "CT"
+    const char* fullName;   // as --if auto names it: "connection table, CT"
+    const char* usage;      // its line in the usage text
+    Reader read;
+    RecordSplitter splitRecords;  // null: one structure per input, no --all
+    // The answer of the content detection that means this format, and
+    // whether --if auto reads it then; a format the detection never names
+    // has InputKind::none and the reason in neverGuessed.
+    InputKind detectedAs;
+    bool guessed;
+    const char* neverGuessed;
+    // The reader reads or fills the alignment held in memory (Stockholm
+    // brings its own rows; the score matrix is rescaled by the alignment's
+    // gaps), so -a cannot be read row by row.
+    bool needsHeldAlignment;
+};
+
+struct OutputFormat {
+    OutputId id;
+    const char* usage;  // its line in the usage text
+    Writer write;
+    // Writes the rows of an alignment one after the other (no --all; the
+    // alignment may be read row by row).
+    bool writesRows;
+    // Writes the contact matrix: a score matrix read is kept as it is.
+    bool isMatrix;
+};
+
+std::span<const InputFormat> inputFormats();
+std::span<const OutputFormat> outputFormats();
+// The row of the id; null for an id the tool does not know.
+const InputFormat* findInputFormat(int id);
+const OutputFormat* findOutputFormat(int id);
+// The row the detection's answer names; null for answers that name none.
+const InputFormat* inputFormatDetectedAs(InputKind kind);
+
+// "CT (id 4)" and "connection table, CT (id 4)".
+std::string withId(const InputFormat& format);
+std::string fullNameWithId(const InputFormat& format);
+// "bracket notation, CT, folding-program output or BPSEQ (ids 2, 4, 8, 9)":
+// the formats whose records --all converts.
+std::string recordFormatsText();
+// "region list (id 1), ..., Stockholm (id 10)": the formats --if auto reads.
+std::string guessedFormatsText();
+
+// The lines of the usage text that list the ids.
+void writeInputIdLines(std::ostream& os);
+void writeOutputIdLines(std::ostream& os);
+
+// The reader --if auto takes for an aligned FASTA input, which has no id:
+// its rows become the alignment and the structure is empty.
+Reader alignedFastaReader();
+
+// The note on standard error for the alignments of a Stockholm file after
+// the first.
+void noteAlignmentsLeftOut(unsigned int count);
+
+#endif

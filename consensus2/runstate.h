@@ -1,0 +1,89 @@
+// The state of one conversion run: the option values as read and everything
+// the reader fills, the steps change and the writer reads.
+#ifndef RIBOMORPH_RUNSTATE_H
+#define RIBOMORPH_RUNSTATE_H
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tools2/GetArg.h"
+#include "../tools2/StringTools.h"
+#include "../tools2/Vec.h"
+#include "CompensationScorer.h"
+#include "SimpleSequenceAlignment.h"
+#include "Stem.h"
+#include "stemhelp.h"
+
+// Option values as read; row numbers are 0-based, -1 (or below) means off.
+struct RunOptions {
+    bool help = false;
+    std::string root = ".";
+    std::string commands;
+    std::string alignmentFile;
+    int collapse = -1;
+    double consensus = 0.0;
+    int expand = -1;
+    double gapFracAlpha = 1.0;
+    std::string inputFile;
+    int inputFormat = 1;
+    bool inputAuto = false;  // --if auto: the reader is chosen from the content
+    bool all = false;        // --all: every record of the input
+    double threshold = 0.5;
+    unsigned int length = 0;
+    std::string log;
+    bool logFromCommandFile = false;
+    std::string matrixFile;
+    int outputFormat = 1;
+    int offset = 0;
+    int stemLength = 3;
+    unsigned int stemMin = 1;
+    std::string subset;
+    unsigned int verbose = 0;
+    int wc = -1;
+    Notation notation = Notation::classic;  // of every bracket string written
+};
+
+// Everything one run works on, from the first option to the written result.
+struct RunState {
+    int argc = 0;
+    char** argv = nullptr;
+    ArgumentVector commandArgs;
+    RunOptions options;
+
+    Vec<Stem> structure;
+    std::string sequence;
+    unsigned int sequenceLength = 0;
+    Vec<Vec<double>> matrix;
+    Vec<Vec<double>> statisticsMatrix;
+    // The alignment held in memory: from -a, from an input that brings one,
+    // or the working sequence as its only row.
+    SimpleSequenceAlignment alignment;
+    // Instead of alignment, when the run only reads the rows in order (see
+    // streamsAlignment in the driver): the file is read again rather than
+    // held.
+    std::unique_ptr<StreamedFastaAlignment> streamed;
+    CompensationScorer scorer;
+    bool matrixMode = false;
+    bool gapFracRescaling = false;
+    Vec<unsigned int> subsetList;
+    // --subset as typed, built into subsetList once the length is known.
+    std::vector<IndexRange> subsetRanges;
+    std::string recordName;  // with --all: the name of the record converted
+    std::string_view inputText;  // the whole input (or record) being read
+
+    // The rows the writers read: the streamed file or the held alignment.
+    const AlignmentRows& rows() const {
+        if (streamed) {
+            return *streamed;
+        }
+        return alignment;
+    }
+};
+
+// The input's name in output headers: the record's name with --all, stdin
+// for standard input, else the base name of the input file.
+std::string inputName(const RunState& st);
+
+#endif

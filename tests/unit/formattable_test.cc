@@ -1,0 +1,143 @@
+// The format table against what is built from it and what must follow it:
+// the usage text, the messages that list ids, the detection's names and the
+// fuzz targets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "consensus2/formatdetect.h"
+#include "consensus2/formattable.h"
+#include "consensus2/ribomorphRun.h"
+
+namespace {
+
+std::string usageText() {
+    std::ostringstream os;
+    helpOutput(os);
+    return os.str();
+}
+
+// The ids of the usage lines "  N   text" between the two headings.
+std::set<int> idsListedUnder(const std::string& usage, const std::string& heading, const std::string& next) {
+    const std::size_t from = usage.find(heading);
+    const std::size_t to = usage.find(next, from);
+    std::istringstream lines(usage.substr(from, to - from));
+    std::set<int> ids;
+    std::string line;
+    const std::regex idLine("^  ([0-9]+) +\\S.*$");
+    while (std::getline(lines, line)) {
+        std::smatch m;
+        if (std::regex_match(line, m, idLine)) {
+            ids.insert(std::stoi(m[1]));
+        }
+    }
+    return ids;
+}
+
+TEST(FormatTable, IdsAreUniqueAndAscending) {
+    int last = 0;
+    for (const InputFormat& f : inputFormats()) {
+        EXPECT_GT(static_cast<int>(f.id), last);
+        last = static_cast<int>(f.id);
+        EXPECT_EQ(findInputFormat(last), &f);
+    }
+    last = 0;
+    for (const OutputFormat& f : outputFormats()) {
+        EXPECT_EQ(static_cast<int>(f.id), last + 1) << "output ids run without holes";
+        last = static_cast<int>(f.id);
+        EXPECT_EQ(findOutputFormat(last), &f);
+    }
+    EXPECT_EQ(findInputFormat(7), nullptr);
+    EXPECT_EQ(findOutputFormat(0), nullptr);
+    EXPECT_EQ(findOutputFormat(last + 1), nullptr);
+}
+
+TEST(FormatTable, UsageTextListsEveryRowWithItsLine) {
+    const std::string usage = usageText();
+    std::set<int> inputs;
+    for (const InputFormat& f : inputFormats()) {
+        inputs.insert(static_cast<int>(f.id));
+        std::string id = std::to_string(static_cast<int>(f.id));
+        id.resize(4, ' ');
+        EXPECT_NE(usage.find("\n  " + id + f.usage + "\n"), std::string::npos) << f.usage;
+    }
+    std::set<int> outputs;
+    for (const OutputFormat& f : outputFormats()) {
+        outputs.insert(static_cast<int>(f.id));
+        std::string id = std::to_string(static_cast<int>(f.id));
+        id.resize(4, ' ');
+        EXPECT_NE(usage.find("\n  " + id + f.usage + "\n"), std::string::npos) << f.usage;
+    }
+    EXPECT_EQ(idsListedUnder(usage, "Input format ids", "Output format ids"), inputs);
+    EXPECT_EQ(idsListedUnder(usage, "Output format ids", "--notation"), outputs);
+}
+
+TEST(FormatTable, EveryRowSaysHowAutoFindsIt) {
+    for (const InputFormat& f : inputFormats()) {
+        if (f.guessed) {
+            EXPECT_NE(f.detectedAs, InputKind::none) << f.name;
+            EXPECT_EQ(f.neverGuessed, nullptr) << f.name;
+            EXPECT_EQ(inputFormatDetectedAs(f.detectedAs), &f) << f.name;
+        } else {
+            ASSERT_NE(f.neverGuessed, nullptr) << f.name << " needs the reason --if auto never reads it";
+            EXPECT_STRNE(f.neverGuessed, "") << f.name;
+        }
+    }
+}
+
+// Scripts match these lists; they are built from the table.
+TEST(FormatTable, MessagesListTheRowsTheyAreAbout) {
+    EXPECT_EQ(recordFormatsText(), "bracket notation, CT, folding-program output or BPSEQ (ids 2, 4, 8, 9)");
+    EXPECT_EQ(guessedFormatsText(),
+              "region list (id 1), bracket notation (id 2), CT (id 4), folding-program output (id 8), BPSEQ (id 9), "
+              "Stockholm (id 10)");
+    EXPECT_EQ(detectInputFormat("1 G 73\n").name, "BPSEQ (id 9)");
+    EXPECT_EQ(detectInputFormat("  3 tRNA\n1 G 0 2 0 1\n2 C 1 3 0 2\n3 A 2 0 0 3\n").name,
+              "connection table, CT (id 4)");
+}
+
+// Only formats whose records --all converts have a splitter; every writer of
+// alignment rows is refused with --all and may read its rows streamed.
+TEST(FormatTable, FlagsOfTheRows) {
+    std::set<int> records;
+    for (const InputFormat& f : inputFormats()) {
+        if (f.splitRecords != nullptr) {
+            records.insert(static_cast<int>(f.id));
+        }
+    }
+    EXPECT_EQ(records, (std::set<int>{2, 4, 8, 9}));
+    std::set<int> rowWriters;
+    for (const OutputFormat& f : outputFormats()) {
+        ASSERT_NE(f.write, nullptr);
+        if (f.writesRows) {
+            rowWriters.insert(static_cast<int>(f.id));
+        }
+    }
+    EXPECT_EQ(rowWriters, (std::set<int>{9, 10, 11, 13, 14}));
+}
+
+// The fuzz build has a target per input id; it must follow the table.
+TEST(FormatTable, FuzzTargetsCoverEveryInputId) {
+    std::ifstream file(std::string(RIBOMORPH_SOURCE_DIR) + "/fuzz/CMakeLists.txt");
+    ASSERT_TRUE(file) << "fuzz/CMakeLists.txt";
+    const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(text, m, std::regex("set\\(FUZZ_READER_IDS ([0-9 ]+)\\)")));
+    std::istringstream words(m[1].str());
+    std::set<int> fuzzed;
+    for (int id; words >> id;) {
+        fuzzed.insert(id);
+    }
+    std::set<int> inputs;
+    for (const InputFormat& f : inputFormats()) {
+        inputs.insert(static_cast<int>(f.id));
+    }
+    EXPECT_EQ(fuzzed, inputs);
+}
+
+}  // namespace
