@@ -279,6 +279,178 @@ void growPartners(std::vector<int>& partner, const std::string& s, AllowedPairs&
     }
 }
 
+// Rows whose pairs go through stems (columns in two pairs, or a format the
+// per-row writers do not have). The bracket lines of every row are built
+// before the first is written, so that a row the notation cannot show
+// leaves no partial output; the CT blocks are written row by row.
+void writeRowsThroughStems(std::ostream& os, const SharedPairs& shared, const SequenceAlignment& alignment,
+                           int format, int gapRemoval, Notation notation) {
+    std::ostringstream lines;
+    std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        requireAlignedLength(alignment, i);
+        writeIndividualNoGrow(out, shared.cells, alignment.getSequence(i), format, gapRemoval, notation);
+    }
+    if (format == 2) {
+        os << lines.str();
+    }
+    os.flush();
+}
+
+// The pairs of one row that it can form, over its columns or (gapRemoval)
+// over its residues; pairs on a gap are never complementary. The buffers
+// are kept from row to row.
+struct RowPairs {
+    RowPairs(const SharedPairs& sharedPairs, int removeGaps)
+        : shared(sharedPairs), gapRemoval(removeGaps), pairs(sharedPairs.cells.size()),
+          mayCross(sharedPairs.cells.size()) {}
+
+    // Fills pairs and mayCross for the row; returns its letters (the
+    // residues when gapRemoval).
+    const std::string& of(const std::string& sequence) {
+        if (gapRemoval != 0) {
+            mapResidues(sequence, row, false);
+        }
+        // Without branches: which pairs a row forms is as good as random.
+        // The loop works on plain pointers and a local count: a store of a
+        // byte to mayCross could otherwise change any member, to be read
+        // again for every pair.
+        const bool residues = gapRemoval != 0;
+        const std::size_t cellCount = shared.cells.size();
+        const std::pair<int, int>* const cells = shared.cells.data();
+        const unsigned char* const cellCross = shared.mayCross.data();
+        const int* const residueOf = row.residueOf.data();
+        std::pair<int, int>* const rowPairs = pairs.data();
+        unsigned char* const rowCross = mayCross.data();
+        std::size_t count = 0;
+        for (std::size_t k = 0; k < cellCount; ++k) {
+            const std::pair<int, int>& cell = cells[k];
+            const bool forms = isComplementary(sequence[static_cast<std::size_t>(cell.first)],
+                                               sequence[static_cast<std::size_t>(cell.second)]);
+            rowPairs[count] = residues ? std::pair<int, int>(residueOf[static_cast<std::size_t>(cell.first)],
+                                                             residueOf[static_cast<std::size_t>(cell.second)])
+                                       : cell;
+            rowCross[count] = cellCross[k];
+            count += forms ? 1 : 0;
+        }
+        kept = count;
+        return residues ? row.residues : sequence;
+    }
+
+    const SharedPairs& shared;
+    const int gapRemoval;
+    ResidueMap row;
+    CellList pairs;
+    std::vector<unsigned char> mayCross;
+    std::size_t kept = 0;  // the pairs the row forms: the first kept of pairs
+};
+
+// Where a row may start helices that may cross: each such helix starts at a
+// pair flagged in mayCross whose outer neighbour the row does not form,
+// counted over the columns (the residues can only join such runs).
+struct CrossingStarts {
+    std::vector<std::size_t> flagged;
+    std::vector<long long> outer;  // the flagged pair's outer neighbour, -1 when none
+    // Two such starts are never neighbours on a run of the consensus, so
+    // no row has more of them than this bound.
+    std::size_t bound = 0;
+};
+
+CrossingStarts crossingStarts(const SharedPairs& shared) {
+    CrossingStarts starts;
+    long long lastStart = -2;
+    for (std::size_t k = 0; k < shared.cells.size(); ++k) {
+        const bool continues = k > 0 && shared.cells[k].first == shared.cells[k - 1].first + 1 &&
+                               shared.cells[k].second == shared.cells[k - 1].second - 1;
+        if (shared.mayCross[k] == 0) {
+            continue;
+        }
+        starts.flagged.push_back(k);
+        starts.outer.push_back(continues ? static_cast<long long>(k) - 1 : -1);
+        if (!continues || lastStart != static_cast<long long>(k) - 1) {
+            ++starts.bound;
+            lastStart = static_cast<long long>(k);
+        }
+    }
+    return starts;
+}
+
+// The helices that may cross that the row starts, counted up to just past
+// limit.
+std::size_t crossingStartsOfRow(const CrossingStarts& crossing, const SharedPairs& shared,
+                                const std::string& sequence, std::size_t limit) {
+    auto forms = [&](std::size_t k) {
+        return isComplementary(sequence[static_cast<std::size_t>(shared.cells[k].first)],
+                               sequence[static_cast<std::size_t>(shared.cells[k].second)]);
+    };
+    std::size_t starts = 0;
+    for (std::size_t f = 0; f < crossing.flagged.size() && starts <= limit; ++f) {
+        if (forms(crossing.flagged[f]) &&
+            (crossing.outer[f] < 0 || !forms(static_cast<std::size_t>(crossing.outer[f])))) {
+            ++starts;
+        }
+    }
+    return starts;
+}
+
+// A row the notation cannot show leaves no output at all: every row is
+// tried before the first is written. Only two things can fail: a row
+// without residues, and a row with more helices that may cross than the
+// notation has letters or pages for. Other rows need not be built for the
+// test.
+void tryBracketRows(const SequenceAlignment& alignment, RowPairs& rows, std::string& bracket, Notation notation) {
+    const SharedPairs& shared = rows.shared;
+    const int gapRemoval = rows.gapRemoval;
+    const std::size_t limit = notation == Notation::classic ? 26 : static_cast<std::size_t>(bracketPageCount(notation));
+    const CrossingStarts crossing = crossingStarts(shared);
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        requireAlignedLength(alignment, i);
+        const bool mayBeEmpty = gapRemoval != 0 ? !rowHasResidue(alignment, i) : alignment.getLength() == 0;
+        if (!mayBeEmpty && crossing.bound <= limit) {
+            continue;
+        }
+        const std::string& sequence = alignment.getSequence(i);
+        const std::size_t starts = crossingStartsOfRow(crossing, shared, sequence, limit);
+        const bool empty = gapRemoval != 0 ? std::all_of(sequence.begin(), sequence.end(), isGap) : sequence.empty();
+        if (starts > limit || empty) {
+            const std::string& s = rows.of(sequence);
+            disjointPairBrackets(bracket, rows.pairs.data(), rows.mayCross.data(), rows.kept, s.size(), notation);
+        }
+    }
+}
+
+// The sequence and bracket lines of every row, once all were tried.
+void writeBracketRows(std::ostream& os, const SequenceAlignment& alignment, RowPairs& rows, std::string& bracket,
+                      Notation notation) {
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        const std::string& s = rows.of(alignment.getSequence(i));
+        disjointPairBrackets(bracket, rows.pairs.data(), rows.mayCross.data(), rows.kept, s.size(), notation);
+        os.write(s.data(), static_cast<std::streamsize>(s.size()));
+        os.put('\n');
+        os.write(bracket.data(), static_cast<std::streamsize>(bracket.size()));
+        os.put('\n');
+    }
+}
+
+// A CT block per row.
+void writeCtRows(std::ostream& os, const SequenceAlignment& alignment, RowPairs& rows) {
+    std::vector<int> partner;
+    std::unique_ptr<CtTable> table;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        requireAlignedLength(alignment, i);
+        const std::string& s = rows.of(alignment.getSequence(i));
+        if (!table || table->length() != s.size()) {
+            table = std::make_unique<CtTable>(s.size());
+        }
+        partner.assign(s.size(), -1);
+        for (std::size_t k = 0; k < rows.kept; ++k) {
+            partner[static_cast<std::size_t>(rows.pairs[k].first)] = rows.pairs[k].second;
+            partner[static_cast<std::size_t>(rows.pairs[k].second)] = rows.pairs[k].first;
+        }
+        table->write(os, s, partner.data());
+    }
+}
+
 }  // namespace
 
 void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
@@ -338,124 +510,16 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Alig
                             const CompensationScorer& /*scorer*/, int format, int gapRemoval, Notation notation) {
     const SharedPairs shared = sharePairs(cellsFromStems(stems, alignment.getLength()), alignment.getLength());
     if (!shared.disjoint || (format != 2 && format != 4)) {
-        // The bracket lines of every row are built before the first is
-        // written, so that a row the notation cannot show leaves no partial
-        // output; the CT blocks are written row by row.
-        std::ostringstream lines;
-        std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
-        for (unsigned int i = 0; i < alignment.size(); ++i) {
-            requireAlignedLength(alignment, i);
-            writeIndividualNoGrow(out, shared.cells, alignment.getSequence(i), format, gapRemoval, notation);
-        }
-        if (format == 2) {
-            os << lines.str();
-        }
-        os.flush();
+        writeRowsThroughStems(os, shared, alignment, format, gapRemoval, notation);
         return;
     }
-    ResidueMap row;
-    CellList pairs;
-    std::vector<unsigned char> mayCross;
-    std::string bracket;
-    std::vector<int> partner;
-    std::unique_ptr<CtTable> table;
-    // The pairs of one row that it can form, over its columns or (gapRemoval)
-    // over its residues; pairs on a gap are never complementary.
-    std::size_t kept = 0;  // the pairs the row forms: the first kept of pairs
-    pairs.resize(shared.cells.size());
-    mayCross.resize(shared.cells.size());
-    auto rowPairs = [&](const std::string& sequence) -> const std::string& {
-        if (gapRemoval != 0) {
-            mapResidues(sequence, row, false);
-        }
-        // Without branches: which pairs a row forms is as good as random.
-        kept = 0;
-        for (std::size_t k = 0; k < shared.cells.size(); ++k) {
-            const std::pair<int, int>& cell = shared.cells[k];
-            const bool forms = isComplementary(sequence[static_cast<std::size_t>(cell.first)],
-                                               sequence[static_cast<std::size_t>(cell.second)]);
-            pairs[kept] = gapRemoval != 0 ? std::pair<int, int>(row.residueOf[static_cast<std::size_t>(cell.first)],
-                                                                row.residueOf[static_cast<std::size_t>(cell.second)])
-                                          : cell;
-            mayCross[kept] = shared.mayCross[k];
-            kept += forms ? 1 : 0;
-        }
-        return gapRemoval != 0 ? row.residues : sequence;
-    };
+    RowPairs rows(shared, gapRemoval);
     if (format == 2) {
-        // A row the notation cannot show leaves no output at all: every row
-        // is tried before the first is written. Only two things can fail:
-        // a row without residues, and a row with more helices that may cross
-        // than the notation has letters or pages for (each such helix starts
-        // at a pair flagged in mayCross whose outer neighbour the row does
-        // not form, counted over the columns: the residues can only join
-        // such runs). Other rows need not be built for the test.
-        const std::size_t limit = notation == Notation::classic ? 26 : static_cast<std::size_t>(bracketPageCount(notation));
-        std::vector<std::size_t> flagged;
-        std::vector<long long> outer;  // the flagged pair's outer neighbour, -1 when none
-        // Two such starts are never neighbours on a run of the consensus, so
-        // no row has more of them than this bound.
-        std::size_t bound = 0;
-        long long lastStart = -2;
-        for (std::size_t k = 0; k < shared.cells.size(); ++k) {
-            const bool continues = k > 0 && shared.cells[k].first == shared.cells[k - 1].first + 1 &&
-                                   shared.cells[k].second == shared.cells[k - 1].second - 1;
-            if (shared.mayCross[k] == 0) {
-                continue;
-            }
-            flagged.push_back(k);
-            outer.push_back(continues ? static_cast<long long>(k) - 1 : -1);
-            if (!continues || lastStart != static_cast<long long>(k) - 1) {
-                ++bound;
-                lastStart = static_cast<long long>(k);
-            }
-        }
-        for (unsigned int i = 0; i < alignment.size(); ++i) {
-            requireAlignedLength(alignment, i);
-            const bool mayBeEmpty = gapRemoval != 0 ? !rowHasResidue(alignment, i) : alignment.getLength() == 0;
-            if (!mayBeEmpty && bound <= limit) {
-                continue;
-            }
-            const std::string& sequence = alignment.getSequence(i);
-            auto forms = [&](std::size_t k) {
-                return isComplementary(sequence[static_cast<std::size_t>(shared.cells[k].first)],
-                                       sequence[static_cast<std::size_t>(shared.cells[k].second)]);
-            };
-            std::size_t starts = 0;
-            for (std::size_t f = 0; f < flagged.size() && starts <= limit; ++f) {
-                if (forms(flagged[f]) && (outer[f] < 0 || !forms(static_cast<std::size_t>(outer[f])))) {
-                    ++starts;
-                }
-            }
-            const bool empty = gapRemoval != 0 ? std::all_of(sequence.begin(), sequence.end(), isGap) : sequence.empty();
-            if (starts > limit || empty) {
-                const std::string& s = rowPairs(sequence);
-                disjointPairBrackets(bracket, pairs.data(), mayCross.data(), kept, s.size(), notation);
-            }
-        }
-        for (unsigned int i = 0; i < alignment.size(); ++i) {
-            const std::string& s = rowPairs(alignment.getSequence(i));
-            disjointPairBrackets(bracket, pairs.data(), mayCross.data(), kept, s.size(), notation);
-            os.write(s.data(), static_cast<std::streamsize>(s.size()));
-            os.put('\n');
-            os.write(bracket.data(), static_cast<std::streamsize>(bracket.size()));
-            os.put('\n');
-        }
-        os.flush();
-        return;
-    }
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        requireAlignedLength(alignment, i);
-        const std::string& s = rowPairs(alignment.getSequence(i));
-        if (!table || table->length() != s.size()) {
-            table = std::make_unique<CtTable>(s.size());
-        }
-        partner.assign(s.size(), -1);
-        for (std::size_t k = 0; k < kept; ++k) {
-            partner[static_cast<std::size_t>(pairs[k].first)] = pairs[k].second;
-            partner[static_cast<std::size_t>(pairs[k].second)] = pairs[k].first;
-        }
-        table->write(os, s, partner.data());
+        std::string bracket;
+        tryBracketRows(alignment, rows, bracket, notation);
+        writeBracketRows(os, alignment, rows, bracket, notation);
+    } else {
+        writeCtRows(os, alignment, rows);
     }
     os.flush();
 }

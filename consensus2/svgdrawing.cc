@@ -328,12 +328,10 @@ void ladderPoints(const Helix& h, std::vector<Point>& points) {
     }
 }
 
-// Shapes the loop of helix h once its inner helices are laid out: places
-// them on its sides, searches for free room when the subtree is small
-// enough, and records the local points of its loop bases, the subtree's
-// points (when small) and its extent.
-void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
-    Helix& h = tree.helices[index];
+// Counts the bases of h, its loop and everything inside (the inner helices
+// are laid out already); true when the loop is to be searched for free room:
+// the subtree is small enough and every inner helix kept its points.
+bool sizeSubtree(const LoopTree& tree, Helix& h) {
     h.size = static_cast<std::size_t>(2 * h.pairs);
     bool allCached = true;
     for (const LoopElement& e : h.loop) {
@@ -344,8 +342,12 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
             allCached = allCached && !tree.helices[e.helix].cached.empty();
         }
     }
-    const bool search = allCached && h.size <= kRadiateCheckedSize;
+    return allCached && h.size <= kRadiateCheckedSize;
+}
 
+// The empty corners of the loop before any search: none, but for a hairpin
+// without unpaired bases, which gets one to make a triangle.
+std::vector<int> firstGaps(const Helix& h) {
     std::vector<int> gaps(h.loop.size() + 1, 0);
     std::size_t corners = 2;
     for (const LoopElement& e : h.loop) {
@@ -354,47 +356,69 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
     if (corners < 3) {
         gaps[0] = static_cast<int>(3 - corners);  // a hairpin without unpaired bases: a triangle
     }
-    LoopShape shape = shapeLoop(h, gaps);
-    if (search) {
-        std::vector<std::vector<Point>> elementPoints(h.loop.size() + 1);
-        ladderPoints(h, elementPoints[0]);
-        const std::size_t extraBound = 2 * h.size + 20;
-        std::size_t extra = 0;
-        for (int round = 0; round < 400; ++round) {
-            for (std::size_t e = 0; e < h.loop.size(); ++e) {
-                std::vector<Point>& points = elementPoints[e + 1];
-                points.clear();
-                if (h.loop[e].position >= 0) {
-                    points.push_back(shape.corners[shape.cornerOf[e]]);
-                } else {
-                    const Placement p = sidePlacement(shape, shape.cornerOf[e]);
-                    for (const Point& q : tree.helices[h.loop[e].helix].cached) {
-                        points.push_back(place(p, q));
-                    }
-                }
+    return gaps;
+}
+
+// The points of each loop element on the loop as shaped (its base, or the
+// kept points of its inner helix placed on its side), after the closing
+// helix's ladder at elementPoints[0].
+void placeElementPoints(const LoopTree& tree, const Helix& h, const LoopShape& shape,
+                        std::vector<std::vector<Point>>& elementPoints) {
+    for (std::size_t e = 0; e < h.loop.size(); ++e) {
+        std::vector<Point>& points = elementPoints[e + 1];
+        points.clear();
+        if (h.loop[e].position >= 0) {
+            points.push_back(shape.corners[shape.cornerOf[e]]);
+        } else {
+            const Placement p = sidePlacement(shape, shape.cornerOf[e]);
+            for (const Point& q : tree.helices[h.loop[e].helix].cached) {
+                points.push_back(place(p, q));
             }
-            const auto crowded = crowdedElements(elementPoints);
-            if (crowded.empty() || extra >= extraBound) {
-                break;
-            }
-            // One more empty corner right after each of two crowded elements,
-            // so that both ways round the loop between them grow; at most one
-            // per gap and round.
-            const std::size_t ring = h.loop.size() + 1;
-            std::vector<bool> widened(ring, false);
-            for (const auto& [a, b] : crowded) {
-                for (const std::size_t gap : {a, b}) {
-                    if (!widened[gap]) {
-                        widened[gap] = true;
-                        ++gaps[gap];
-                        ++extra;
-                    }
-                }
-            }
-            shape = shapeLoop(h, gaps);
         }
     }
+}
 
+// One more empty corner right after each of two crowded elements, so that
+// both ways round the loop between them grow; at most one per gap and round.
+// Adds the corners made to extra.
+void widenCrowded(const std::vector<std::pair<std::size_t, std::size_t>>& crowded, std::vector<int>& gaps,
+                  std::size_t& extra) {
+    std::vector<bool> widened(gaps.size(), false);
+    for (const auto& [a, b] : crowded) {
+        for (const std::size_t gap : {a, b}) {
+            if (!widened[gap]) {
+                widened[gap] = true;
+                ++gaps[gap];
+                ++extra;
+            }
+        }
+    }
+}
+
+// The search for free room: empty corners are added between crowded
+// elements and the loop shaped anew until no two elements crowd each other,
+// or the corners added reach a bound that keeps the search linear.
+void searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps, LoopShape& shape) {
+    std::vector<std::vector<Point>> elementPoints(h.loop.size() + 1);
+    ladderPoints(h, elementPoints[0]);
+    const std::size_t extraBound = 2 * h.size + 20;
+    std::size_t extra = 0;
+    for (int round = 0; round < 400; ++round) {
+        placeElementPoints(tree, h, shape, elementPoints);
+        const auto crowded = crowdedElements(elementPoints);
+        if (crowded.empty() || extra >= extraBound) {
+            break;
+        }
+        widenCrowded(crowded, gaps, extra);
+        shape = shapeLoop(h, gaps);
+    }
+}
+
+// The loop's bases on their corners, its inner helices on their sides, and
+// the empty corners after the closing 5' base and after each element as
+// bends; then the ladder of h itself.
+void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<int>& gaps,
+               std::vector<Point>& local) {
     for (std::size_t e = 0; e < h.loop.size(); ++e) {
         if (h.loop[e].position >= 0) {
             local[static_cast<std::size_t>(h.loop[e].position)] = shape.corners[shape.cornerOf[e]];
@@ -420,9 +444,13 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
         local[static_cast<std::size_t>(h.first + k)] = {-0.5 * kBaseSpacing, y};
         local[static_cast<std::size_t>(h.last - k)] = {0.5 * kBaseSpacing, y};
     }
+}
 
-    // The extent, from the subtree's points where they are kept, else from
-    // the extents of the inner helices (their corners placed).
+// The extent of h's subtree, from the subtree's points where they are kept
+// (search), else from the extents of the inner helices (their corners
+// placed); the inner helices' points are let go, and h keeps its own when
+// searched.
+void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, bool search) {
     std::vector<Point> points;
     ladderPoints(h, points);
     std::vector<Point> corners4;
@@ -461,6 +489,22 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
     if (search) {
         h.cached = std::move(points);
     }
+}
+
+// Shapes the loop of helix h once its inner helices are laid out: places
+// them on its sides, searches for free room when the subtree is small
+// enough, and records the local points of its loop bases, the subtree's
+// points (when small) and its extent.
+void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
+    Helix& h = tree.helices[index];
+    const bool search = sizeSubtree(tree, h);
+    std::vector<int> gaps = firstGaps(h);
+    LoopShape shape = shapeLoop(h, gaps);
+    if (search) {
+        searchFreeRoom(tree, h, gaps, shape);
+    }
+    placeLoop(tree, h, shape, gaps, local);
+    measureSubtree(tree, h, local, search);
 }
 
 }  // namespace
@@ -620,16 +664,14 @@ const char* const kRadiateStyle =
     "\ncircle.base{fill:#fff;stroke:#1f3a93;stroke-width:1.5}"
     "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle;dominant-baseline:central}\n";
 
-}  // namespace
+// A number label beside a base: the base's index and where the number goes.
+using NumberLabel = std::pair<std::size_t, Point>;
 
-std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
-                       const std::vector<BackboneBend>& bends, const std::string& sequence,
-                       const std::string& name) {
+// Number labels beside every tenth base, away from its neighbours (below
+// the line for the bases of the exterior line).
+std::vector<NumberLabel> numberLabels(const std::vector<Point>& layout) {
     const std::size_t n = layout.size();
-    const double unit = kRadiatePixelsPerUnit;
-    // Number labels beside every tenth base, away from its neighbours (below
-    // the line for the bases of the exterior line).
-    std::vector<std::pair<std::size_t, Point>> labels;
+    std::vector<NumberLabel> labels;
     for (std::size_t k = 9; k < n; k += 10) {
         const Point before = layout[k == 0 ? 0 : k - 1];
         const Point after = layout[k + 1 < n ? k + 1 : k];
@@ -643,86 +685,102 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
         }
         labels.emplace_back(k, layout[k] + (1.2 * kBaseSpacing) * normal);
     }
-    double minX = 0, maxX = 0, minY = 0, maxY = 0;
-    bool first = true;
-    auto extend = [&](Point p) {
-        if (first) {
-            minX = maxX = p.x;
-            minY = maxY = p.y;
-            first = false;
-        }
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    };
-    for (const Point& p : layout) {
-        extend(p);
-    }
-    for (const auto& label : labels) {
-        extend(label.second);
-    }
-    for (const BackboneBend& b : bends) {
-        extend(b.corner);
-    }
-    const double pad = 20.0;
-    const double width = (maxX - minX) * unit + 2 * pad;
-    const double height = (maxY - minY) * unit + 2 * pad;
-    auto px = [&](const Point& p) { return Point{(p.x - minX) * unit + pad, (maxY - p.y) * unit + pad}; };
+    return labels;
+}
 
-    SvgText out(200 * n + 1024);
-    openSvg(out, width, height, name, kRadiateStyle);
-    if (n > 0) {
-        // Along the chain, through the empty corners of the loops.
-        out << "<path class=\"backbone\" d=\"M";
-        std::size_t bend = 0;
-        for (std::size_t k = 0; k < n; ++k) {
-            const Point p = px(layout[k]);
-            if (k > 0) {
-                out << 'L';
-            }
-            out.fixed1(p.x) << ' ';
-            out.fixed1(p.y);
-            for (; bend < bends.size() && bends[bend].after <= static_cast<long long>(k); ++bend) {
-                const Point c = px(bends[bend].corner);
-                out << 'L';
-                out.fixed1(c.x) << ' ';
-                out.fixed1(c.y);
-            }
+// The picture's frame: the extent of everything drawn, in drawing units,
+// and the way from drawing units (y up) to pixels (y down) inside a margin.
+class RadiateFrame {
+public:
+    RadiateFrame(const std::vector<Point>& layout, const std::vector<NumberLabel>& labels,
+                 const std::vector<BackboneBend>& bends) {
+        for (const Point& p : layout) {
+            extend(p);
         }
-        out << "\"/>\n";
-    }
-    out << "<g id=\"pairs\">\n";
-    for (const DrawnPair& pair : pairs) {
-        const Point a = px(layout[static_cast<std::size_t>(pair.first)]);
-        const Point b = px(layout[static_cast<std::size_t>(pair.second)]);
-        const Point d = b - a;
-        const double dist = length(d);
-        if (pair.page == 0) {
-            // A short rung between the letters.
-            const double cut = dist > 1e-9 ? std::min(0.3 * unit, 0.45 * dist) / dist : 0.0;
-            const Point from = a + cut * d;
-            const Point to = b - cut * d;
-            out << "<line class=\"pair\" x1=\"";
-            out.fixed1(from.x) << "\" y1=\"";
-            out.fixed1(from.y) << "\" x2=\"";
-            out.fixed1(to.x) << "\" y2=\"";
-            out.fixed1(to.y) << "\"/>\n";
-        } else {
-            // A bow to the side of the pair.
-            const Point control = 0.5 * (a + b) + 0.25 * perp(d);
-            out << "<path class=\"pair pk\" d=\"M";
-            out.fixed1(a.x) << ' ';
-            out.fixed1(a.y) << 'Q';
-            out.fixed1(control.x) << ' ';
-            out.fixed1(control.y) << ' ';
-            out.fixed1(b.x) << ' ';
-            out.fixed1(b.y) << "\"/>\n";
+        for (const auto& label : labels) {
+            extend(label.second);
+        }
+        for (const BackboneBend& b : bends) {
+            extend(b.corner);
         }
     }
-    out << "</g>\n<g id=\"bases\">\n";
-    for (std::size_t k = 0; k < n; ++k) {
-        const Point p = px(layout[k]);
+    double width() const { return (maxX_ - minX_) * kUnit + 2 * kPad; }
+    double height() const { return (maxY_ - minY_) * kUnit + 2 * kPad; }
+    Point px(const Point& p) const { return Point{(p.x - minX_) * kUnit + kPad, (maxY_ - p.y) * kUnit + kPad}; }
+
+private:
+    static constexpr double kUnit = kRadiatePixelsPerUnit;
+    static constexpr double kPad = 20.0;
+
+    void extend(Point p) {
+        if (first_) {
+            minX_ = maxX_ = p.x;
+            minY_ = maxY_ = p.y;
+            first_ = false;
+        }
+        minX_ = std::min(minX_, p.x);
+        maxX_ = std::max(maxX_, p.x);
+        minY_ = std::min(minY_, p.y);
+        maxY_ = std::max(maxY_, p.y);
+    }
+
+    double minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;
+    bool first_ = true;
+};
+
+// Along the chain, through the empty corners of the loops.
+void writeBackbone(SvgText& out, const std::vector<Point>& layout, const std::vector<BackboneBend>& bends,
+                   const RadiateFrame& frame) {
+    out << "<path class=\"backbone\" d=\"M";
+    std::size_t bend = 0;
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const Point p = frame.px(layout[k]);
+        if (k > 0) {
+            out << 'L';
+        }
+        out.fixed1(p.x) << ' ';
+        out.fixed1(p.y);
+        for (; bend < bends.size() && bends[bend].after <= static_cast<long long>(k); ++bend) {
+            const Point c = frame.px(bends[bend].corner);
+            out << 'L';
+            out.fixed1(c.x) << ' ';
+            out.fixed1(c.y);
+        }
+    }
+    out << "\"/>\n";
+}
+
+// A nested pair: a short rung between the letters a and b (in pixels).
+void writeRung(SvgText& out, Point a, Point b) {
+    const Point d = b - a;
+    const double dist = length(d);
+    const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
+    const Point from = a + cut * d;
+    const Point to = b - cut * d;
+    out << "<line class=\"pair\" x1=\"";
+    out.fixed1(from.x) << "\" y1=\"";
+    out.fixed1(from.y) << "\" x2=\"";
+    out.fixed1(to.x) << "\" y2=\"";
+    out.fixed1(to.y) << "\"/>\n";
+}
+
+// A pseudoknotted pair: a bow to the side of the pair from a to b (in pixels).
+void writeBow(SvgText& out, Point a, Point b) {
+    const Point control = 0.5 * (a + b) + 0.25 * perp(b - a);
+    out << "<path class=\"pair pk\" d=\"M";
+    out.fixed1(a.x) << ' ';
+    out.fixed1(a.y) << 'Q';
+    out.fixed1(control.x) << ' ';
+    out.fixed1(control.y) << ' ';
+    out.fixed1(b.x) << ' ';
+    out.fixed1(b.y) << "\"/>\n";
+}
+
+// The bases as letters of the sequence, or as circles when there is none.
+void writeBases(SvgText& out, const std::vector<Point>& layout, const std::string& sequence,
+                const RadiateFrame& frame) {
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const Point p = frame.px(layout[k]);
         if (sequence.empty()) {
             out << "<circle class=\"base\" cx=\"";
             out.fixed1(p.x) << "\" cy=\"";
@@ -736,9 +794,37 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
             out << "</text>\n";
         }
     }
+}
+
+}  // namespace
+
+std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
+                       const std::vector<BackboneBend>& bends, const std::string& sequence,
+                       const std::string& name) {
+    const std::size_t n = layout.size();
+    const std::vector<NumberLabel> labels = numberLabels(layout);
+    const RadiateFrame frame(layout, labels, bends);
+
+    SvgText out(200 * n + 1024);
+    openSvg(out, frame.width(), frame.height(), name, kRadiateStyle);
+    if (n > 0) {
+        writeBackbone(out, layout, bends, frame);
+    }
+    out << "<g id=\"pairs\">\n";
+    for (const DrawnPair& pair : pairs) {
+        const Point a = frame.px(layout[static_cast<std::size_t>(pair.first)]);
+        const Point b = frame.px(layout[static_cast<std::size_t>(pair.second)]);
+        if (pair.page == 0) {
+            writeRung(out, a, b);
+        } else {
+            writeBow(out, a, b);
+        }
+    }
+    out << "</g>\n<g id=\"bases\">\n";
+    writeBases(out, layout, sequence, frame);
     out << "</g>\n<g id=\"numbers\">\n";
     for (const auto& [k, at] : labels) {
-        const Point p = px(at);
+        const Point p = frame.px(at);
         out << "<text class=\"number\" x=\"";
         out.fixed1(p.x) << "\" y=\"";
         out.fixed1(p.y) << "\">";
