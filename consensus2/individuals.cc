@@ -283,7 +283,7 @@ void growPartners(std::vector<int>& partner, const std::string& s, AllowedPairs&
 // per-row writers do not have). The bracket lines of every row are built
 // before the first is written, so that a row the notation cannot show
 // leaves no partial output; the CT blocks are written row by row.
-void writeRowsThroughStems(std::ostream& os, const SharedPairs& shared, const SequenceAlignment& alignment,
+void writeRowsThroughStems(std::ostream& os, const SharedPairs& shared, const AlignmentRows& alignment,
                            int format, int gapRemoval, Notation notation) {
     std::ostringstream lines;
     std::ostream& out = format == 2 ? static_cast<std::ostream&>(lines) : os;
@@ -398,7 +398,7 @@ std::size_t crossingStartsOfRow(const CrossingStarts& crossing, const SharedPair
 // without residues, and a row with more helices that may cross than the
 // notation has letters or pages for. Other rows need not be built for the
 // test.
-void tryBracketRows(const SequenceAlignment& alignment, RowPairs& rows, std::string& bracket, Notation notation) {
+void tryBracketRows(const AlignmentRows& alignment, RowPairs& rows, std::string& bracket, Notation notation) {
     const SharedPairs& shared = rows.shared;
     const int gapRemoval = rows.gapRemoval;
     const std::size_t limit = notation == Notation::classic ? 26 : static_cast<std::size_t>(bracketPageCount(notation));
@@ -420,7 +420,7 @@ void tryBracketRows(const SequenceAlignment& alignment, RowPairs& rows, std::str
 }
 
 // The sequence and bracket lines of every row, once all were tried.
-void writeBracketRows(std::ostream& os, const SequenceAlignment& alignment, RowPairs& rows, std::string& bracket,
+void writeBracketRows(std::ostream& os, const AlignmentRows& alignment, RowPairs& rows, std::string& bracket,
                       Notation notation) {
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         const std::string& s = rows.of(alignment.getSequence(i));
@@ -433,7 +433,7 @@ void writeBracketRows(std::ostream& os, const SequenceAlignment& alignment, RowP
 }
 
 // A CT block per row.
-void writeCtRows(std::ostream& os, const SequenceAlignment& alignment, RowPairs& rows) {
+void writeCtRows(std::ostream& os, const AlignmentRows& alignment, RowPairs& rows) {
     std::vector<int> partner;
     std::unique_ptr<CtTable> table;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
