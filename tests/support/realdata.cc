@@ -12,6 +12,10 @@ namespace realdata {
 
 namespace {
 
+fs::path below(const fs::path& folder, const std::string& relative) {
+    return (relative.empty() ? folder : folder / relative).lexically_normal();
+}
+
 bool environmentIs(const char* name, const std::string& value) {
     const char* set = std::getenv(name);
     return set != nullptr && value == set;
@@ -30,11 +34,11 @@ void failTest(const std::string& why) {
 }  // namespace
 
 fs::path copied(const std::string& relative) {
-    return (fs::path(RIBOMORPH_COPIED_DATA) / relative).lexically_normal();
+    return below(RIBOMORPH_COPIED_DATA, relative);
 }
 
 fs::path shared(const std::string& relative) {
-    return (fs::path(RIBOMORPH_SHARED_DATA) / relative).lexically_normal();
+    return below(RIBOMORPH_SHARED_DATA, relative);
 }
 
 fs::path requireShared(const std::string& relative) {
