@@ -2,12 +2,13 @@
 // real consumers: Infernal's cmbuild must build a model from each, using its
 // consensus structure, and Easel's esl-reformat must read each back, as
 // Stockholm and as aligned FASTA, to the same rows (and, in Stockholm, the
-// same consensus line). Inputs: every Rfam family of the shared data folder
-// and the pseudoknotted RNA STRAND entries. Skipped where the programs or the
-// data are missing (Debian package infernal).
+// same consensus line). Inputs: the Rfam families copied into tests/data, and
+// every Rfam family and the pseudoknotted RNA STRAND entries of the shared
+// data folder beside the clone. Skipped where the programs (Debian package
+// infernal) or the shared data are missing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -17,41 +18,11 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
-
-// The first of the places where a program may be found, or empty.
-std::string findProgram(const std::string& name, const std::vector<std::string>& extra) {
-    std::vector<std::string> places;
-    if (const char* path = std::getenv("PATH")) {
-        std::istringstream in(path);
-        for (std::string dir; std::getline(in, dir, ':');) {
-            places.push_back(dir + "/" + name);
-        }
-    }
-    places.insert(places.end(), extra.begin(), extra.end());
-    for (const std::string& place : places) {
-        std::error_code ec;
-        if (fs::is_regular_file(place, ec)) {
-            return place;
-        }
-    }
-    return std::string();
-}
-
-std::string cmbuild() {
-    return findProgram("cmbuild", {});
-}
-
-std::string eslReformat() {
-    // Debian ships Easel's tools among Infernal's examples.
-    return findProgram("esl-reformat", {"/usr/lib/x86_64-linux-gnu/infernal/examples/easel/miniapps/esl-reformat",
-                                        "/usr/lib/aarch64-linux-gnu/infernal/examples/easel/miniapps/esl-reformat"});
-}
 
 // Rows by name in order of first appearance, the pieces of every block
 // joined; the consensus structure under the name "#=GC SS_cons".
@@ -117,9 +88,16 @@ Rows withoutConsensus(Rows rows) {
     return result;
 }
 
+// The consumers, as installed.
+struct Consumers {
+    std::string cmbuild;
+    std::string eslReformat;
+};
+
 // Writes the Stockholm file of the run in the work folder and gives it to
 // the consumers.
-void checkConsumers(const fs::path& workDir, const std::vector<std::string>& inputArgs, const std::string& label) {
+void checkConsumers(const Consumers& consumers, const fs::path& workDir, const std::vector<std::string>& inputArgs,
+                    const std::string& label) {
     std::vector<std::string> args = inputArgs;
     args.insert(args.end(), {"--of", "11", "--notation", "wuss"});
     const RunResult written = runProgram(RIBOMORPH_BINARY, args, workDir);
@@ -129,26 +107,47 @@ void checkConsumers(const fs::path& workDir, const std::vector<std::string>& inp
     ASSERT_GE(ours.size(), 2u) << label;
     ASSERT_EQ(ours.back().first, "#=GC SS_cons") << label;
 
-    const RunResult built = runProgram(cmbuild(), {"-F", "model.cm", "out.sto"}, workDir);
+    const RunResult built = runProgram(consumers.cmbuild, {"-F", "model.cm", "out.sto"}, workDir);
     EXPECT_EQ(built.exitCode, 0) << label << ": cmbuild refused the file\n" << built.out << built.err;
 
-    const RunResult asStockholm = runProgram(eslReformat(), {"stockholm", "out.sto"}, workDir);
+    const RunResult asStockholm = runProgram(consumers.eslReformat, {"stockholm", "out.sto"}, workDir);
     ASSERT_EQ(asStockholm.exitCode, 0) << label << "\n" << asStockholm.err;
     EXPECT_EQ(stockholmRows(asStockholm.out), ours) << label;
 
-    const RunResult asFasta = runProgram(eslReformat(), {"afa", "out.sto"}, workDir);
+    const RunResult asFasta = runProgram(consumers.eslReformat, {"afa", "out.sto"}, workDir);
     ASSERT_EQ(asFasta.exitCode, 0) << label << "\n" << asFasta.err;
     EXPECT_EQ(fastaRows(asFasta.out), withoutConsensus(ours)) << label;
+}
+
+// Every Stockholm file of the folder.
+void checkEveryFamilyIn(const Consumers& consumers, const fs::path& workDir, const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".sto") {
+            files.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(files.empty()) << "no .sto file in " << folder;
+    std::sort(files.begin(), files.end());
+    for (const fs::path& file : files) {
+        checkConsumers(consumers, workDir, {"--if", "10", "-i", file.string()}, file.filename().string());
+    }
 }
 
 class InfernalConsumer : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (cmbuild().empty() || eslReformat().empty()) {
-            GTEST_SKIP() << "cmbuild or esl-reformat not installed (Debian package infernal)";
+        consumers_.cmbuild = realdata::requireTool("cmbuild", "infernal");
+        if (consumers_.cmbuild.empty()) {
+            return;
         }
-        if (!fs::exists(kShared)) {
-            GTEST_SKIP() << "no shared data at " << kShared;
+        // Debian ships Easel's tools among Infernal's examples.
+        consumers_.eslReformat =
+            realdata::requireTool("esl-reformat", "infernal",
+                                  {"/usr/lib/x86_64-linux-gnu/infernal/examples/easel/miniapps/esl-reformat",
+                                   "/usr/lib/aarch64-linux-gnu/infernal/examples/easel/miniapps/esl-reformat"});
+        if (consumers_.eslReformat.empty()) {
+            return;
         }
         workDir_ = makeTempFolder("ribomorph-infernal");
         ASSERT_FALSE(workDir_.empty());
@@ -158,32 +157,46 @@ protected:
             fs::remove_all(workDir_);
         }
     }
+    Consumers consumers_;
     fs::path workDir_;
 };
 
-TEST_F(InfernalConsumer, EveryRfamFamilyBuildsAModelAndReadsBack) {
-    std::vector<fs::path> files;
-    for (const auto& entry : fs::directory_iterator(kShared + "/rfam")) {
-        if (entry.path().extension() == ".sto") {
-            files.push_back(entry.path());
+// The data of the shared folder as well.
+class InfernalConsumerShared : public InfernalConsumer {
+protected:
+    void SetUp() override {
+        if (realdata::requireShared().empty()) {
+            return;
         }
+        InfernalConsumer::SetUp();
     }
-    ASSERT_FALSE(files.empty());
-    for (const fs::path& file : files) {
-        checkConsumers(workDir_, {"--if", "10", "-i", file.string()}, file.filename().string());
+};
+
+TEST_F(InfernalConsumer, EveryCopiedRfamFamilyBuildsAModelAndReadsBack) {
+    checkEveryFamilyIn(consumers_, workDir_, realdata::copied("rfam"));
+}
+
+TEST_F(InfernalConsumerShared, EveryRfamFamilyBuildsAModelAndReadsBack) {
+    const fs::path folder = realdata::requireShared("rfam");
+    if (!folder.empty()) {
+        checkEveryFamilyIn(consumers_, workDir_, folder);
     }
 }
 
 // Pseudoknotted entries, one row each; the 23S rRNA CRW_00492 needs several
 // letter pages. The file is copied so that the row is named after it alone.
-TEST_F(InfernalConsumer, PseudoknottedRnaStrandEntriesBuildAModelAndReadBack) {
+TEST_F(InfernalConsumerShared, PseudoknottedRnaStrandEntriesBuildAModelAndReadBack) {
+    const fs::path folder = realdata::requireShared("structures/rnastrand");
+    if (folder.empty()) {
+        return;
+    }
     for (const char* id : {"ASE_00001", "TMR_00007", "RFA_00632", "PDB_00005", "PDB_00018", "CRW_00110",
                            "CRW_00492"}) {
-        const fs::path source = kShared + "/structures/rnastrand/" + id + ".bpseq";
+        const fs::path source = folder / (std::string(id) + ".bpseq");
         ASSERT_TRUE(fs::exists(source)) << source;
         const std::string name = std::string(id) + ".bpseq";
         fs::copy_file(source, workDir_ / name, fs::copy_options::overwrite_existing);
-        checkConsumers(workDir_, {"--if", "9", "-i", name}, id);
+        checkConsumers(consumers_, workDir_, {"--if", "9", "-i", name}, id);
         // The written consensus line holds a letter page: the pseudoknot.
         const RunResult written =
             runProgram(RIBOMORPH_BINARY, {"--if", "9", "-i", name, "--of", "11", "--notation", "wuss"}, workDir_);

@@ -5,8 +5,8 @@
 // needs more letters or pages than the notation has, the run fails with the
 // notation's message and writes nothing. No bracket string the program writes
 // holds a character outside its notation's alphabet, whatever the structure.
-// Generated structures (seeded) and the real structures of the shared data
-// folder (skipped when it is absent).
+// Generated structures (seeded), the real structures copied into tests/data
+// and those of the shared data folder beside the clone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,14 +23,13 @@
 #include "consensus2/otherformats.h"
 #include "consensus2/stemhelp.h"
 #include "support/process.h"
+#include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 using PairSet = std::set<std::pair<int, int>>;
-
-const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
 
 const char* const kNotations[] = {"classic", "dotbracket", "wuss"};
 
@@ -235,60 +234,89 @@ std::vector<fs::path> filesIn(const fs::path& folder, const std::string& extensi
     return files;
 }
 
-TEST(NotationProperty, RnaStrandStructuresReadBack) {
-    const fs::path folder = kShared + "/structures/rnastrand";
-    if (!fs::exists(folder)) {
-        GTEST_SKIP() << "no shared data at " << folder;
-    }
-    const fs::path workDir = makeTempFolder("ribomorph-notation");
-    Tally tally;
-    for (const fs::path& file : filesIn(folder, ".bpseq")) {
-        std::ifstream in(file);
+// The pairs and the length of a real file, as the library's reader of its
+// input id finds them.
+struct Known {
+    PairSet pairs;
+    unsigned int length = 0;
+};
+
+Known readKnown(const fs::path& file, const std::string& inputId) {
+    std::ifstream in(file);
+    Known known;
+    if (inputId == "9") {
         std::string sequence;
         unsigned int further = 0;
-        const Vec<int> partners = readBpseq(in, sequence, further);
-        checkEveryNotation(workDir, {"--if", "9", "-i", file.string()}, pairsOfPartners(partners),
-                           static_cast<unsigned int>(sequence.size()), file.filename().string(), tally);
-    }
-    fs::remove_all(workDir);
-}
-
-TEST(NotationProperty, RfamConsensusStructuresReadBack) {
-    const fs::path folder = kShared + "/rfam";
-    if (!fs::exists(folder)) {
-        GTEST_SKIP() << "no shared data at " << folder;
-    }
-    const fs::path workDir = makeTempFolder("ribomorph-notation");
-    Tally tally;
-    for (const fs::path& file : filesIn(folder, ".sto")) {
-        std::ifstream in(file);
+        known.pairs = pairsOfPartners(readBpseq(in, sequence, further));
+        known.length = static_cast<unsigned int>(sequence.size());
+    } else if (inputId == "10") {
         SimpleSequenceAlignment alignment;
         unsigned int further = 0;
         const std::string ssCons = alignment.readStockholm(in, further);
         unsigned int classes = 0;
-        checkEveryNotation(workDir, {"--if", "10", "-i", file.string()}, pairsOfCells(secToCells(ssCons, classes)),
-                           alignment.getLength(), file.filename().string(), tally);
+        known.pairs = pairsOfCells(secToCells(ssCons, classes));
+        known.length = alignment.getLength();
+    } else {
+        Vec<Stem> stems;
+        std::string sequence;
+        if (inputId == "4") {
+            readCtSingle(in, stems, sequence, 1);
+        } else {
+            stems = StemTools::readRNAfold(in, sequence);
+        }
+        known.length = static_cast<unsigned int>(sequence.size());
+        known.pairs = pairsOfStems(stems, known.length);
+    }
+    return known;
+}
+
+// Every file of the folder with the extension, read with the input id,
+// written in every notation.
+void checkEveryFileIn(const fs::path& folder, const std::string& extension, const std::string& inputId) {
+    const std::vector<fs::path> files = filesIn(folder, extension);
+    ASSERT_FALSE(files.empty()) << "no " << extension << " file in " << folder;
+    const fs::path workDir = makeTempFolder("ribomorph-notation");
+    ASSERT_FALSE(workDir.empty());
+    Tally tally;
+    for (const fs::path& file : files) {
+        const Known known = readKnown(file, inputId);
+        checkEveryNotation(workDir, {"--if", inputId, "-i", file.string()}, known.pairs, known.length,
+                           file.filename().string(), tally);
     }
     fs::remove_all(workDir);
 }
 
-TEST(NotationProperty, GenomeStructuresReadBack) {
-    const fs::path folder = kShared + "/structures/long";
-    if (!fs::exists(folder)) {
-        GTEST_SKIP() << "no shared data at " << folder;
+TEST(NotationProperty, RfamConsensusCopiesReadBack) {
+    checkEveryFileIn(realdata::copied("rfam"), ".sto", "10");
+}
+
+TEST(NotationProperty, GenomeCopyReadsBack) {
+    checkEveryFileIn(realdata::copied("long"), ".ct", "4");
+}
+
+TEST(NotationProperty, RiboswitchCopyReadsBack) {
+    checkEveryFileIn(realdata::copied("probing"), ".db", "8");
+}
+
+TEST(NotationPropertyShared, RnaStrandStructuresReadBack) {
+    const fs::path folder = realdata::requireShared("structures/rnastrand");
+    if (!folder.empty()) {
+        checkEveryFileIn(folder, ".bpseq", "9");
     }
-    const fs::path workDir = makeTempFolder("ribomorph-notation");
-    Tally tally;
-    for (const fs::path& file : filesIn(folder, ".ct")) {
-        std::ifstream in(file);
-        Vec<Stem> stems;
-        std::string sequence;
-        readCtSingle(in, stems, sequence, 1);
-        const unsigned int n = static_cast<unsigned int>(sequence.size());
-        checkEveryNotation(workDir, {"--if", "4", "-i", file.string()}, pairsOfStems(stems, n), n,
-                           file.filename().string(), tally);
+}
+
+TEST(NotationPropertyShared, RfamConsensusStructuresReadBack) {
+    const fs::path folder = realdata::requireShared("rfam");
+    if (!folder.empty()) {
+        checkEveryFileIn(folder, ".sto", "10");
     }
-    fs::remove_all(workDir);
+}
+
+TEST(NotationPropertyShared, GenomeStructuresReadBack) {
+    const fs::path folder = realdata::requireShared("structures/long");
+    if (!folder.empty()) {
+        checkEveryFileIn(folder, ".ct", "4");
+    }
 }
 
 // Region lists hold any stems: overlapping, sharing positions, reversed,
@@ -365,10 +393,10 @@ TEST(NotationProperty, WrittenBracketStringsStayInTheirAlphabet) {
 }
 
 // The README shows this entry in the three notations.
-TEST(NotationProperty, ReadmeExampleOfTheThreeNotations) {
-    const fs::path file = kShared + "/structures/rnastrand/PDB_00005.bpseq";
-    if (!fs::exists(file)) {
-        GTEST_SKIP() << "no shared data at " << file;
+TEST(NotationPropertyShared, ReadmeExampleOfTheThreeNotations) {
+    const fs::path file = realdata::requireShared("structures/rnastrand/PDB_00005.bpseq");
+    if (file.empty()) {
+        return;
     }
     const fs::path workDir = makeTempFolder("ribomorph-notation");
     fs::copy_file(file, workDir / "PDB_00005.bpseq");

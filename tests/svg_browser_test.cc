@@ -1,12 +1,12 @@
 // The drawings (--of 21 and 22) opened in a real browser: headless Chromium
 // takes a screenshot of each, scaled into its window, which must differ from
 // the screenshot of an empty drawing of the same size (a drawing the browser
-// refuses or shows blank gives the empty one). The shipped examples, and a
-// few structures of the shared data folder up to a whole genome where it is
-// present. Skipped where Chromium is not installed (Debian package chromium).
+// refuses or shows blank gives the empty one). The shipped examples, a copied
+// Rfam structure, and from the shared data folder beside the clone a 23S rRNA
+// and a whole genome. Skipped where Chromium (Debian package chromium) or the
+// shared data are missing.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -15,32 +15,14 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-std::string chromium() {
-    std::vector<std::string> places;
-    if (const char* path = std::getenv("PATH")) {
-        std::istringstream in(path);
-        for (std::string dir; std::getline(in, dir, ':');) {
-            places.push_back(dir + "/chromium");
-        }
-    }
-    places.push_back("/usr/bin/chromium");
-    for (const std::string& place : places) {
-        std::error_code ec;
-        if (fs::is_regular_file(place, ec)) {
-            return place;
-        }
-    }
-    return std::string();
-}
 
 // The drawing with its width and height set to the window's, so that the
 // browser scales the whole picture (its view box) into the screenshot.
@@ -77,30 +59,15 @@ struct Drawing {
     std::vector<std::string> args;
 };
 
-TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
-    const std::string program = chromium();
+// Draws each, takes its screenshot and that of an empty drawing, a few
+// browsers at a time.
+void checkInBrowser(const std::vector<Drawing>& drawings) {
+    const std::string program = realdata::requireTool("chromium", "chromium", {"/usr/bin/chromium"});
     if (program.empty()) {
-        GTEST_SKIP() << "chromium not installed (Debian package chromium)";
+        return;
     }
     const fs::path workDir = makeTempFolder("ribomorph-browser");
     ASSERT_FALSE(workDir.empty());
-    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
-    std::vector<Drawing> drawings = {
-        {"trna-radiate", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "21"}},
-        {"trna-arcs", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "22"}},
-        {"pseudoknot-radiate", {"--if", "2", "-i", examples + "pseudoknot.bracket", "--of", "21"}},
-        {"pseudoknot-arcs", {"--if", "2", "-i", examples + "pseudoknot.bracket", "--of", "22"}},
-    };
-    const std::vector<Drawing> shared = {
-        {"srp-radiate", {"--if", "4", "-i", kShared + "/rfam/Plant_SRP.ct", "--of", "21"}},
-        {"rrna23s-radiate", {"--if", "9", "-i", kShared + "/structures/rnastrand/CRW_00492.bpseq", "--of", "21"}},
-        {"genome-arcs", {"--if", "4", "-i", kShared + "/structures/long/SARS-CoV-2_Huston2021.ct", "--of", "22"}},
-    };
-    for (const Drawing& d : shared) {
-        if (fs::exists(d.args[3])) {
-            drawings.push_back(d);
-        }
-    }
     for (const Drawing& d : drawings) {
         const RunResult drawn = runProgram(RIBOMORPH_BINARY, d.args, workDir);
         ASSERT_EQ(drawn.exitCode, 0) << d.name << "\n" << drawn.err;
@@ -111,7 +78,6 @@ TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
         << kHeight << "\"><rect x=\"0\" y=\"0\" width=\"" << kWidth << "\" height=\"" << kHeight
         << "\" fill=\"#fff\"/></svg>\n";
 
-    // A few browsers at a time.
     std::vector<std::string> names = {"empty"};
     for (const Drawing& d : drawings) {
         names.push_back(d.name);
@@ -133,6 +99,36 @@ TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
                                              << sizes[k] << " bytes against " << sizes[0] << ")";
     }
     fs::remove_all(workDir);
+}
+
+TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
+    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
+    const std::string rfam = realdata::copied("rfam").string() + "/";
+    checkInBrowser({
+        {"trna-radiate", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "21"}},
+        {"trna-arcs", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "22"}},
+        {"pseudoknot-radiate", {"--if", "2", "-i", examples + "pseudoknot.bracket", "--of", "21"}},
+        {"pseudoknot-arcs", {"--if", "2", "-i", examples + "pseudoknot.bracket", "--of", "22"}},
+        {"srp-radiate", {"--if", "4", "-i", rfam + "Plant_SRP.ct", "--of", "21"}},
+    });
+}
+
+// The 23S rRNA, with pseudoknots on several pages, and the arcs of a whole
+// genome. (The arcs of the copied genome model, nested and mostly short, are
+// too thin at the window's scale to tell from an empty page.)
+TEST(SvgInBrowserShared, EveryDrawingShowsMoreThanAnEmptyPage) {
+    const fs::path rrna = realdata::requireShared("structures/rnastrand/CRW_00492.bpseq");
+    if (rrna.empty()) {
+        return;
+    }
+    const fs::path genome = realdata::requireShared("structures/long/SARS-CoV-2_Huston2021.ct");
+    if (genome.empty()) {
+        return;
+    }
+    checkInBrowser({
+        {"rrna23s-radiate", {"--if", "9", "-i", rrna.string(), "--of", "21"}},
+        {"genome-arcs", {"--if", "4", "-i", genome.string(), "--of", "22"}},
+    });
 }
 
 }  // namespace

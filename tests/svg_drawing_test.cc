@@ -1,14 +1,14 @@
 // The drawings the program writes (--of 21 and 22) of every structure of the
-// shared data folder and of the shipped examples: well-formed XML (xmllint,
-// skipped where it is not installed), one base element per position, one
-// pair element per pair, the pseudoknotted ones those the dotbracket notation
-// puts on a later page, and in the radiate layout no two bases closer than a
+// shipped examples and of the real data, the copies in tests/data and the
+// shared data folder beside the clone: well-formed XML (xmllint, skipped
+// where it is not installed), one base element per position, one pair
+// element per pair, the pseudoknotted ones those the dotbracket notation puts
+// on a later page, and in the radiate layout no two bases closer than a
 // base's size.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -18,12 +18,11 @@
 
 #include "consensus2/svgdrawing.h"
 #include "support/process.h"
+#include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
 
 // A structure file and the input id it is read with.
 struct Input {
@@ -31,24 +30,24 @@ struct Input {
     std::string format;
 };
 
-// Every structure file: the Rfam families, RNA STRAND entries and genome
-// models of the shared folder, and the shipped examples.
-std::vector<Input> structureFiles() {
-    const std::map<std::string, std::string> formats = {{".ct", "4"},     {".bracket", "2"}, {".rnafold", "8"},
-                                                        {".bpseq", "9"},  {".dp", "8"},      {".dbn", "8"},
-                                                        {".sto", "10"}};
-    std::vector<fs::path> folders = {fs::path(RIBOMORPH_SOURCE_DIR) / "examples"};
-    for (const char* sub : {"rfam", "structures/rnastrand", "structures/long"}) {
-        folders.push_back(fs::path(kShared) / sub);
-    }
+// Every structure file of the folders, by its extension; the folders that
+// hold none are added to `empty`.
+std::vector<Input> structureFiles(const std::vector<fs::path>& folders, std::vector<fs::path>& empty) {
+    const std::map<std::string, std::string> formats = {{".ct", "4"},  {".bracket", "2"}, {".rnafold", "8"},
+                                                        {".bpseq", "9"}, {".dp", "8"},      {".dbn", "8"},
+                                                        {".db", "8"},  {".sto", "10"}};
     std::vector<Input> inputs;
     for (const fs::path& folder : folders) {
+        const std::size_t before = inputs.size();
         std::error_code ec;
         for (const auto& entry : fs::directory_iterator(folder, ec)) {
             const auto found = formats.find(entry.path().extension().string());
             if (found != formats.end()) {
                 inputs.push_back({entry.path(), found->second});
             }
+        }
+        if (inputs.size() == before) {
+            empty.push_back(folder);
         }
     }
     std::sort(inputs.begin(), inputs.end(), [](const Input& a, const Input& b) { return a.path < b.path; });
@@ -165,17 +164,8 @@ PairCount countBrackets(const std::string& line) {
     return count;
 }
 
-std::string xmllint() {
-    for (const char* place : {"/usr/bin/xmllint", "/usr/local/bin/xmllint", "/bin/xmllint"}) {
-        std::error_code ec;
-        if (fs::is_regular_file(place, ec)) {
-            return place;
-        }
-    }
-    return std::string();
-}
-
-// Every structure file drawn in both ways, once for all tests.
+// Every structure file of a set of folders drawn in both ways, once for all
+// tests of a suite.
 struct Drawn {
     Input input;
     std::string label;
@@ -184,36 +174,38 @@ struct Drawn {
     RunResult arcs;      // --of 22
 };
 
-class SvgDrawing : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        workDir_ = makeTempFolder("ribomorph-svg");
-        for (const Input& input : structureFiles()) {
-            auto run = [&input](std::vector<std::string> more) {
-                std::vector<std::string> args = {"--if", input.format, "-i", input.path.string()};
-                args.insert(args.end(), more.begin(), more.end());
-                return runProgram(RIBOMORPH_BINARY, args, workDir_);
-            };
-            drawn_.push_back({input, input.path.filename().string(), run({"--of", "7", "--notation", "dotbracket"}),
-                              run({"--of", "21"}), run({"--of", "22"})});
-        }
-    }
-    static void TearDownTestSuite() {
-        if (!workDir_.empty()) {
-            fs::remove_all(workDir_);
-        }
-        drawn_.clear();
-    }
-    static fs::path workDir_;
-    static std::vector<Drawn> drawn_;
+struct DrawnSet {
+    fs::path workDir;
+    std::vector<Drawn> drawn;
+    std::vector<fs::path> empty;  // folders without a structure file
 };
 
-fs::path SvgDrawing::workDir_;
-std::vector<Drawn> SvgDrawing::drawn_;
+DrawnSet drawEveryFileIn(const std::vector<fs::path>& folders) {
+    DrawnSet set;
+    set.workDir = makeTempFolder("ribomorph-svg");
+    for (const Input& input : structureFiles(folders, set.empty)) {
+        auto run = [&input, &set](std::vector<std::string> more) {
+            std::vector<std::string> args = {"--if", input.format, "-i", input.path.string()};
+            args.insert(args.end(), more.begin(), more.end());
+            return runProgram(RIBOMORPH_BINARY, args, set.workDir);
+        };
+        set.drawn.push_back({input, input.path.filename().string(), run({"--of", "7", "--notation", "dotbracket"}),
+                             run({"--of", "21"}), run({"--of", "22"})});
+    }
+    return set;
+}
 
-TEST_F(SvgDrawing, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
-    ASSERT_FALSE(drawn_.empty());
-    for (const Drawn& d : drawn_) {
+void removeSet(DrawnSet& set) {
+    if (!set.workDir.empty()) {
+        fs::remove_all(set.workDir);
+    }
+    set = DrawnSet();
+}
+
+void checkElements(const DrawnSet& set) {
+    ASSERT_TRUE(set.empty.empty()) << "no structure file in " << set.empty.front();
+    ASSERT_FALSE(set.drawn.empty());
+    for (const Drawn& d : set.drawn) {
         ASSERT_EQ(d.brackets.exitCode, 0) << d.label << "\n" << d.brackets.err;
         const PairCount expected = countBrackets(d.brackets.out.substr(0, d.brackets.out.find('\n')));
         for (const RunResult* drawing : {&d.radiate, &d.arcs}) {
@@ -232,27 +224,84 @@ TEST_F(SvgDrawing, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
     }
 }
 
-TEST_F(SvgDrawing, EveryDrawingIsWellFormedXml) {
-    const std::string lint = xmllint();
+void checkWellFormedXml(const DrawnSet& set) {
+    const std::string lint = realdata::requireTool("xmllint", "libxml2-utils");
     if (lint.empty()) {
-        GTEST_SKIP() << "xmllint not installed (Debian package libxml2-utils)";
+        return;
     }
-    ASSERT_FALSE(drawn_.empty());
+    ASSERT_TRUE(set.empty.empty()) << "no structure file in " << set.empty.front();
+    ASSERT_FALSE(set.drawn.empty());
     // One xmllint run over every drawing; it names the files it refuses.
     std::vector<std::string> args = {"--noout"};
-    for (const Drawn& d : drawn_) {
+    for (const Drawn& d : set.drawn) {
         for (const RunResult* drawing : {&d.radiate, &d.arcs}) {
-            // The folder in the name: examples and the shared data share file names.
+            // The folder in the name: the folders share file names.
             const std::string name = d.input.path.parent_path().filename().string() + "-" + d.label +
                                      (drawing == &d.radiate ? ".21.svg" : ".22.svg");
             ASSERT_EQ(drawing->exitCode, 0) << name << "\n" << drawing->err;
-            std::ofstream(workDir_ / name, std::ios::binary) << drawing->out;
+            std::ofstream(set.workDir / name, std::ios::binary) << drawing->out;
             args.push_back(name);
         }
     }
-    const RunResult checked = runProgram(lint, args, workDir_);
+    const RunResult checked = runProgram(lint, args, set.workDir);
     EXPECT_EQ(checked.exitCode, 0) << checked.err;
     EXPECT_EQ(checked.err, "");
+}
+
+// The shipped examples and the copies of real data.
+class SvgDrawing : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        set_ = drawEveryFileIn({fs::path(RIBOMORPH_SOURCE_DIR) / "examples", realdata::copied("rfam"),
+                                realdata::copied("long"), realdata::copied("probing")});
+    }
+    static void TearDownTestSuite() { removeSet(set_); }
+    static DrawnSet set_;
+};
+
+DrawnSet SvgDrawing::set_;
+
+// The Rfam families, RNA STRAND entries and genome models of the shared
+// folder.
+class SvgDrawingShared : public ::testing::Test {
+protected:
+    static std::vector<std::string> subfolders() { return {"rfam", "structures/rnastrand", "structures/long"}; }
+    static void SetUpTestSuite() {
+        std::vector<fs::path> folders;
+        for (const std::string& sub : subfolders()) {
+            folders.push_back(realdata::shared(sub));
+        }
+        if (fs::exists(realdata::shared())) {
+            set_ = drawEveryFileIn(folders);
+        }
+    }
+    static void TearDownTestSuite() { removeSet(set_); }
+    void SetUp() override {
+        for (const std::string& sub : subfolders()) {
+            if (realdata::requireShared(sub).empty()) {
+                return;
+            }
+        }
+    }
+    static DrawnSet set_;
+};
+
+DrawnSet SvgDrawingShared::set_;
+
+TEST_F(SvgDrawing, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
+    checkElements(set_);
+}
+
+TEST_F(SvgDrawing, EveryDrawingIsWellFormedXml) {
+    checkWellFormedXml(set_);
+}
+
+TEST_F(SvgDrawingShared, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
+    checkElements(set_);
+}
+
+TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {
+    checkWellFormedXml(set_);
 }
 
 }  // namespace

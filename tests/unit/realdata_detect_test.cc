@@ -1,10 +1,11 @@
-// --if auto on real files of other tools (the shared data folder beside the
-// clone, skipped when absent) and on the tool's own outputs.
+// --if auto on real files of other tools, the copies in tests/data and the
+// shared data folder beside the clone, and on the tool's own outputs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 
@@ -12,6 +13,7 @@
 #include "consensus2/otherformats.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
+#include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
@@ -19,33 +21,53 @@ using structfix::slurp;
 
 namespace {
 
-const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
-
-// The format each file extension of the shared folder holds.
+// The format each file extension of the real data holds. The SHAPE
+// reactivities (position, base or not, value) hold no structure: detection
+// must not take them for BPSEQ or a region list.
 const std::map<std::string, InputKind> kByExtension = {
     {".sto", InputKind::stockholm}, {".afa", InputKind::alignedFasta}, {".ct", InputKind::ct},
     {".bpseq", InputKind::bpseq},   {".dp", InputKind::folding},       {".rnafold", InputKind::folding},
-    {".bracket", InputKind::bracket},
+    {".db", InputKind::folding},    {".bracket", InputKind::bracket},  {".shape", InputKind::none},
+    {".shape_2rows", InputKind::none},
 };
 
-}  // namespace
-
-TEST(RealDataDetect, EverySharedFileGetsItsReader) {
-    if (!fs::exists(kShared)) {
-        GTEST_SKIP() << "no shared data at " << kShared;
-    }
-    std::size_t seen = 0;
-    for (const auto& entry : fs::recursive_directory_iterator(kShared)) {
-        const auto found = kByExtension.find(entry.path().extension().string());
+// Checks every file below the folder whose extension the table knows; gives
+// the extensions met.
+std::set<std::string> checkEveryFileBelow(const fs::path& folder) {
+    std::set<std::string> met;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        const std::string extension = entry.path().extension().string();
+        const auto found = kByExtension.find(extension);
         if (!entry.is_regular_file() || found == kByExtension.end()) {
             continue;
         }
-        ++seen;
+        met.insert(extension);
         const Detection d = detectInputFormat(slurp(entry.path().string()));
         EXPECT_EQ(static_cast<int>(d.kind), static_cast<int>(found->second)) << entry.path() << ": " << d.name
                                                                                << d.message;
     }
-    EXPECT_GT(seen, 0u);
+    return met;
+}
+
+}  // namespace
+
+TEST(RealDataDetect, EveryCopiedFileGetsItsReader) {
+    const std::set<std::string> met = checkEveryFileBelow(realdata::copied());
+    // The copies hold no BPSEQ file and no RNA STRAND dot-parens.
+    for (const auto& known : kByExtension) {
+        if (known.first != ".bpseq" && known.first != ".dp") {
+            EXPECT_EQ(met.count(known.first), 1u) << "no copied file " << known.first;
+        }
+    }
+}
+
+TEST(RealDataDetectShared, EverySharedFileGetsItsReader) {
+    const fs::path folder = realdata::requireShared();
+    if (folder.empty()) {
+        return;
+    }
+    const std::set<std::string> met = checkEveryFileBelow(folder);
+    EXPECT_EQ(met.size(), kByExtension.size());
 }
 
 TEST(RealDataDetect, OwnOutputsAreRecognised) {

@@ -1,7 +1,7 @@
-// Files of other tools from the shared real-data folder beside the clone
-// (../shared/data/rna): RNA STRAND entries read as BPSEQ, as dot-parens and
-// as CT must agree; Rfam Stockholm files must give the rows of their aligned
-// FASTA twins. Skipped when the folder is absent.
+// Files of other tools: Rfam Stockholm files must give the rows of their
+// aligned FASTA twins (the copies in tests/data, and every family of the
+// shared data folder beside the clone); RNA STRAND entries of the shared
+// folder read as BPSEQ, as dot-parens and as CT must agree.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,6 +15,7 @@
 #include "consensus2/otherformats.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
+#include "support/realdata.h"
 #include "tools2/StringTools.h"
 
 using structfix::pairsOf;
@@ -22,8 +23,6 @@ using structfix::pairsOf;
 using structfix::slurp;
 
 namespace {
-
-const std::string kShared = std::string(RIBOMORPH_SOURCE_DIR) + "/../shared/data/rna";
 
 std::string upper(std::string s) {
     upperCase(s);
@@ -44,11 +43,12 @@ const std::vector<StrandEntry> kStrand = {
 
 }  // namespace
 
-TEST(RealDataOtherFormats, RnaStrandBpseqDotParensAndCtAgree) {
-    const std::string dir = kShared + "/structures/rnastrand/";
-    if (!std::filesystem::exists(dir)) {
-        GTEST_SKIP() << "no shared data at " << dir;
+TEST(RealDataOtherFormatsShared, RnaStrandBpseqDotParensAndCtAgree) {
+    const std::filesystem::path folder = realdata::requireShared("structures/rnastrand");
+    if (folder.empty()) {
+        return;
     }
+    const std::string dir = folder.string() + "/";
     for (const StrandEntry& entry : kStrand) {
         SCOPED_TRACE(entry.id);
         structfix::CerrCapture quiet;
@@ -79,60 +79,96 @@ TEST(RealDataOtherFormats, RnaStrandBpseqDotParensAndCtAgree) {
     }
 }
 
-TEST(RealDataOtherFormats, RfamStockholmGivesTheRowsOfItsAlignedFasta) {
-    const std::string dir = kShared + "/rfam/";
-    if (!std::filesystem::exists(dir)) {
-        GTEST_SKIP() << "no shared data at " << dir;
+namespace {
+
+// Every WUSS pair of each family's consensus, pseudoknot letters included.
+const std::map<std::string, std::size_t> kConsensusPairs = {
+    {"tRNA", 21}, {"Vault", 19},          {"snR75", 0}, {"Plant_SRP", 123}, {"U1", 40},
+    {"U3", 59},   {"rnaseP-eubact", 453}, {"ssu", 462}, {"tRNA1415G", 28},  {"SSU_bacteria", 480},
+    {"tRNA-DF6280", 21}};
+
+// Reads the family's Stockholm file and checks it against its .sscons.txt
+// and its .afa: every Stockholm row is the aligned FASTA row of the same
+// index. Gives the rows of both.
+std::pair<unsigned int, unsigned int> checkStockholmAgainstTwins(const std::string& dir, const std::string& family) {
+    SCOPED_TRACE(family);
+    std::istringstream stoIn(slurp(dir + family + ".sto"));
+    SimpleSequenceAlignment fromSto;
+    unsigned int left = 99;
+    const std::string ssCons = fromSto.readStockholm(stoIn, left);
+    EXPECT_EQ(left, 0u);
+    EXPECT_EQ(ssCons, trimWhiteSpaceFromString(slurp(dir + family + ".sscons.txt")));
+    unsigned int classes = 0;
+    const CellList cells = secToCells(ssCons, classes);
+    if (kConsensusPairs.count(family) > 0) {
+        EXPECT_EQ(cells.size(), kConsensusPairs.at(family));
     }
+
+    std::istringstream afaIn(slurp(dir + family + ".afa"));
+    SimpleSequenceAlignment fromAfa;
+    fromAfa.readFasta(afaIn);
+    EXPECT_GT(fromSto.size(), 0u);
+    EXPECT_LE(fromSto.size(), fromAfa.size());
+    for (unsigned int k = 0; k < fromSto.size() && k < fromAfa.size(); ++k) {
+        if (fromSto.getName(k) != fromAfa.getName(k) || fromSto.getSequence(k) != fromAfa.getSequence(k)) {
+            ADD_FAILURE() << "row " << k << ": " << fromSto.getName(k) << " against " << fromAfa.getName(k);
+            break;
+        }
+    }
+    return {fromSto.size(), fromAfa.size()};
+}
+
+}  // namespace
+
+// The copies of the Stockholm files hold the first four rows of the
+// alignment, the copies of the aligned FASTA all of them (tRNA: the first 60).
+TEST(RealDataOtherFormats, RfamStockholmCopiesGiveTheFirstRowsOfTheirAlignedFasta) {
+    const std::string dir = realdata::copied("rfam").string() + "/";
+    const std::map<std::string, unsigned int> afaRowsOf = {{"tRNA", 60},      {"Vault", 75}, {"snR75", 62},
+                                                           {"Plant_SRP", 64}, {"U1", 100},   {"U3", 21}};
+    for (const auto& [family, rows] : afaRowsOf) {
+        const auto [stoRows, afaRows] = checkStockholmAgainstTwins(dir, family);
+        EXPECT_EQ(stoRows, 4u) << family;
+        EXPECT_EQ(afaRows, rows) << family;
+    }
+}
+
+TEST(RealDataOtherFormatsShared, RfamStockholmGivesTheRowsOfItsAlignedFasta) {
+    const std::filesystem::path folder = realdata::requireShared("rfam");
+    if (folder.empty()) {
+        return;
+    }
+    const std::string dir = folder.string() + "/";
     unsigned int families = 0;
-    for (const auto& file : std::filesystem::directory_iterator(dir)) {
+    for (const auto& file : std::filesystem::directory_iterator(folder)) {
         if (file.path().extension() != ".sto") {
             continue;
         }
         ++families;
-        const std::string base = file.path().stem().string();
-        SCOPED_TRACE(base);
-        std::istringstream stoIn(slurp(file.path().string()));
-        SimpleSequenceAlignment fromSto;
-        unsigned int left = 99;
-        const std::string ssCons = fromSto.readStockholm(stoIn, left);
-        EXPECT_EQ(left, 0u);
-        EXPECT_EQ(ssCons, trimWhiteSpaceFromString(slurp(dir + base + ".sscons.txt")));
-        // every WUSS pair of the consensus, pseudoknot letters included
-        const std::map<std::string, std::size_t> pairs = {
-            {"tRNA", 21},  {"Vault", 19},         {"snR75", 0}, {"Plant_SRP", 123},   {"U1", 40},
-            {"U3", 59},    {"rnaseP-eubact", 453}, {"ssu", 462}, {"tRNA1415G", 28}, {"SSU_bacteria", 480},
-            {"tRNA-DF6280", 21}};
-        unsigned int classes = 0;
-        const CellList cells = secToCells(ssCons, classes);
-        if (pairs.count(base) > 0) {
-            EXPECT_EQ(cells.size(), pairs.at(base));
-        }
-
-        std::istringstream afaIn(slurp(dir + base + ".afa"));
-        SimpleSequenceAlignment fromAfa;
-        fromAfa.readFasta(afaIn);
-        ASSERT_EQ(fromSto.size(), fromAfa.size());
-        for (unsigned int k = 0; k < fromSto.size(); ++k) {
-            ASSERT_EQ(fromSto.getName(k), fromAfa.getName(k)) << k;
-            ASSERT_EQ(fromSto.getSequence(k), fromAfa.getSequence(k)) << k;
-        }
+        const std::string family = file.path().stem().string();
+        const auto [stoRows, afaRows] = checkStockholmAgainstTwins(dir, family);
+        EXPECT_EQ(stoRows, afaRows) << family;
     }
-    EXPECT_GT(families, 0u);
+    EXPECT_EQ(families, kConsensusPairs.size());
 }
 
-TEST(RealDataOtherFormats, MultiAlignmentFileGivesItsFirstAlignmentAndCountsTheRest) {
-    const std::string multi = kShared + "/multi/4.sto";
-    if (!std::filesystem::exists(multi)) {
-        GTEST_SKIP() << "no shared data at " << multi;
+// Its first alignment is the shared folder's tRNA.sto, all 967 rows.
+TEST(RealDataOtherFormatsShared, MultiAlignmentFileGivesItsFirstAlignmentAndCountsTheRest) {
+    const std::filesystem::path multi = realdata::requireShared("multi/4.sto");
+    if (multi.empty()) {
+        return;
     }
-    std::istringstream in(slurp(multi));
+    const std::filesystem::path single = realdata::requireShared("rfam/tRNA.sto");
+    if (single.empty()) {
+        return;
+    }
+    std::istringstream in(slurp(multi.string()));
     SimpleSequenceAlignment first;
     unsigned int left = 0;
     first.readStockholm(in, left);
     EXPECT_EQ(left, 3u);
 
-    std::istringstream alone(slurp(kShared + "/rfam/tRNA.sto"));
+    std::istringstream alone(slurp(single.string()));
     SimpleSequenceAlignment tRna;
     unsigned int none = 99;
     tRna.readStockholm(alone, none);
