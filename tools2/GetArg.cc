@@ -46,6 +46,8 @@ void getArg(const char* name, std::string& value, int argc, char** argv,
             value = wordValue;
         }
     }
+    // fixed texts, these three messages and their second lines: scripts match
+    // them; the command-line cases pin them
     if (optionCount > 1) {
         std::cerr << "You have given too often the option \"" << name << "\"" << std::endl;
         ERROR("Too many options");
