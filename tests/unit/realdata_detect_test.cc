@@ -9,7 +9,7 @@
 #include <string>
 
 #include "consensus2/formatdetect.h"
-#include "consensus2/otherformats.h"
+#include "consensus2/bpseq.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
 
