@@ -133,11 +133,10 @@ struct Placement {
     int page;
 };
 
-// The placement of placeHelices on bare ends; crossesEarlier is computed
-// only when asked for, pages only when asked for (else every page is 0).
-std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool withCrossing, bool withPages) {
+// The helices longest first, helices of equal length in their order, none
+// placed yet (page -1 when pages are asked for, else page 0).
+std::vector<Placement> longestFirst(const std::vector<HelixEnds>& helices, bool withPages) {
     const std::size_t count = helices.size();
-    // Longest first; helices of equal length keep their order.
     std::vector<std::size_t> order(count);
     for (std::size_t k = 0; k < count; ++k) {
         order[k] = k;
@@ -149,43 +148,46 @@ std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool wit
     for (std::size_t k = 0; k < count; ++k) {
         placed[k] = Placement{order[k], false, withPages ? -1 : 0};
     }
-    if (!withCrossing && !withPages) {
-        return placed;
-    }
-    if (count <= kFewHelices) {
-        // Few helices (the crossing ones of one row, say): each is compared
-        // with every helix placed before it, and the pages those it crosses
-        // are on are closed to it.
-        static_assert(kMaxBracketPages < 32, "the pages fit a mask");
-        auto interleave = [](const HelixEnds& x, const HelixEnds& y) {
-            return x.start < x.stop && y.start < y.stop &&
-                   ((x.start < y.start && y.start < x.stop && x.stop < y.stop) ||
-                    (y.start < x.start && x.start < y.stop && y.stop < x.stop));
-        };
-        for (std::size_t k = 0; k < count; ++k) {
-            const HelixEnds& h = helices[placed[k].index];
-            std::uint32_t closed = 0;
-            for (std::size_t e = 0; e < k; ++e) {
-                if (interleave(h, helices[placed[e].index])) {
-                    placed[k].crossesEarlier = withCrossing;
-                    if (placed[e].page >= 0) {
-                        closed |= std::uint32_t(1) << placed[e].page;
-                    }
+    return placed;
+}
+
+// Few helices (the crossing ones of one row, say): each is compared with
+// every helix placed before it, and the pages those it crosses are on are
+// closed to it.
+void placeByComparison(const std::vector<HelixEnds>& helices, std::vector<Placement>& placed, bool withCrossing,
+                       bool withPages) {
+    static_assert(kMaxBracketPages < 32, "the pages fit a mask");
+    auto interleave = [](const HelixEnds& x, const HelixEnds& y) {
+        return x.start < x.stop && y.start < y.stop &&
+               ((x.start < y.start && y.start < x.stop && x.stop < y.stop) ||
+                (y.start < x.start && x.start < y.stop && y.stop < x.stop));
+    };
+    for (std::size_t k = 0; k < placed.size(); ++k) {
+        const HelixEnds& h = helices[placed[k].index];
+        std::uint32_t closed = 0;
+        for (std::size_t e = 0; e < k; ++e) {
+            if (interleave(h, helices[placed[e].index])) {
+                placed[k].crossesEarlier = withCrossing;
+                if (placed[e].page >= 0) {
+                    closed |= std::uint32_t(1) << placed[e].page;
                 }
-            }
-            if (withPages) {
-                int page = 0;
-                while (page < kMaxBracketPages && (closed >> page & 1u) != 0) {
-                    ++page;
-                }
-                placed[k].page = page < kMaxBracketPages ? page : -1;
             }
         }
-        return placed;
+        if (withPages) {
+            int page = 0;
+            while (page < kMaxBracketPages && (closed >> page & 1u) != 0) {
+                ++page;
+            }
+            placed[k].page = page < kMaxBracketPages ? page : -1;
+        }
     }
-    // Ranks of the starts and stops among all of them.
+}
+
+// The distinct starts and stops of the helices that can cross anything
+// (start below stop), in order: a position's rank is its index here.
+std::vector<long long> endCoordinates(const std::vector<HelixEnds>& helices) {
     std::vector<long long> coords;
-    coords.reserve(2 * count);
+    coords.reserve(2 * helices.size());
     for (const HelixEnds& h : helices) {
         if (h.start < h.stop) {
             coords.push_back(h.start);
@@ -194,6 +196,15 @@ std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool wit
     }
     std::sort(coords.begin(), coords.end());
     coords.erase(std::unique(coords.begin(), coords.end()), coords.end());
+    return coords;
+}
+
+// Many helices: each is looked up in a crossing index of all the helices
+// placed before it and in one index per page, opened when a helix first
+// needs that page.
+void placeByIndex(const std::vector<HelixEnds>& helices, std::vector<Placement>& placed, bool withCrossing,
+                  bool withPages) {
+    const std::vector<long long> coords = endCoordinates(helices);
     auto rank = [&](long long v) {
         return static_cast<int>(std::lower_bound(coords.begin(), coords.end(), v) - coords.begin());
     };
@@ -226,6 +237,20 @@ std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool wit
                 }
             }
         }
+    }
+}
+
+// The placement of placeHelices on bare ends; crossesEarlier is computed
+// only when asked for, pages only when asked for (else every page is 0).
+std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool withCrossing, bool withPages) {
+    std::vector<Placement> placed = longestFirst(helices, withPages);
+    if (!withCrossing && !withPages) {
+        return placed;
+    }
+    if (helices.size() <= kFewHelices) {
+        placeByComparison(helices, placed, withCrossing, withPages);
+    } else {
+        placeByIndex(helices, placed, withCrossing, withPages);
     }
     return placed;
 }
