@@ -1,10 +1,10 @@
-// SimpleSequenceAlignment: row access, column operations and the FASTA and
-// Stockholm readers.
+// SimpleSequenceAlignment: row access, column operations and the FASTA
+// reader (the Stockholm reader is in stockholm.cc); the FASTA records and
+// the alignment read from a file instead of held.
 #include "SimpleSequenceAlignment.h"
 
 #include <algorithm>
 #include <iostream>
-#include <map>
 #include <string_view>
 #include <vector>
 
@@ -283,73 +283,4 @@ unsigned int StreamedFastaAlignment::size() const {
 
 void StreamedFastaAlignment::upperCaseSequences() {
     upperCase_ = true;
-}
-
-bool isStockholmHeader(const std::string& line) {
-    return trimWhiteSpaceFromString(line) == "# STOCKHOLM 1.0";
-}
-
-std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned int& alignmentsLeft) {
-    LineSource lines(is);
-    return readStockholm(lines, alignmentsLeft);
-}
-
-std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned int& alignmentsLeft) {
-    clear();
-    alignmentsLeft = 0;
-    std::string_view line;
-    if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
-        ERROR("Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
-    }
-    std::string ssCons;
-    std::map<std::string, unsigned int> rowOf;
-    std::vector<std::string_view> words;
-    unsigned long lineNumber = 1;
-    while (lines.next(line)) {
-        ++lineNumber;
-        getWords(line, words);
-        if (words.empty()) {
-            continue;
-        }
-        if (words[0] == "//") {
-            break;
-        }
-        if (words[0] == "#=GC" && words.size() >= 3 && words[1] == "SS_cons") {
-            ssCons += words[2];
-            continue;
-        }
-        if (words[0][0] == '#') {
-            continue;  // other markup and comments
-        }
-        if (words.size() != 2) {
-            ERROR("Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
-                  trimWhiteSpaceFromString(std::string(line)) + "\".");
-        }
-        const std::string name(words[0]);
-        auto found = rowOf.find(name);
-        if (found == rowOf.end()) {
-            found = rowOf.emplace(name, size()).first;
-            addSequence("", name);
-        }
-        sequences[found->second] += words[1];
-    }
-    while (lines.next(line)) {
-        if (isStockholmHeader(std::string(line))) {
-            ++alignmentsLeft;
-        }
-    }
-    if (size() == 0) {
-        ERROR("The Stockholm alignment holds no sequence.");
-    }
-    for (unsigned int k = 1; k < size(); ++k) {
-        if (sequences[k].size() != sequences[0].size()) {
-            ERROR("Stockholm row " + names[k] + " has " + std::to_string(sequences[k].size()) +
-                  " columns, the first row " + std::to_string(sequences[0].size()) + ".");
-        }
-    }
-    if (!ssCons.empty() && ssCons.size() != sequences[0].size()) {
-        ERROR("Stockholm #=GC SS_cons has " + std::to_string(ssCons.size()) + " columns, the alignment " +
-              std::to_string(sequences[0].size()) + ".");
-    }
-    return ssCons;
 }

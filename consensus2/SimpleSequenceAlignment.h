@@ -1,5 +1,6 @@
 // SimpleSequenceAlignment: the alignment as plain strings, and its FASTA and
-// Stockholm readers.
+// Stockholm readers (the Stockholm reader is defined in stockholm.cc, with
+// the other parts of that format).
 #ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 #define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 
@@ -10,9 +11,6 @@
 #include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
-
-// Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
-bool isStockholmHeader(const std::string& line);
 
 // '>', '%' and '#' mark a name line of a FASTA alignment.
 bool isFastaNameMarker(char c);
@@ -60,9 +58,10 @@ public:
     // again).
     void readFasta(LineSource& lines);
     // Replaces the content with the rows of the first alignment of a
-    // Stockholm file: blocks joined, names in full, gap characters and case
-    // as in the file. Returns its #=GC SS_cons (empty when it has none);
-    // alignmentsLeft counts the alignments after the first.
+    // Stockholm file (defined in stockholm.cc): blocks joined, names in
+    // full, gap characters and case as in the file. Returns its #=GC
+    // SS_cons (empty when it has none); alignmentsLeft counts the
+    // alignments after the first.
     std::string readStockholm(std::istream& is, unsigned int& alignmentsLeft);
     std::string readStockholm(LineSource& lines, unsigned int& alignmentsLeft);
     void removeSequence(unsigned int index) override;

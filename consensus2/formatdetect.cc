@@ -1,6 +1,7 @@
 // Format detection: the first data line tells the tabular formats (region
-// list, CT, BPSEQ) and Stockholm apart; the first record of a FASTA-style or
-// folding-program file is split into sequence lines and structure lines.
+// list, CT, BPSEQ) and Stockholm apart by the content tests of their
+// modules; the first record of a FASTA-style or folding-program file is
+// split into sequence lines and structure lines.
 #include "formatdetect.h"
 
 #include <cctype>
@@ -9,11 +10,15 @@
 
 #include "../tools2/StringTools.h"
 #include "SimpleSequenceAlignment.h"
+#include "bpseq.h"
+#include "ctformat.h"
+#include "foldingoutput.h"
 #include "formattable.h"
+#include "regionlist.h"
+#include "stockholm.h"
 
 namespace {
 
-const std::string_view kBracketCharacters = ".-()[]{}<>,:_~";
 const std::string_view kPairCharacters = "()[]{}<>";
 
 // Reads the text one line at a time, without copies; a '\r' before the line
@@ -44,15 +49,6 @@ private:
     std::size_t pos_ = 0;
 };
 
-bool isBlank(std::string_view line) {
-    for (char c : line) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
-            return false;
-        }
-    }
-    return true;
-}
-
 bool isLetter(char c) {
     return std::isalpha(static_cast<unsigned char>(c)) != 0;
 }
@@ -61,65 +57,10 @@ bool contains(std::string_view set, char c) {
     return set.find(c) != std::string_view::npos;
 }
 
-// The text up to the first white space (a structure without its energy).
-std::string_view firstWord(std::string_view line) {
-    std::size_t start = 0;
-    while (start < line.size() && std::isspace(static_cast<unsigned char>(line[start]))) {
-        ++start;
-    }
-    std::size_t end = start;
-    while (end < line.size() && !std::isspace(static_cast<unsigned char>(line[end]))) {
-        ++end;
-    }
-    return line.substr(start, end - start);
-}
-
-bool isUnsignedNumber(std::string_view word) {
-    if (word.empty()) {
-        return false;
-    }
-    for (char c : word) {
-        if (c < '0' || c > '9') {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool isInteger(std::string_view word) {
-    if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
-        word.remove_prefix(1);
-    }
-    return isUnsignedNumber(word);
-}
-
 std::vector<std::string_view> wordsOf(std::string_view line) {
     std::vector<std::string_view> words;
     getWords(line, words);
     return words;
-}
-
-// " 1 )  5  20  4  -3.2" or "1)  5  20  4  -3.2": the region list.
-bool isRegionLine(const std::vector<std::string_view>& w) {
-    if (w.size() < 5) {
-        return false;
-    }
-    if (w[1] == ")") {
-        return isInteger(w[0]) && isInteger(w[2]) && isInteger(w[3]);
-    }
-    return w[0].size() >= 2 && w[0].back() == ')' && isInteger(w[0].substr(0, w[0].size() - 1)) &&
-           isInteger(w[1]) && isInteger(w[2]);
-}
-
-// "1 G 73": the first line of a BPSEQ table.
-bool isFirstBpseqLine(const std::vector<std::string_view>& w) {
-    return w.size() == 3 && w[0] == "1" && isUnsignedNumber(w[2]);
-}
-
-// "1 G 0 2 73 1": the first line of a CT table.
-bool isFirstCtLine(const std::vector<std::string_view>& w) {
-    return w.size() >= 6 && w[0] == "1" && isInteger(w[2]) && isInteger(w[3]) && isInteger(w[4]) &&
-           isInteger(w[5]);
 }
 
 // The start of a structure, as the folding-program reader sees it: a line
@@ -127,7 +68,7 @@ bool isFirstCtLine(const std::vector<std::string_view>& w) {
 // letter (an aligned row with gaps has letters and no pair character).
 bool startsStructure(std::string_view line) {
     const std::string_view word = firstWord(line);
-    if (word.empty() || word.data() != line.data() || !contains(kBracketCharacters, word[0])) {
+    if (word.empty() || word.data() != line.data() || !contains(kStructureStartCharacters, word[0])) {
         return false;
     }
     bool letters = false;
@@ -146,7 +87,7 @@ bool isLetterLedStructure(std::string_view line) {
     const std::string_view word = firstWord(line);
     bool pairs = false;
     for (char c : word) {
-        if (!isLetter(c) && !contains(kBracketCharacters, c)) {
+        if (!isLetter(c) && !contains(kStructureStartCharacters, c)) {
             return false;
         }
         pairs = pairs || contains(kPairCharacters, c);
@@ -191,7 +132,7 @@ std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
             cursor.rewind(before);
             break;
         }
-        if (isBlank(line)) {
+        if (isBlankLine(line)) {
             if (!named) {
                 break;
             }
@@ -295,7 +236,7 @@ Detection detectInputFormat(const std::string& text) {
     bool firstLine = true;
     bool found = false;
     while (!found && cursor.next(line)) {
-        if (isBlank(line)) {
+        if (isBlankLine(line)) {
             continue;
         }
         if (firstLine && isStockholmHeader(std::string(line))) {
@@ -321,7 +262,7 @@ Detection detectInputFormat(const std::string& text) {
         return classifyRecord(lines, true);
     }
     const std::vector<std::string_view> words = wordsOf(line);
-    if (isRegionLine(words)) {
+    if (isRegionListLine(words)) {
         return make(InputKind::regions);
     }
     if (isFirstBpseqLine(words)) {
@@ -330,7 +271,7 @@ Detection detectInputFormat(const std::string& text) {
     if (isUnsignedNumber(words[0])) {
         const std::size_t header = cursor.position();
         std::string_view next;
-        while (cursor.next(next) && isBlank(next)) {
+        while (cursor.next(next) && isBlankLine(next)) {
         }
         if (isFirstCtLine(wordsOf(next))) {
             return make(InputKind::ct);

@@ -9,13 +9,17 @@
 #include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "bpseq.h"
+#include "bracketreading.h"
+#include "ctformat.h"
+#include "foldingoutput.h"
 #include "individuals.h"
 #include "matrixhelp.h"
-#include "otherformats.h"
 #include "records.h"
 #include "reporthelp.h"
 #include "runstate.h"
 #include "stemhelp.h"
+#include "stockholm.h"
 #include "svgdrawing.h"
 
 namespace {

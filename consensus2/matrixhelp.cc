@@ -1,10 +1,14 @@
-// Matrix helpers: plain matrix reading and gap-fraction rescaling.
+// Plain and score matrices: reading and writing, stems from a matrix and
+// into it, gap-fraction rescaling.
 #include "matrixhelp.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
 #include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
+#include "stemhelp.h"
 
 Vec<Vec<double>> readPlainMatrix(std::istream& is) {
     Vec<Vec<double>> rows;
@@ -26,6 +30,90 @@ Vec<Vec<double>> readPlainMatrix(std::istream& is) {
         rows.push_back(std::move(row));
     }
     return rows;
+}
+
+void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
+    for (const Vec<double>& row : m) {
+        for (double value : row) {
+            os << value << " ";
+        }
+        os << '\n';
+    }
+    os.flush();
+}
+
+Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minStemLength,
+                                  double thresh, const std::string& s) {
+    Vec<Stem> stems;
+    const long long n = static_cast<long long>(mtx.size());
+    Stem run;
+    bool open = false;
+    std::string reversed2;  // the 3' strand, collected from its 3' end
+
+    auto closeRun = [&]() {
+        if (open) {
+            if (static_cast<unsigned long long>(run.getLength()) >= minStemLength) {
+                std::string sequence2(reversed2.rbegin(), reversed2.rend());
+                run.setSequence2(sequence2);
+                stems.push_back(run);
+            }
+            open = false;
+        }
+    };
+
+    for (long long d = 0; d <= 2 * n - 3; ++d) {
+        long long r = d < n ? 0 : d - n + 1;
+        for (; r < d - r; ++r) {
+            const long long c = d - r;
+            const Vec<double>& row = mtx[static_cast<std::size_t>(r)];
+            if (d >= n && static_cast<std::size_t>(c) >= row.size()) {
+                // fixed text: scripts match it; the unit tests pin it
+                ERROR("Internal error in line 147!");
+            }
+            const double score = row[static_cast<std::size_t>(c)];
+            if (score >= thresh) {
+                const bool letters = static_cast<std::size_t>(r) < s.size() && static_cast<std::size_t>(c) < s.size();
+                if (!open) {
+                    run.clear();
+                    run.setStart(static_cast<int>(r));
+                    run.setStop(static_cast<int>(c));
+                    run.setLength(1);
+                    reversed2.clear();
+                    std::string sequence1;
+                    if (letters) {
+                        sequence1.push_back(s[static_cast<std::size_t>(r)]);
+                        reversed2.push_back(s[static_cast<std::size_t>(c)]);
+                    }
+                    run.setSequence1(sequence1);
+                    open = true;
+                } else {
+                    run.setLength(run.getLength() + 1);
+                    if (letters) {
+                        run.setSequence1(run.getSequence1() + s[static_cast<std::size_t>(r)]);
+                        reversed2.push_back(s[static_cast<std::size_t>(c)]);
+                    }
+                }
+            } else {
+                closeRun();
+            }
+        }
+        closeRun();
+    }
+    std::sort(stems.begin(), stems.end());
+    return stems;
+}
+
+void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight) {
+    forEachStemPair(stem, static_cast<long long>(compMatrix.size()), OutOfRange::warnAndStop, [&](long long x, long long y) {
+        compMatrix[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += stemWeight;
+        compMatrix[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] += stemWeight;
+    });
+}
+
+void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight) {
+    for (const Stem& stem : referenceStems) {
+        addStemToMatrix(compMatrix, stem, stemWeight);
+    }
 }
 
 void gapFracRescale(Vec<Vec<double>>& matrix, const SequenceAlignment& ali, double alpha) {

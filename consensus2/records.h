@@ -1,10 +1,15 @@
-// Splits a structure input of several records into the text of each record,
-// for --all: light and never fatal, so that a faulty record is found (and
-// reported with its number) by the reader that converts it.
+// What the records of a structure input share: the text of one record, the
+// lines and the collecting of records that the per-format splitters for
+// --all build on, the dispatch to those splitters by input id, and the
+// notice of records left out of a conversion.
+//
+// The splitters are light and never fatal, so that a faulty record is found
+// (and reported with its number) by the reader that converts it.
 #ifndef RIBOMORPH_RECORDS_H
 #define RIBOMORPH_RECORDS_H
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct RecordText {
@@ -12,17 +17,34 @@ struct RecordText {
     std::string name;  // from its '>' line or CT header; empty when it has none
 };
 
+// The lines of a text as views that keep their line ends.
+std::vector<std::string_view> linesWithEnds(const std::string& text);
+
+// Collects records from lines given one after the other, each record
+// starting at a line the caller marks; lines before the first start go with
+// the first record, lines after the last one with the last.
+class RecordCollector {
+public:
+    explicit RecordCollector(std::vector<RecordText>& records) : records_(records) {}
+    void add(std::string_view line, bool starts, const std::string& name = "");
+    void finish();
+
+private:
+    std::vector<RecordText>& records_;
+    std::string current_;
+    std::string name_;
+    bool seen_ = false;
+};
+
 // The records of an input of id 2 (bracket notation), 4 (CT), 8 (folding
-// output) or 9 (BPSEQ), in file order; lines outside records (comments,
-// blank lines) go with a neighbouring record.
-// An input without any record gives no record; an id of another format
-// gives the whole text as one record.
+// output) or 9 (BPSEQ), in file order, from the splitter of that format;
+// lines outside records (comments, blank lines) go with a neighbouring
+// record. An input without any record gives no record; an id of another
+// format gives the whole text as one record.
 std::vector<RecordText> splitRecords(int inputId, const std::string& text);
 
-// The records of each format that holds several.
-std::vector<RecordText> splitBracketRecords(const std::string& text);
-std::vector<RecordText> splitCtRecords(const std::string& text);
-std::vector<RecordText> splitFoldingRecords(const std::string& text);
-std::vector<RecordText> splitBpseqRecords(const std::string& text);
+// The notice on standard error for records that were not converted; nothing
+// for a count of 0.
+void noteRecordsLeftOut(unsigned int count);
 
 #endif

@@ -1,72 +1,15 @@
-// Report and special-format writers.
+// Report and special-format writers: MC-Sym, PseudoViewer, the topology
+// string and the statistics reports.
 #include "reporthelp.h"
 
 #include <algorithm>
 #include <iostream>
-#include <map>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "RnaSecondaryStructure.h"
 #include "alignhelp.h"
 #include "stemhelp.h"
-
-// ======================================================== Stockholm
-
-std::string conformName(const std::string& name, int n) {
-    const std::size_t width = n > 0 ? static_cast<std::size_t>(n) : 0;
-    if (name.size() >= width) {
-        return name.substr(0, width);
-    }
-    return name + std::string(width - name.size(), ' ');
-}
-
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation) {
-    // Every row is checked and the consensus line built before the first
-    // byte is written.
-    std::vector<std::string> names;
-    std::size_t longest = 0;
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        const std::vector<std::string> words = getTokens(alignment.getName(i));
-        if (words.empty()) {
-            ERROR("writeStockholm: No sequence name specified!");
-        }
-        names.push_back(words[0]);
-        longest = std::max(longest, words[0].size());
-    }
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        requireAlignedLength(alignment, i);
-    }
-    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength(), notation);
-    // Names in full, the name column one blank wider than the longest name
-    // and never narrower than 20.
-    const int width = static_cast<int>(std::max<std::size_t>(19, longest));
-    // Stockholm readers such as cmbuild refuse a name that two rows share;
-    // the rows are not renamed.
-    std::map<std::string, unsigned int> firstRow;
-    for (unsigned int i = 0; i < names.size(); ++i) {
-        const auto found = firstRow.emplace(names[i], i);
-        if (!found.second) {
-            std::cerr << "Warning: rows " << found.first->second + 1 << " and " << i + 1
-                      << " of the Stockholm alignment share the name " << names[i]
-                      << "; Stockholm readers refuse duplicate names." << std::endl;
-        }
-    }
-    // Every check is done: the rows go out as they are.
-    os << "# STOCKHOLM 1.0\n";
-    std::string line;
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        line = conformName(names[i], width);
-        line += ' ';
-        os.write(line.data(), static_cast<std::streamsize>(line.size()));
-        const std::string& row = alignment.getSequence(i);
-        os.write(row.data(), static_cast<std::streamsize>(row.size()));
-        os.put('\n');
-    }
-    os << conformName("#=GC SS_cons", width) << ' ' << bracket << '\n' << "//\n";
-    os.flush();
-}
 
 // ========================================================== MC-Sym
 

@@ -1,6 +1,5 @@
-// Report and special-format writers: Stockholm with the consensus structure,
-// MC-Sym scripts, PseudoViewer input, the topology string and the two
-// statistics reports.
+// Report and special-format writers: MC-Sym scripts, PseudoViewer input, the
+// topology string and the two statistics reports.
 #ifndef RIBOMORPH_REPORTHELP_H
 #define RIBOMORPH_REPORTHELP_H
 
@@ -11,17 +10,6 @@
 #include "SequenceAlignment.h"
 #include "Stem.h"
 #include "stemhelp.h"
-
-// Exactly n characters: cut, or padded with blanks on the right.
-std::string conformName(const std::string& name, int n);
-// The rows under their full first name words (the name column as wide as the
-// longest name plus one blank, at least 20 characters) and the structure as
-// the #=GC SS_cons line in the notation. Rows of another length than the
-// first, a row without a name and a structure the notation cannot show end
-// the run before anything is written; a name two rows share is warned about
-// on standard error.
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation = Notation::classic);
 
 void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
 void writeMcSymBasePair(std::ostream& os, int i, int j);

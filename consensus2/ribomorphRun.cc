@@ -21,14 +21,15 @@
 #include "CompensationScorer.h"
 #include "alignhelp.h"
 #include "formatdetect.h"
+#include "formattable.h"
 #include "logfile.h"
 #include "matrixhelp.h"
 #include "optiontable.h"
-#include "formattable.h"
 #include "outputguard.h"
 #include "recordruns.h"
 #include "records.h"
 #include "stemhelp.h"
+#include "stockholm.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-// Text and number utilities: strict conversions, word splitting, index lists,
-// line reading and text clean-up.
+// Text and number utilities: strict conversions, word splitting and word
+// tests, index lists, line reading and text clean-up.
 #include "StringTools.h"
 
+#include <cctype>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -212,6 +214,59 @@ std::vector<std::string> getTokens(const std::string& text, const std::string& d
         result.emplace_back(text, start, std::string::npos);
     }
     return result;
+}
+
+std::string_view firstWord(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) {
+        ++start;
+    }
+    std::size_t end = start;
+    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) {
+        ++end;
+    }
+    return text.substr(start, end - start);
+}
+
+bool isUnsignedNumber(std::string_view word) {
+    if (word.empty()) {
+        return false;
+    }
+    for (char c : word) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool isInteger(std::string_view word) {
+    if (!word.empty() && (word[0] == '-' || word[0] == '+')) {
+        word.remove_prefix(1);
+    }
+    return isUnsignedNumber(word);
+}
+
+bool parseUnsignedLong(std::string_view word, unsigned long& value) {
+    const char* end = word.data() + word.size();
+    auto [ptr, ec] = std::from_chars(word.data(), end, value);
+    return ec == std::errc() && ptr == end && !word.empty();
+}
+
+bool isBlankLine(std::string_view line) {
+    for (char c : line) {
+        if (!std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string trimEnd(std::string text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+        text.pop_back();
+    }
+    return text;
 }
 
 namespace {

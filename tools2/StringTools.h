@@ -1,6 +1,6 @@
 // Text and number utilities and the shared character constants: strict
-// number conversion, word splitting, index-list parsing, line reading and
-// text clean-up.
+// number conversion, word splitting and word tests, index-list parsing, line
+// reading and text clean-up.
 #ifndef RIBOMORPH_STRINGTOOLS_H
 #define RIBOMORPH_STRINGTOOLS_H
 
@@ -52,6 +52,22 @@ void getWords(std::string_view text, std::vector<std::string_view>& words);
 // Pieces cut at every delimiter character; empty pieces between delimiters
 // are kept, a delimiter at the very end gives no empty last piece.
 std::vector<std::string> getTokens(const std::string& text, const std::string& delimiters);
+
+// Small tests on the words and lines of structure files, shared by their
+// readers, record splitters and content tests.
+// The first word of the text (a view into it); empty when there is none.
+std::string_view firstWord(std::string_view text);
+// A non-empty run of the digits 0 to 9.
+bool isUnsignedNumber(std::string_view word);
+// isUnsignedNumber after an optional sign '-' or '+'.
+bool isInteger(std::string_view word);
+// The whole word as an unsigned decimal number that fits an unsigned long;
+// false for anything else.
+bool parseUnsignedLong(std::string_view word, unsigned long& value);
+// A line of white space only, or an empty one.
+bool isBlankLine(std::string_view line);
+// The text without its trailing white space.
+std::string trimEnd(std::string text);
 
 // "1,3-5,-2" style lists of 1-based numbers and ranges.
 std::vector<unsigned int> parseStringToVector(const std::string& text);

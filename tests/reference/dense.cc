@@ -8,7 +8,7 @@
 #include <sstream>
 #include <vector>
 
-#include "consensus2/otherformats.h"
+#include "consensus2/foldingoutput.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"
 #include "tools2/debug.h"

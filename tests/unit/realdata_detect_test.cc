@@ -10,7 +10,7 @@
 #include <string>
 
 #include "consensus2/formatdetect.h"
-#include "consensus2/otherformats.h"
+#include "consensus2/bpseq.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"

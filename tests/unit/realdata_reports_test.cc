@@ -18,6 +18,7 @@
 #include "consensus2/individuals.h"
 #include "consensus2/reporthelp.h"
 #include "consensus2/stemhelp.h"
+#include "consensus2/stockholm.h"
 #include "computations.h"
 #include "reference/dense.h"
 #include "tools2/Vec.h"

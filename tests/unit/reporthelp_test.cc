@@ -11,6 +11,7 @@
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/Stem.h"
 #include "consensus2/reporthelp.h"
+#include "consensus2/stockholm.h"
 #include "death_regex.h"
 #include "tools2/Vec.h"
 

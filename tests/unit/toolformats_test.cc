@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/otherformats.h"
+#include "consensus2/bpseq.h"
+#include "consensus2/bracketreading.h"
+#include "consensus2/ctformat.h"
+#include "consensus2/foldingoutput.h"
+#include "consensus2/stockholm.h"
 #include "death_regex.h"
 #include "structure_fixtures.h"
 #include "tools2/InputFile.h"

@@ -1,0 +1,246 @@
+// Connection tables: the reader, the writer with its reusable table, the
+// record splitter, the count of further tables and the content test.
+#include "ctformat.h"
+
+#include <cstring>
+#include <iostream>
+
+#include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
+#include "partnercheck.h"
+#include "stemhelp.h"
+
+namespace {
+
+// The largest number a CT line holds apart from its neighbours.
+constexpr std::size_t kLargestCtNumber = 99999;
+
+// Puts the number right-aligned in the given width at the end of the line;
+// false when it has more digits than that.
+bool appendCtField(char* line, std::size_t& length, long long value, int width) {
+    char digits[24];
+    int count = 0;
+    const bool negative = value < 0;
+    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (negative) {
+        digits[count++] = '-';
+    }
+    if (count > width) {
+        return false;
+    }
+    for (int k = count; k < width; ++k) {
+        line[length++] = ' ';
+    }
+    while (count > 0) {
+        line[length++] = digits[--count];
+    }
+    return true;
+}
+
+// Every CT line is this long: the numbers fit their widths (5 and 6) once the
+// length is below kLargestCtNumber.
+constexpr std::size_t kCtLineLength = 32;
+constexpr std::size_t kCtLetter = 6;
+constexpr std::size_t kCtPartner = 19;
+
+// The name in a CT header: what follows the count, or its last word when the
+// header gives an energy ("74  ENERGY = -20.3  name").
+std::string ctName(const std::vector<std::string_view>& words) {
+    if (words.size() < 2) {
+        return "";
+    }
+    for (std::string_view w : words) {
+        if (w == "=" || w.find('=') != std::string_view::npos) {
+            return std::string(words.back());
+        }
+    }
+    std::string name(words[1]);
+    for (std::size_t k = 2; k < words.size(); ++k) {
+        name += ' ';
+        name += words[k];
+    }
+    return name;
+}
+
+}  // namespace
+
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength) {
+    sequence.clear();
+    stems.clear();
+    Vec<std::string> header(getTokens(getLine(is)));
+    if (header.empty()) {
+        return;
+    }
+    const unsigned int count = ::stoui(header[0]);
+    Vec<int> partners;
+    std::string line;
+    std::vector<std::string_view> tokens;
+    for (unsigned int i = 0; i < count; ++i) {
+        // A table shorter than its header ends here; the length test below
+        // then refuses it.
+        line = getLine(is);
+        if (is.fail() && line.empty()) {
+            break;
+        }
+        getWords(line, tokens);
+        if (tokens.size() <= 1) {
+            // fixed text: scripts match it; the command-line cases pin it
+            std::cerr << "Strange line: " << line << std::endl;
+            partners.push_back(-1);
+            continue;
+        }
+        sequence += tokens[1];
+        if (tokens.size() < 5) {
+            partners.push_back(-1);
+            break;
+        }
+        const int partner = stoiWord(tokens[4]);
+        partners.push_back(partner < 1 ? -1 : partner - 1);
+    }
+    upperCase(sequence);
+    if (partners.size() < count) {
+        // Unread lines count as unpaired positions without letters.
+        requireConnectionLength(count, sequence);
+        partners.resize(count, -1);
+    }
+    stems = convertConnectionsToStems(partners, minStemLength, sequence);
+    const std::string unmatched = unmatchedPartnerWarning(partners);
+    if (!unmatched.empty()) {
+        std::cerr << unmatched << std::endl;
+    }
+}
+
+void writeChars(std::ostream& os, char c, unsigned int n) {
+    for (unsigned int i = 0; i < n; ++i) {
+        os << c;
+    }
+}
+
+CtTable::CtTable(std::size_t length) : length_(length) {
+    // A number of six digits would fill its field and touch the one before
+    // it (the "next" field of the last line is n + 1): such a table is
+    // refused before its first line.
+    if (length + 1 > kLargestCtNumber) {
+        ERROR("Index in CT file too large!");
+    }
+    table_ = std::to_string(length) + '\n';
+    header_ = table_.size();
+    table_.reserve(header_ + length * kCtLineLength);
+    char line[kCtLineLength];
+    for (std::size_t i = 0; i < length; ++i) {
+        const long long index = static_cast<long long>(i);
+        std::size_t used = 0;
+        appendCtField(line, used, index + 1, 5);
+        line[used++] = ' ';
+        line[used++] = 'N';
+        appendCtField(line, used, index, 6);
+        appendCtField(line, used, index + 2, 6);
+        appendCtField(line, used, 0, 6);
+        appendCtField(line, used, index + 1, 6);
+        line[used++] = '\n';
+        table_.append(line, used);
+    }
+}
+
+void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners) {
+    char* const lines = table_.data() + header_;
+    char* line = lines;
+    static constexpr char kUnpaired[] = "    0";
+    for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
+        line[kCtLetter] = sequence[i] == '.' ? '-' : sequence[i];
+        // The partner's number is the first field of its own line, one
+        // character narrower; every line gets its field anew.
+        const int partner = partners[i];
+        const char* number = partner >= 0 ? lines + static_cast<std::size_t>(partner) * kCtLineLength : kUnpaired;
+        std::memcpy(line + kCtPartner + 1, number, 5);
+    }
+    os.write(table_.data(), static_cast<std::streamsize>(table_.size()));
+}
+
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
+    CtTable table(sequence.size());
+    const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
+    table.write(os, sequence, partners.data());
+    os.flush();
+}
+
+unsigned int countFurtherCtTables(std::istream& is) {
+    unsigned int count = 0;
+    std::string line;
+    std::vector<std::string_view> words;
+    while (readLine(is, line)) {
+        getWords(line, words);
+        if (words.empty()) {
+            continue;
+        }
+        unsigned long lines = 0;
+        if (!parseUnsignedLong(words[0], lines)) {
+            break;
+        }
+        // A table line (index, base, previous, next, partner) is no header.
+        unsigned long number = 0;
+        if (words.size() >= 5 && parseUnsignedLong(words[2], number) && parseUnsignedLong(words[3], number) &&
+            parseUnsignedLong(words[4], number)) {
+            break;
+        }
+        ++count;
+        for (unsigned long k = 0; k < lines && readLine(is, line); ++k) {
+        }
+    }
+    return count;
+}
+
+std::vector<RecordText> splitCtRecords(const std::string& text) {
+    std::vector<RecordText> records;
+    const std::vector<std::string_view> lines = linesWithEnds(text);
+    std::string pending;
+    std::size_t k = 0;
+    while (k < lines.size()) {
+        if (isBlankLine(lines[k])) {
+            pending += lines[k++];
+            continue;
+        }
+        std::vector<std::string_view> words;
+        getWords(lines[k], words);
+        unsigned long count = 0;
+        const bool number = isUnsignedNumber(words[0]) && words[0].size() < 10;
+        if (number) {
+            count = std::stoul(std::string(words[0]));
+        }
+        RecordText record;
+        record.text = std::move(pending);
+        pending.clear();
+        record.name = ctName(words);
+        // A table line (index, base, previous, next, partner) is no header.
+        const bool tableLine = words.size() >= 5 && isUnsignedNumber(words[2]) && isUnsignedNumber(words[3]) &&
+                               isUnsignedNumber(words[4]);
+        if (!number || tableLine) {
+            // Not a header: the rest goes to the reader as it stands.
+            for (; k < lines.size(); ++k) {
+                record.text += lines[k];
+            }
+            record.name.clear();
+            records.push_back(std::move(record));
+            break;
+        }
+        record.text += lines[k++];
+        for (unsigned long n = 0; n < count && k < lines.size(); ++k) {
+            record.text += lines[k];
+            n += isBlankLine(lines[k]) ? 0 : 1;
+        }
+        records.push_back(std::move(record));
+    }
+    if (!pending.empty() && !records.empty()) {
+        records.back().text += pending;
+    }
+    return records;
+}
+
+bool isFirstCtLine(const std::vector<std::string_view>& w) {
+    return w.size() >= 6 && w[0] == "1" && isInteger(w[2]) && isInteger(w[3]) && isInteger(w[4]) &&
+           isInteger(w[5]);
+}

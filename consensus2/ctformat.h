@@ -1,0 +1,57 @@
+// Connection tables, CT (input and output id 4): a header line with the
+// number of positions, then one line per position with its partner. The
+// reader, the writer, the record splitter for --all, the count of tables
+// after the first and the content test.
+#ifndef RIBOMORPH_CTFORMAT_H
+#define RIBOMORPH_CTFORMAT_H
+
+#include <cstddef>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tools2/Vec.h"
+#include "Stem.h"
+#include "records.h"
+
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
+// A table of 99,999 positions or more, whose numbers would run together,
+// ends the run with "Index in CT file too large!" before its first line.
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
+void writeChars(std::ostream& os, char c, unsigned int n);
+// The lines of CT tables of one length, built once and reused for every
+// table of that length: only the letters and the partners change. A length
+// whose numbers would touch (n + 1 > 99999) is refused when it is built.
+class CtTable {
+public:
+    explicit CtTable(std::size_t length);
+    std::size_t length() const { return length_; }
+    // The table of the sequence (as long as the table) with partners[i] the
+    // partner of position i, -1 when unpaired.
+    void write(std::ostream& os, const std::string& sequence, const int* partners);
+
+private:
+    std::size_t length_;
+    std::size_t header_ = 0;  // the length of the first line
+    // The whole table, letters and partners filled in for each write and
+    // the partners taken out again.
+    std::string table_;
+};
+
+// The CT tables in the rest of a stream after the one read.
+unsigned int countFurtherCtTables(std::istream& is);
+
+// The tables of a CT file: a header line whose first word is the number of
+// lines that follow. What cannot be a header ends the splitting: the rest is
+// one last record, for its reader to report. The name of a record is what
+// follows the count, or its last word when the header gives an energy
+// ("74  ENERGY = -20.3  name").
+std::vector<RecordText> splitCtRecords(const std::string& text);
+
+// The content test of format detection: whether the words of the first line
+// after a header are those of the first line of a table, "1 G 0 2 73 1".
+bool isFirstCtLine(const std::vector<std::string_view>& words);
+
+#endif

@@ -1,0 +1,47 @@
+// Folding-program output (input id 8): records of RNAfold, RNA STRAND .dp
+// and bpRNA .dbn files, with comment lines and wrapped lines. The reader,
+// the record splitter for --all and the count of structures after the first.
+#ifndef RIBOMORPH_FOLDINGOUTPUT_H
+#define RIBOMORPH_FOLDINGOUTPUT_H
+
+#include <cstddef>
+#include <istream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "../tools2/Vec.h"
+#include "Stem.h"
+#include "records.h"
+
+// A line of a record that begins with one of these starts its structure.
+inline constexpr std::string_view kStructureStartCharacters = ".-()[]{}<>,:_~";
+
+// Reads one folding-program record: lines that begin with '#' and blank
+// lines before it are skipped, then an optional '>' line, the sequence and
+// the structure. The sequence runs on over the lines up to one that begins
+// with a character of bracket notation (kStructureStartCharacters); the
+// structure runs on over the following lines until it has the sequence's
+// length, and what follows it on its last line after a blank (an energy) is
+// dropped. A one-line sequence is kept as it stands; the pieces of a wrapped
+// one are joined without white space. The stream is left at the line after
+// the record. False when the input holds no record at all.
+bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& structure);
+
+// The structures that follow in the rest of folding-program output: further
+// records and extra structure lines (as RNAfold -p writes). sequenceLength
+// is that of the record already read.
+unsigned int countFurtherFoldingStructures(std::istream& is, std::size_t sequenceLength);
+
+// The records of folding-program output, as the reader reads them; lines
+// that begin with a bracket character or a blank after a record (the extra
+// structures and the ensemble line of RNAfold -p) stay with it.
+std::vector<RecordText> splitFoldingRecords(const std::string& text);
+
+namespace StemTools {
+// The first record (readFoldingRecord: optional '>' header, sequence,
+// structure) as stems; an input without a record ends the run.
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence);
+}  // namespace StemTools
+
+#endif

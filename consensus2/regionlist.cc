@@ -1,0 +1,79 @@
+// Region lists: the reader, the writer and the content test.
+#include "regionlist.h"
+
+#include "../tools2/StringTools.h"
+
+namespace {
+
+// Start and stop of a region line: made non-negative, then 0-based.
+int regionPosition(const std::string& word) {
+    long long v = ::stoi(word);
+    if (v < 0) {
+        v = -v;
+    }
+    return static_cast<int>(v - 1);
+}
+
+}  // namespace
+
+Vec<Stem> readStems(std::istream& is) {
+    Vec<Stem> stems;
+    int previousId = -999;
+    while (is.good()) {
+        Vec<std::string> words(getTokens(getLine(is)));
+        if (words.empty()) {
+            break;
+        }
+        if (words.size() < 5 || words[0][0] == '#') {
+            continue;
+        }
+        Stem stem;
+        int id = 0;
+        if (words[1][0] == ')') {
+            id = ::stoi(words[0]);
+            stem.setStart(regionPosition(words[2]));
+            stem.setStop(regionPosition(words[3]));
+            stem.setLength(stouiToInt(words[4]));
+            stem.setEnergy(words.size() >= 6 ? ::stod(words[5]) : 0.0);
+        } else {
+            // The id carries one trailing character, normally ')'.
+            id = ::stoi(words[0].substr(0, words[0].size() - 1));
+            stem.setStart(regionPosition(words[1]));
+            stem.setStop(regionPosition(words[2]));
+            stem.setLength(stouiToInt(words[3]));
+            stem.setEnergy(::stod(words[4]));
+        }
+        if (id <= previousId) {
+            break;
+        }
+        stems.push_back(stem);
+        previousId = id;
+    }
+    return stems;
+}
+
+std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offset) {
+    os << " " << index << " )\t" << static_cast<long long>(stem.getStart()) + offset + 1 << "\t"
+       << static_cast<long long>(stem.getStop()) + offset + 1 << "\t" << stem.getLength() << "\t"
+       << stem.getEnergy() << "\t" << stem.getSequence1() << "\t" << stem.getSequence2();
+    return os;
+}
+
+void writeStems(std::ostream& os, const Vec<Stem>& stems, int offset) {
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        writeStem(os, stems[i], static_cast<int>(i + 1), offset);
+        os << '\n';
+    }
+    os.flush();
+}
+
+bool isRegionListLine(const std::vector<std::string_view>& w) {
+    if (w.size() < 5) {
+        return false;
+    }
+    if (w[1] == ")") {
+        return isInteger(w[0]) && isInteger(w[2]) && isInteger(w[3]);
+    }
+    return w[0].size() >= 2 && w[0].back() == ')' && isInteger(w[0].substr(0, w[0].size() - 1)) &&
+           isInteger(w[1]) && isInteger(w[2]);
+}
