@@ -139,3 +139,7 @@ std::vector<RecordText> splitBpseqRecords(const std::string& text) {
 bool isFirstBpseqLine(const std::vector<std::string_view>& w) {
     return w.size() == 3 && w[0] == "1" && isUnsignedNumber(w[2]);
 }
+
+bool looksLikeBpseq(const FirstLines& lines) {
+    return isFirstBpseqLine(lines.dataWords);
+}

@@ -12,6 +12,7 @@
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
+#include "formatdetect.h"
 #include "records.h"
 
 // Reads a BPSEQ table: '#' lines and blank lines are skipped; every other
@@ -36,5 +37,7 @@ std::vector<RecordText> splitBpseqRecords(const std::string& text);
 // The content test of format detection: whether the words of a first data
 // line are those of the first line of a table, "1 G 73".
 bool isFirstBpseqLine(const std::vector<std::string_view>& words);
+// The same, on the input's first lines: its content test for --if auto.
+bool looksLikeBpseq(const FirstLines& lines);
 
 #endif

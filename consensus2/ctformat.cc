@@ -244,3 +244,12 @@ bool isFirstCtLine(const std::vector<std::string_view>& w) {
     return w.size() >= 6 && w[0] == "1" && isInteger(w[2]) && isInteger(w[3]) && isInteger(w[4]) &&
            isInteger(w[5]);
 }
+
+bool looksLikeCt(const FirstLines& lines) {
+    if (lines.dataWords.empty() || !isUnsignedNumber(lines.dataWords[0])) {
+        return false;
+    }
+    std::vector<std::string_view> words;
+    getWords(lines.afterData, words);
+    return isFirstCtLine(words);
+}

@@ -14,6 +14,7 @@
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
+#include "formatdetect.h"
 #include "records.h"
 
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
@@ -53,5 +54,8 @@ std::vector<RecordText> splitCtRecords(const std::string& text);
 // The content test of format detection: whether the words of the first line
 // after a header are those of the first line of a table, "1 G 0 2 73 1".
 bool isFirstCtLine(const std::vector<std::string_view>& words);
+// The content test for --if auto: a first data line that begins with a
+// number (the header) and a next line that begins the table.
+bool looksLikeCt(const FirstLines& lines);
 
 #endif

@@ -10,12 +10,8 @@
 
 #include "../tools2/StringTools.h"
 #include "SimpleSequenceAlignment.h"
-#include "bpseq.h"
-#include "ctformat.h"
 #include "foldingoutput.h"
 #include "formattable.h"
-#include "regionlist.h"
-#include "stockholm.h"
 
 namespace {
 
@@ -199,31 +195,34 @@ Detection classifyRecord(const std::vector<std::string_view>& lines, bool named)
     return make(InputKind::none);
 }
 
-Detection make(InputKind kind) {
+Detection makeFound(const InputFormat& format) {
     Detection d;
-    d.kind = kind;
-    if (const InputFormat* format = inputFormatDetectedAs(kind)) {
-        d.name = fullNameWithId(*format);
-        if (format->guessed) {
-            d.id = static_cast<int>(format->id);
-        }
+    d.kind = format.detectedAs;
+    d.name = fullNameWithId(format);
+    if (format.guessed) {
+        d.id = static_cast<int>(format.id);
     }
-    switch (kind) {
-        case InputKind::basePairList:
+    return d;
+}
+
+Detection make(InputKind kind) {
+    if (const InputFormat* format = inputFormatDetectedAs(kind)) {
+        Detection d = makeFound(*format);
+        if (kind == InputKind::basePairList) {
             d.message =
                 "The input looks like a base-pair list (id 6), which --if auto does not choose: its reader "
                 "counts positions from 0 and its writer from 1. Give --if 6 to read it as it stands, or give "
                 "the pairs as BPSEQ (--if 9).";
-            break;
-        case InputKind::alignedFasta:
-            d.name = "aligned FASTA (read as the alignment, with an empty structure)";
-            break;
-        case InputKind::none:
-            d.message = "Cannot tell the format of the input: it fits none of " + guessedFormatsText() +
-                        " and aligned FASTA. Give the format with --if.";
-            break;
-        default:
-            break;
+        }
+        return d;
+    }
+    Detection d;
+    d.kind = kind;
+    if (kind == InputKind::alignedFasta) {
+        d.name = "aligned FASTA (read as the alignment, with an empty structure)";
+    } else if (kind == InputKind::none) {
+        d.message = "Cannot tell the format of the input: it fits none of " + guessedFormatsText() +
+                    " and aligned FASTA. Give the format with --if.";
     }
     return d;
 }
@@ -232,51 +231,46 @@ Detection make(InputKind kind) {
 
 Detection detectInputFormat(const std::string& text) {
     LineCursor cursor(text);
+    FirstLines lines;
     std::string_view line;
-    bool firstLine = true;
     bool found = false;
     while (!found && cursor.next(line)) {
         if (isBlankLine(line)) {
             continue;
         }
-        if (firstLine && isStockholmHeader(std::string(line))) {
-            return make(InputKind::stockholm);
+        if (lines.first.empty()) {
+            lines.first = line;
         }
-        firstLine = false;
         found = line[0] != '#';
+    }
+    if (found) {
+        lines.data = line;
+        lines.dataWords = wordsOf(line);
+        const std::size_t afterData = cursor.position();
+        while (cursor.next(lines.afterData) && isBlankLine(lines.afterData)) {
+        }
+        cursor.rewind(afterData);
+    }
+    for (const InputFormat& format : inputFormats()) {
+        if (format.looksLike != nullptr && format.looksLike(lines)) {
+            return makeFound(format);
+        }
     }
     if (!found) {
         Detection d = make(InputKind::none);
-        if (firstLine) {
+        if (lines.first.empty()) {
             d.message = "Cannot tell the format of the input: it is empty.";
         }
         return d;
     }
     if (line[0] == '>') {
-        const std::vector<std::string_view> lines = recordLines(cursor, true);
-        for (std::string_view l : lines) {
+        const std::vector<std::string_view> record = recordLines(cursor, true);
+        for (std::string_view l : record) {
             if (l[0] == '$') {
                 return make(InputKind::basePairList);
             }
         }
-        return classifyRecord(lines, true);
-    }
-    const std::vector<std::string_view> words = wordsOf(line);
-    if (isRegionListLine(words)) {
-        return make(InputKind::regions);
-    }
-    if (isFirstBpseqLine(words)) {
-        return make(InputKind::bpseq);
-    }
-    if (isUnsignedNumber(words[0])) {
-        const std::size_t header = cursor.position();
-        std::string_view next;
-        while (cursor.next(next) && isBlankLine(next)) {
-        }
-        if (isFirstCtLine(wordsOf(next))) {
-            return make(InputKind::ct);
-        }
-        cursor.rewind(header);
+        return classifyRecord(record, true);
     }
     // The first data line belongs to the record: start it there.
     const std::size_t start = static_cast<std::size_t>(line.data() - text.data());

@@ -5,6 +5,8 @@
 #define RIBOMORPH_FORMATDETECT_H
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 enum class InputKind {
     none,          // fits no format that detection knows
@@ -17,6 +19,19 @@ enum class InputKind {
     bpseq,         // id 9
     stockholm,     // id 10
     alignedFasta,  // '>' records of sequence rows only: an alignment
+    byContent,     // another format of the table, found by its content test
+};
+
+// What the content test of a format (a row of the format table) sees of an
+// input: its first line that is not blank, its first data line (neither
+// blank nor a '#' comment) with the words of that line, and the line after
+// the data line that is not blank. Views into the input; empty when there is
+// no such line.
+struct FirstLines {
+    std::string_view first;
+    std::string_view data;
+    std::vector<std::string_view> dataWords;
+    std::string_view afterData;
 };
 
 struct Detection {
@@ -27,7 +42,9 @@ struct Detection {
 };
 
 // Looks at the first record of the text (after a byte-order mark has been
-// skipped). Reads only as far as the first record goes.
+// skipped). Reads only as far as the first record goes. The content tests
+// of the format table come first, in the table's order; then a record of
+// sequence and structure lines is told apart here.
 Detection detectInputFormat(const std::string& text);
 
 // True when --if auto reads the detected input: every kind but none,

@@ -16,6 +16,7 @@
 #include "individuals.h"
 #include "matrixhelp.h"
 #include "records.h"
+#include "regionlist.h"
 #include "reporthelp.h"
 #include "runstate.h"
 #include "stemhelp.h"
@@ -294,28 +295,28 @@ void writeLengthOutput(const RunState& st, std::ostream& os) {
 
 const InputFormat kInputFormats[] = {
     {InputId::regions, "region list", "region list", "region list: ' 1 )' start stop length energy (needs --length or -a)",
-     readRegionInput, nullptr, InputKind::regions, true, nullptr, false},
+     readRegionInput, nullptr, looksLikeRegionList, InputKind::regions, true, nullptr, false},
     {InputId::bracket, "bracket notation", "bracket notation",
      "bracket notation (dot-bracket, WUSS) under an optional >name line", readBracketInput, splitBracketRecords,
-     InputKind::bracket, true, nullptr, false},
+     nullptr, InputKind::bracket, true, nullptr, false},
     {InputId::scoreMatrix, "plain score matrix", "plain score matrix",
-     "plain score matrix; cells of at least -l become pairs", readScoreMatrixInput, nullptr, InputKind::none, false,
+     "plain score matrix; cells of at least -l become pairs", readScoreMatrixInput, nullptr, nullptr, InputKind::none, false,
      "a matrix of numbers looks alike whether it holds scores or not", true},
-    {InputId::ct, "CT", "connection table, CT", "connection table (CT)", readCtInput, splitCtRecords, InputKind::ct,
+    {InputId::ct, "CT", "connection table, CT", "connection table (CT)", readCtInput, splitCtRecords, looksLikeCt, InputKind::ct,
      true, nullptr, false},
     {InputId::plainMatrix, "plain matrix", "plain matrix", "plain matrix, read only (empty structure)",
-     readPlainMatrixInput, nullptr, InputKind::none, false,
+     readPlainMatrixInput, nullptr, nullptr, InputKind::none, false,
      "a matrix of numbers looks alike whether it holds scores or not", false},
     {InputId::basePairList, "base-pair list", "base-pair list", "base-pair list: >name, sequence, $, pairs counted from 0",
-     readBasePairListInput, nullptr, InputKind::basePairList, false,
+     readBasePairListInput, nullptr, nullptr, InputKind::basePairList, false,
      "its reader counts positions from 0 and its writer from 1: the detection names it, but does not read it", false},
     {InputId::folding, "folding-program output", "folding-program output",
      "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", readFoldingOutputInput, splitFoldingRecords,
-     InputKind::folding, true, nullptr, false},
-    {InputId::bpseq, "BPSEQ", "BPSEQ", "BPSEQ", readBpseqInput, splitBpseqRecords, InputKind::bpseq, true, nullptr,
+     nullptr, InputKind::folding, true, nullptr, false},
+    {InputId::bpseq, "BPSEQ", "BPSEQ", "BPSEQ", readBpseqInput, splitBpseqRecords, looksLikeBpseq, InputKind::bpseq, true, nullptr,
      false},
     {InputId::stockholm, "Stockholm", "Stockholm", "Stockholm (its rows become the alignment)", readStockholmInput,
-     nullptr, InputKind::stockholm, true, nullptr, true},
+     nullptr, looksLikeStockholm, InputKind::stockholm, true, nullptr, true},
 };
 
 const OutputFormat kOutputFormats[] = {

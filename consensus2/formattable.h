@@ -64,6 +64,8 @@ using Reader = void (*)(RunState&, std::istream&);
 using Writer = void (*)(const RunState&, std::ostream&);
 // Cuts an input of several records into the text of each (for --all).
 using RecordSplitter = std::vector<RecordText> (*)(const std::string&);
+// Whether the first lines of an input are those of the format.
+using ContentTest = bool (*)(const FirstLines&);
 
 struct InputFormat {
     InputId id;
@@ -72,9 +74,14 @@ struct InputFormat {
     const char* usage;      // its line in the usage text
     Reader read;
     RecordSplitter splitRecords;  // null: one structure per input, no --all
-    // The answer of the content detection that means this format, and
-    // whether --if auto reads it then; a format the detection never names
-    // has InputKind::none and the reason in neverGuessed.
+    // How --if auto finds it: by its content test, tried in the table's
+    // order before the detection tells records of sequence and structure
+    // lines apart (null for the formats found that way). detectedAs is the
+    // detection's answer that means this format (InputKind::byContent for a
+    // format that only its content test finds); guessed, whether --if auto
+    // reads it then. A format the detection never names has InputKind::none
+    // and the reason in neverGuessed.
+    ContentTest looksLike;
     InputKind detectedAs;
     bool guessed;
     const char* neverGuessed;

@@ -41,21 +41,6 @@ void RecordCollector::finish() {
     }
 }
 
-std::vector<RecordText> splitRecords(int inputId, const std::string& text) {
-    switch (inputId) {
-        case 2:
-            return splitBracketRecords(text);
-        case 4:
-            return splitCtRecords(text);
-        case 8:
-            return splitFoldingRecords(text);
-        case 9:
-            return splitBpseqRecords(text);
-        default:
-            return {RecordText{text, ""}};
-    }
-}
-
 void noteRecordsLeftOut(unsigned int count) {
     if (count == 1) {
         std::cerr << "Note: 1 more record in the input was not converted." << std::endl;

@@ -1,6 +1,6 @@
 // What the records of a structure input share: the text of one record, the
 // lines and the collecting of records that the per-format splitters for
-// --all build on, the dispatch to those splitters by input id, and the
+// --all build on (the format table names each format's splitter), and the
 // notice of records left out of a conversion.
 //
 // The splitters are light and never fatal, so that a faulty record is found
@@ -35,13 +35,6 @@ private:
     std::string name_;
     bool seen_ = false;
 };
-
-// The records of an input of id 2 (bracket notation), 4 (CT), 8 (folding
-// output) or 9 (BPSEQ), in file order, from the splitter of that format;
-// lines outside records (comments, blank lines) go with a neighbouring
-// record. An input without any record gives no record; an id of another
-// format gives the whole text as one record.
-std::vector<RecordText> splitRecords(int inputId, const std::string& text);
 
 // The notice on standard error for records that were not converted; nothing
 // for a count of 0.

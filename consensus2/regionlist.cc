@@ -77,3 +77,7 @@ bool isRegionListLine(const std::vector<std::string_view>& w) {
     return w[0].size() >= 2 && w[0].back() == ')' && isInteger(w[0].substr(0, w[0].size() - 1)) &&
            isInteger(w[1]) && isInteger(w[2]);
 }
+
+bool looksLikeRegionList(const FirstLines& lines) {
+    return isRegionListLine(lines.dataWords);
+}

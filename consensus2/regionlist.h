@@ -10,6 +10,7 @@
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
+#include "formatdetect.h"
 
 // The list up to its first blank line or a number not above the one before;
 // lines of fewer than five words and '#' lines are skipped.
@@ -21,5 +22,7 @@ std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offse
 // line are those of a region-list line, " 1 )  5  20  4  -3.2" or
 // "1)  5  20  4  -3.2".
 bool isRegionListLine(const std::vector<std::string_view>& words);
+// The same, on the input's first lines: its content test for --if auto.
+bool looksLikeRegionList(const FirstLines& lines);
 
 #endif

@@ -136,3 +136,7 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     os << conformName("#=GC SS_cons", width) << ' ' << bracket << '\n' << "//\n";
     os.flush();
 }
+
+bool looksLikeStockholm(const FirstLines& lines) {
+    return !lines.first.empty() && isStockholmHeader(std::string(lines.first));
+}

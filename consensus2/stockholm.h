@@ -11,10 +11,14 @@
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
+#include "formatdetect.h"
 #include "helixplacement.h"
 
 // Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
 bool isStockholmHeader(const std::string& line);
+// The content test for --if auto: the header is the first line that is not
+// blank.
+bool looksLikeStockholm(const FirstLines& lines);
 
 // Exactly n characters: cut, or padded with blanks on the right.
 std::string conformName(const std::string& name, int n);

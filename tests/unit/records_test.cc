@@ -5,9 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "consensus2/formattable.h"
 #include "consensus2/records.h"
 
 namespace {
+
+// The records as --all takes them: through the splitter of the format
+// table's row; an id of a format without records gives the whole text.
+std::vector<RecordText> splitRecords(int id, const std::string& text) {
+    const InputFormat* format = findInputFormat(id);
+    if (format == nullptr || format->splitRecords == nullptr) {
+        return {RecordText{text, ""}};
+    }
+    return format->splitRecords(text);
+}
 
 struct SplitRow {
     const char* label;
