@@ -3,6 +3,7 @@
 // and puts back what it gives.
 #include "formattable.h"
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -293,64 +294,92 @@ void writeLengthOutput(const RunState& st, std::ostream& os) {
 
 // ------------------------------------------------------------ the rows
 
+const char* const kMatrixNeverGuessed = "a matrix of numbers looks alike whether it holds scores or not";
+
 const InputFormat kInputFormats[] = {
-    {InputId::regions, "region list", "region list", "region list: ' 1 )' start stop length energy (needs --length or -a)",
-     readRegionInput, nullptr, looksLikeRegionList, InputKind::regions, true, nullptr, false},
-    {InputId::bracket, "bracket notation", "bracket notation",
-     "bracket notation (dot-bracket, WUSS) under an optional >name line", readBracketInput, splitBracketRecords,
-     nullptr, InputKind::bracket, true, nullptr, false},
-    {InputId::scoreMatrix, "plain score matrix", "plain score matrix",
-     "plain score matrix; cells of at least -l become pairs", readScoreMatrixInput, nullptr, nullptr, InputKind::none, false,
-     "a matrix of numbers looks alike whether it holds scores or not", true},
-    {InputId::ct, "CT", "connection table, CT", "connection table (CT)", readCtInput, splitCtRecords, looksLikeCt, InputKind::ct,
-     true, nullptr, false},
-    {InputId::plainMatrix, "plain matrix", "plain matrix", "plain matrix, read only (empty structure)",
-     readPlainMatrixInput, nullptr, nullptr, InputKind::none, false,
-     "a matrix of numbers looks alike whether it holds scores or not", false},
-    {InputId::basePairList, "base-pair list", "base-pair list", "base-pair list: >name, sequence, $, pairs counted from 0",
-     readBasePairListInput, nullptr, nullptr, InputKind::basePairList, false,
-     "its reader counts positions from 0 and its writer from 1: the detection names it, but does not read it", false},
-    {InputId::folding, "folding-program output", "folding-program output",
-     "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", readFoldingOutputInput, splitFoldingRecords,
-     nullptr, InputKind::folding, true, nullptr, false},
-    {InputId::bpseq, "BPSEQ", "BPSEQ", "BPSEQ", readBpseqInput, splitBpseqRecords, looksLikeBpseq, InputKind::bpseq, true, nullptr,
-     false},
-    {InputId::stockholm, "Stockholm", "Stockholm", "Stockholm (its rows become the alignment)", readStockholmInput,
-     nullptr, looksLikeStockholm, InputKind::stockholm, true, nullptr, true},
+    {.id = InputId::regions, .name = "region list", .fullName = "region list",
+     .usage = "region list: ' 1 )' start stop length energy (needs --length or -a)", .read = readRegionInput,
+     .looksLike = looksLikeRegionList, .detectedAs = InputKind::regions, .guessed = true},
+    {.id = InputId::bracket, .name = "bracket notation", .fullName = "bracket notation",
+     .usage = "bracket notation (dot-bracket, WUSS) under an optional >name line", .read = readBracketInput,
+     .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true},
+    {.id = InputId::scoreMatrix, .name = "plain score matrix", .fullName = "plain score matrix",
+     .usage = "plain score matrix; cells of at least -l become pairs", .read = readScoreMatrixInput,
+     .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
+    {.id = InputId::ct, .name = "CT", .fullName = "connection table, CT", .usage = "connection table (CT)",
+     .read = readCtInput, .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct,
+     .guessed = true},
+    {.id = InputId::plainMatrix, .name = "plain matrix", .fullName = "plain matrix",
+     .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
+     .neverGuessed = kMatrixNeverGuessed},
+    {.id = InputId::basePairList, .name = "base-pair list", .fullName = "base-pair list",
+     .usage = "base-pair list: >name, sequence, $, pairs counted from 0", .read = readBasePairListInput,
+     .detectedAs = InputKind::basePairList,
+     .neverGuessed = "its reader counts positions from 0 and its writer from 1: the detection names it, but does "
+                     "not read it"},
+    {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
+     .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
+     .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true},
+    {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
+     .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
+     .guessed = true},
+    {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
+     .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
+     .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm, .guessed = true,
+     .needsHeldAlignment = true},
 };
 
 const OutputFormat kOutputFormats[] = {
-    {OutputId::regions, "region list", writeRegionOutput, false, false},
-    {OutputId::namedBracket, ">name and bracket line", writeNamedBracketOutput, false, false},
-    {OutputId::matrix, "plain matrix", writeMatrixOutput, false, true},
-    {OutputId::ct, "connection table (CT)", writeCtOutput, false, false},
-    {OutputId::topology, "topology", writeTopologyOutput, false, false},
-    {OutputId::basePairList, "base-pair list", writeBasePairListOutput, false, false},
-    {OutputId::bracket, "bracket line", writeBracketOutput, false, false},
-    {OutputId::stemValues, "--matrix values of every stem", writeStemStatisticsOutput, false, false},
-    {OutputId::rowCtGrown, "one CT per aligned sequence, helices grown", writeIndividualsOutput, true, false},
-    {OutputId::rowBracketUngapped, "sequence and bracket line per aligned sequence, gaps removed",
-     writeIndividualsUngappedOutput, true, false},
-    {OutputId::stockholm, "Stockholm with the structure as #=GC SS_cons", writeStockholmOutput, true, false},
-    {OutputId::length, "sequence length", writeLengthOutput, false, false},
-    {OutputId::rowBracketAligned, "as 10, in alignment columns", writeIndividualsAlignedOutput, true, false},
-    {OutputId::rowCtAligned, "one CT per aligned sequence, in alignment columns", writeIndividualsAlignedCtOutput,
-     true, false},
-    {OutputId::stemLengthTable, "stem-length table", writeStatisticsOutput, false, false},
-    {OutputId::mcSym, "MC-Sym script", writeMcSymOutput, false, false},
-    {OutputId::sequenceBracket, "sequence line and bracket line", writeSequenceBracketOutput, false, false},
-    {OutputId::pseudoviewer, "PseudoViewer input", writePseudoviewerOutput, false, false},
-    {OutputId::bpseq, "BPSEQ", writeBpseqOutput, false, false},
-    {OutputId::foldingRecord, ">name, sequence and bracket line", writeNamedSequenceBracketOutput, false, false},
-    {OutputId::radiateDrawing, "SVG drawing, radiate layout", writeRadiateOutput, false, false},
-    {OutputId::arcDiagram, "SVG arc diagram", writeArcDiagramOutput, false, false},
+    {.id = OutputId::regions, .usage = "region list", .write = writeRegionOutput},
+    {.id = OutputId::namedBracket, .usage = ">name and bracket line", .write = writeNamedBracketOutput},
+    {.id = OutputId::matrix, .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
+    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput},
+    {.id = OutputId::topology, .usage = "topology", .write = writeTopologyOutput},
+    {.id = OutputId::basePairList, .usage = "base-pair list", .write = writeBasePairListOutput},
+    {.id = OutputId::bracket, .usage = "bracket line", .write = writeBracketOutput},
+    {.id = OutputId::stemValues, .usage = "--matrix values of every stem", .write = writeStemStatisticsOutput},
+    {.id = OutputId::rowCtGrown, .usage = "one CT per aligned sequence, helices grown",
+     .write = writeIndividualsOutput, .writesRows = true},
+    {.id = OutputId::rowBracketUngapped, .usage = "sequence and bracket line per aligned sequence, gaps removed",
+     .write = writeIndividualsUngappedOutput, .writesRows = true},
+    {.id = OutputId::stockholm, .usage = "Stockholm with the structure as #=GC SS_cons",
+     .write = writeStockholmOutput, .writesRows = true},
+    {.id = OutputId::length, .usage = "sequence length", .write = writeLengthOutput},
+    {.id = OutputId::rowBracketAligned, .usage = "as 10, in alignment columns",
+     .write = writeIndividualsAlignedOutput, .writesRows = true},
+    {.id = OutputId::rowCtAligned, .usage = "one CT per aligned sequence, in alignment columns",
+     .write = writeIndividualsAlignedCtOutput, .writesRows = true},
+    {.id = OutputId::stemLengthTable, .usage = "stem-length table", .write = writeStatisticsOutput},
+    {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput},
+    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput},
+    {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput},
+    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput},
+    {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
+     .write = writeNamedSequenceBracketOutput},
+    {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput},
+    {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput},
 };
 
-// "  1   ": the id in a column four wide after two blanks.
-void writeIdColumn(std::ostream& os, int id) {
-    std::string column = std::to_string(id);
-    column.resize(std::max<std::size_t>(column.size() + 1, 4), ' ');
-    os << "  " << column;
+// The row of the id in a table; null when there is none.
+template <typename Row, std::size_t N>
+const Row* findRow(const Row (&rows)[N], int id) {
+    for (const Row& row : rows) {
+        if (static_cast<int>(row.id) == id) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// "  1   usage": the id in a column four wide after two blanks, then the
+// usage line, for every row.
+template <typename Row, std::size_t N>
+void writeIdLines(std::ostream& os, const Row (&rows)[N]) {
+    for (const Row& row : rows) {
+        std::string column = std::to_string(static_cast<int>(row.id));
+        column.resize(std::max<std::size_t>(column.size() + 1, 4), ' ');
+        os << "  " << column << row.usage << '\n';
+    }
 }
 
 }  // namespace
@@ -364,21 +393,11 @@ std::span<const OutputFormat> outputFormats() {
 }
 
 const InputFormat* findInputFormat(int id) {
-    for (const InputFormat& format : kInputFormats) {
-        if (static_cast<int>(format.id) == id) {
-            return &format;
-        }
-    }
-    return nullptr;
+    return findRow(kInputFormats, id);
 }
 
 const OutputFormat* findOutputFormat(int id) {
-    for (const OutputFormat& format : kOutputFormats) {
-        if (static_cast<int>(format.id) == id) {
-            return &format;
-        }
-    }
-    return nullptr;
+    return findRow(kOutputFormats, id);
 }
 
 const InputFormat* inputFormatDetectedAs(InputKind kind) {
@@ -426,17 +445,11 @@ std::string guessedFormatsText() {
 }
 
 void writeInputIdLines(std::ostream& os) {
-    for (const InputFormat& format : kInputFormats) {
-        writeIdColumn(os, static_cast<int>(format.id));
-        os << format.usage << '\n';
-    }
+    writeIdLines(os, kInputFormats);
 }
 
 void writeOutputIdLines(std::ostream& os) {
-    for (const OutputFormat& format : kOutputFormats) {
-        writeIdColumn(os, static_cast<int>(format.id));
-        os << format.usage << '\n';
-    }
+    writeIdLines(os, kOutputFormats);
 }
 
 Reader alignedFastaReader() {

@@ -73,7 +73,7 @@ struct InputFormat {
     const char* fullName;   // as --if auto names it: "connection table, CT"
     const char* usage;      // its line in the usage text
     Reader read;
-    RecordSplitter splitRecords;  // null: one structure per input, no --all
+    RecordSplitter splitRecords = nullptr;  // null: one structure per input, no --all
     // How --if auto finds it: by its content test, tried in the table's
     // order before the detection tells records of sequence and structure
     // lines apart (null for the formats found that way). detectedAs is the
@@ -81,14 +81,14 @@ struct InputFormat {
     // format that only its content test finds); guessed, whether --if auto
     // reads it then. A format the detection never names has InputKind::none
     // and the reason in neverGuessed.
-    ContentTest looksLike;
-    InputKind detectedAs;
-    bool guessed;
-    const char* neverGuessed;
+    ContentTest looksLike = nullptr;
+    InputKind detectedAs = InputKind::none;
+    bool guessed = false;
+    const char* neverGuessed = nullptr;
     // The reader reads or fills the alignment held in memory (Stockholm
     // brings its own rows; the score matrix is rescaled by the alignment's
     // gaps), so -a cannot be read row by row.
-    bool needsHeldAlignment;
+    bool needsHeldAlignment = false;
 };
 
 struct OutputFormat {
@@ -97,9 +97,9 @@ struct OutputFormat {
     Writer write;
     // Writes the rows of an alignment one after the other (no --all; the
     // alignment may be read row by row).
-    bool writesRows;
+    bool writesRows = false;
     // Writes the contact matrix: a score matrix read is kept as it is.
-    bool isMatrix;
+    bool isMatrix = false;
 };
 
 std::span<const InputFormat> inputFormats();
