@@ -24,6 +24,45 @@
 #include "stockholm.h"
 #include "svgdrawing.h"
 
+// The --if ids.
+enum class InputId : int {
+    regions = 1,
+    bracket = 2,
+    scoreMatrix = 3,
+    ct = 4,
+    plainMatrix = 5,
+    basePairList = 6,
+    folding = 8,
+    bpseq = 9,
+    stockholm = 10,
+};
+
+// The --of ids.
+enum class OutputId : int {
+    regions = 1,
+    namedBracket = 2,
+    matrix = 3,
+    ct = 4,
+    topology = 5,
+    basePairList = 6,
+    bracket = 7,
+    stemValues = 8,
+    rowCtGrown = 9,
+    rowBracketUngapped = 10,
+    stockholm = 11,
+    length = 12,
+    rowBracketAligned = 13,
+    rowCtAligned = 14,
+    stemLengthTable = 15,
+    mcSym = 16,
+    sequenceBracket = 17,
+    pseudoviewer = 18,
+    bpseq = 19,
+    foldingRecord = 20,
+    radiateDrawing = 21,
+    arcDiagram = 22,
+};
+
 namespace {
 
 // ---------------------------------------------------------------- readers

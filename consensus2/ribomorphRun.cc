@@ -421,7 +421,8 @@ Reader chooseReader(RunState& st, const std::string& text) {
             return alignedFastaReader();
         }
         o.inputFormat = detection.id;
-    } else if (o.inputFormat == static_cast<int>(InputId::regions)) {
+    } else if (const InputFormat* given = findInputFormat(o.inputFormat);
+               given != nullptr && given->detectedAs == InputKind::regions) {
         const std::string hint = regionListHint(detectInputFormat(text));
         if (!hint.empty()) {
             std::cerr << hint << std::endl;
