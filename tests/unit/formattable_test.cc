@@ -7,6 +7,7 @@
 #include <iterator>
 #include <regex>
 #include <set>
+#include <span>
 #include <sstream>
 #include <string>
 
@@ -57,24 +58,24 @@ TEST(FormatTable, IdsAreUniqueAndAscending) {
     EXPECT_EQ(findOutputFormat(last + 1), nullptr);
 }
 
+// The ids of the rows, each checked to have its usage line in the text.
+template <typename Row>
+std::set<int> idsWithTheirLines(std::span<const Row> rows, const std::string& usage) {
+    std::set<int> ids;
+    for (const Row& f : rows) {
+        ids.insert(static_cast<int>(f.id));
+        std::string id = std::to_string(static_cast<int>(f.id));
+        id.resize(4, ' ');
+        EXPECT_NE(usage.find("\n  " + id + f.usage + "\n"), std::string::npos) << f.usage;
+    }
+    return ids;
+}
+
 TEST(FormatTable, UsageTextListsEveryRowWithItsLine) {
     const std::string usage = usageText();
-    std::set<int> inputs;
-    for (const InputFormat& f : inputFormats()) {
-        inputs.insert(static_cast<int>(f.id));
-        std::string id = std::to_string(static_cast<int>(f.id));
-        id.resize(4, ' ');
-        EXPECT_NE(usage.find("\n  " + id + f.usage + "\n"), std::string::npos) << f.usage;
-    }
-    std::set<int> outputs;
-    for (const OutputFormat& f : outputFormats()) {
-        outputs.insert(static_cast<int>(f.id));
-        std::string id = std::to_string(static_cast<int>(f.id));
-        id.resize(4, ' ');
-        EXPECT_NE(usage.find("\n  " + id + f.usage + "\n"), std::string::npos) << f.usage;
-    }
-    EXPECT_EQ(idsListedUnder(usage, "Input format ids", "Output format ids"), inputs);
-    EXPECT_EQ(idsListedUnder(usage, "Output format ids", "--notation"), outputs);
+    EXPECT_EQ(idsListedUnder(usage, "Input format ids", "Output format ids"),
+              idsWithTheirLines(inputFormats(), usage));
+    EXPECT_EQ(idsListedUnder(usage, "Output format ids", "--notation"), idsWithTheirLines(outputFormats(), usage));
 }
 
 TEST(FormatTable, EveryRowSaysHowAutoFindsIt) {
