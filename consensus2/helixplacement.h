@@ -1,6 +1,6 @@
 // Bracket notation written (output ids 2, 7, 17 and 20, and the bracket
-// lines of other writers): the notations, the placement of helices on pages, and the
-// bracket strings of stems and of pair lists.
+// lines of other writers): the notations, the placement of helices on
+// pages, and the bracket strings of stems and of pair lists.
 #ifndef RIBOMORPH_HELIXPLACEMENT_H
 #define RIBOMORPH_HELIXPLACEMENT_H
 

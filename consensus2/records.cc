@@ -1,5 +1,4 @@
-// The shared parts of record splitting, the dispatch to the splitter of each
-// format and the notice of records left out.
+// The shared parts of record splitting and the notice of records left out.
 #include "records.h"
 
 #include <iostream>
