@@ -3,11 +3,6 @@
 
 #include <iostream>
 
-#include "bpseq.h"
-#include "bracketreading.h"
-#include "ctformat.h"
-#include "foldingoutput.h"
-
 std::vector<std::string_view> linesWithEnds(const std::string& text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
