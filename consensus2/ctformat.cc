@@ -146,7 +146,7 @@ CtTable::CtTable(std::size_t length) : length_(length) {
     }
 }
 
-void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners) {
+void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name) {
     char* const lines = table_.data() + header_;
     char* line = lines;
     static constexpr char kUnpaired[] = "    0";
@@ -158,13 +158,21 @@ void CtTable::write(std::ostream& os, const std::string& sequence, const int* pa
         const char* number = partner >= 0 ? lines + static_cast<std::size_t>(partner) * kCtLineLength : kUnpaired;
         std::memcpy(line + kCtPartner + 1, number, 5);
     }
-    os.write(table_.data(), static_cast<std::streamsize>(table_.size()));
+    if (name.empty()) {
+        os.write(table_.data(), static_cast<std::streamsize>(table_.size()));
+        return;
+    }
+    // The built header line is the length and its line end.
+    os.write(table_.data(), static_cast<std::streamsize>(header_ - 1));
+    os << ' ' << name;
+    os.write(table_.data() + header_ - 1, static_cast<std::streamsize>(table_.size() - header_ + 1));
 }
 
-void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence) {
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
+                   const std::string& name) {
     CtTable table(sequence.size());
     const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
-    table.write(os, sequence, partners.data());
+    table.write(os, sequence, partners.data(), name);
     os.flush();
 }
 
@@ -192,6 +200,19 @@ unsigned int countFurtherCtTables(std::istream& is) {
         }
     }
     return count;
+}
+
+std::string firstCtRecordName(std::string_view text) {
+    std::vector<std::string_view> words;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        getWords(text.substr(0, end), words);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (!words.empty()) {
+            return isUnsignedNumber(words[0]) ? ctName(words) : "";
+        }
+    }
+    return "";
 }
 
 std::vector<RecordText> splitCtRecords(const std::string& text) {

@@ -20,7 +20,9 @@
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
 // A table of 99,999 positions or more, whose numbers would run together,
 // ends the run with "Index in CT file too large!" before its first line.
-void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
+// The header is the length, then the name when there is one ("74 tRNA").
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
+                   const std::string& name = "");
 void writeChars(std::ostream& os, char c, unsigned int n);
 // The lines of CT tables of one length, built once and reused for every
 // table of that length: only the letters and the partners change. A length
@@ -31,7 +33,8 @@ public:
     std::size_t length() const { return length_; }
     // The table of the sequence (as long as the table) with partners[i] the
     // partner of position i, -1 when unpaired.
-    void write(std::ostream& os, const std::string& sequence, const int* partners);
+    // A name goes into the header after the length.
+    void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "");
 
 private:
     std::size_t length_;
@@ -50,6 +53,10 @@ unsigned int countFurtherCtTables(std::istream& is);
 // follows the count, or its last word when the header gives an energy
 // ("74  ENERGY = -20.3  name").
 std::vector<RecordText> splitCtRecords(const std::string& text);
+
+// The name the header of the first table of a text gives (as for the
+// records); empty when it gives none.
+std::string firstCtRecordName(std::string_view text);
 
 // The content test of format detection: whether the words of the first line
 // after a header are those of the first line of a table, "1 G 0 2 73 1".

@@ -207,7 +207,7 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
-    writeCtSingle(os, st.structure, st.sequence);
+    writeCtSingle(os, st.structure, st.sequence, st.ownName);
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
@@ -341,13 +341,13 @@ const InputFormat kInputFormats[] = {
      .looksLike = looksLikeRegionList, .detectedAs = InputKind::regions, .guessed = true},
     {.id = InputId::bracket, .name = "bracket notation", .fullName = "bracket notation",
      .usage = "bracket notation (dot-bracket, WUSS) under an optional >name line", .read = readBracketInput,
-     .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true},
+     .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true, .firstRecordName = firstFastaRecordName},
     {.id = InputId::scoreMatrix, .name = "plain score matrix", .fullName = "plain score matrix",
      .usage = "plain score matrix; cells of at least -l become pairs", .read = readScoreMatrixInput,
      .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
     {.id = InputId::ct, .name = "CT", .fullName = "connection table, CT", .usage = "connection table (CT)",
      .read = readCtInput, .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct,
-     .guessed = true},
+     .guessed = true, .firstRecordName = firstCtRecordName},
     {.id = InputId::plainMatrix, .name = "plain matrix", .fullName = "plain matrix",
      .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
      .neverGuessed = kMatrixNeverGuessed},
@@ -355,10 +355,10 @@ const InputFormat kInputFormats[] = {
      .usage = "base-pair list: >name, sequence, $, pairs counted from 0", .read = readBasePairListInput,
      .detectedAs = InputKind::basePairList,
      .neverGuessed = "its reader counts positions from 0 and its writer from 1: the detection names it, but does "
-                     "not read it"},
+                     "not read it", .firstRecordName = firstFastaRecordName},
     {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
      .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
-     .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true},
+     .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true, .firstRecordName = firstFastaRecordName},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
      .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
      .guessed = true},
@@ -372,7 +372,7 @@ const OutputFormat kOutputFormats[] = {
     {.id = OutputId::regions, .usage = "region list", .write = writeRegionOutput},
     {.id = OutputId::namedBracket, .usage = ">name and bracket line", .write = writeNamedBracketOutput},
     {.id = OutputId::matrix, .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
-    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput},
+    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput, .writesOneMolecule = true},
     {.id = OutputId::topology, .usage = "topology", .write = writeTopologyOutput},
     {.id = OutputId::basePairList, .usage = "base-pair list", .write = writeBasePairListOutput},
     {.id = OutputId::bracket, .usage = "bracket line", .write = writeBracketOutput},
@@ -390,11 +390,11 @@ const OutputFormat kOutputFormats[] = {
      .write = writeIndividualsAlignedCtOutput, .writesRows = true},
     {.id = OutputId::stemLengthTable, .usage = "stem-length table", .write = writeStatisticsOutput},
     {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput},
-    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput},
+    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput, .writesOneMolecule = true},
     {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput},
-    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput},
+    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
-     .write = writeNamedSequenceBracketOutput},
+     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput},
 };

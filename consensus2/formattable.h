@@ -56,6 +56,9 @@ struct InputFormat {
     // brings its own rows; the score matrix is rescaled by the alignment's
     // gaps), so -a cannot be read row by row.
     bool needsHeldAlignment = false;
+    // The name the first record of an input gives itself; null for a format
+    // whose records carry no name.
+    std::string (*firstRecordName)(std::string_view text) = nullptr;
 };
 
 struct OutputFormat {
@@ -67,6 +70,9 @@ struct OutputFormat {
     bool writesRows = false;
     // Writes the contact matrix: a score matrix read is kept as it is.
     bool isMatrix = false;
+    // Writes the sequence of one molecule position by position, which gap
+    // characters would corrupt.
+    bool writesOneMolecule = false;
 };
 
 std::span<const InputFormat> inputFormats();

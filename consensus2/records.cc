@@ -1,7 +1,30 @@
 // The shared parts of record splitting and the notice of records left out.
 #include "records.h"
 
+#include <algorithm>
 #include <iostream>
+
+#include "../tools2/StringTools.h"
+
+std::string firstFastaRecordName(std::string_view text) {
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        if (isBlankLine(line)) {
+            continue;
+        }
+        std::string_view rest = line;
+        while (!rest.empty() && isWideCharacter(rest.front())) {
+            rest.remove_prefix(1);
+        }
+        if (rest.empty() || rest.front() != '>') {
+            return "";
+        }
+        return std::string(firstWord(rest.substr(1)));
+    }
+    return "";
+}
 
 std::vector<std::string_view> linesWithEnds(const std::string& text) {
     std::vector<std::string_view> lines;

@@ -36,6 +36,10 @@ private:
     bool seen_ = false;
 };
 
+// The name the first record of a text gives itself on its '>' line (its
+// first word); empty when the first line that is not blank is no '>' line.
+std::string firstFastaRecordName(std::string_view text);
+
 // The notice on standard error for records that were not converted; nothing
 // for a count of 0.
 void noteRecordsLeftOut(unsigned int count);

@@ -189,6 +189,9 @@ void collapseOrExpand(RunState& st) {
             collapseAlignment(st.alignment, c, st.structure);
         }
         st.sequence = st.alignment.getSequence(c);
+        if (st.ownName.empty()) {
+            st.ownName = std::string(firstWord(st.alignment.getName(c)));
+        }
         if (o.verbose >= 1) {
             std::cout << "New length of alignment after collapsing: " << st.alignment.getLength() << std::endl;
         }
@@ -266,9 +269,12 @@ void transform(RunState& st) {
         st.sequenceLength = st.streamed->getLength();
         st.streamed->upperCaseSequences();
     } else {
-        // Without an alignment the working sequence becomes its only row.
+        // Without an alignment the working sequence becomes its only row,
+        // under the structure's own name where the input gives one.
+        st.alignmentGiven = st.alignment.size() > 0;
         if (st.alignment.size() == 0 && !st.sequence.empty()) {
-            st.alignment.addSequence(st.sequence, o.inputFile == "-" ? "stdin" : o.inputFile);
+            const std::string path = o.inputFile == "-" ? "stdin" : o.inputFile;
+            st.alignment.addSequence(st.sequence, st.ownName.empty() ? path : st.ownName);
         }
         if (st.alignment.size() > 0) {
             st.sequenceLength = st.alignment.getLength();
@@ -321,6 +327,28 @@ void transform(RunState& st) {
     if (!st.subsetList.empty()) {
         selectSubset(st);
     }
+}
+
+// An output of one molecule gets the structure in alignment columns only
+// where the sequence written has no gaps: a gap would be written as a
+// residue of a longer molecule.
+void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
+    if (!output.writesOneMolecule || !st.alignmentGiven || st.options.collapse >= 0) {
+        return;
+    }
+    if (std::none_of(st.sequence.begin(), st.sequence.end(), isGap)) {
+        return;
+    }
+    std::string rowOutputs;
+    for (const OutputFormat& format : outputFormats()) {
+        if (format.writesRows) {
+            rowOutputs += (rowOutputs.empty() ? "" : ", ") + std::to_string(static_cast<int>(format.id));
+        }
+    }
+    ERROR("Output format " + std::to_string(st.options.outputFormat) +
+          " writes one molecule, but the structure is in the columns of an alignment whose sequence has gaps.\n"
+          "Give --collapse N to carry it to the positions of sequence N, or choose an output per aligned sequence "
+          "(" + rowOutputs + ").");
 }
 
 // The alignment file, read line by line: Stockholm or aligned FASTA, told
@@ -451,6 +479,7 @@ bool convertInChildren(RunState& st, std::string& text, int& exitCode) {
     }
     text = records[k].text;
     st.recordName = records[k].name.empty() ? inputName(st) + "_" + std::to_string(k + 1) : records[k].name;
+    st.ownName = records[k].name;
     return true;
 }
 
@@ -536,6 +565,10 @@ int runRibomorph(int argc, char** argv) {
             return exitCode;
         }
         st.inputText = text;
+        if (const InputFormat* format = findInputFormat(o.inputFormat);
+            !o.all && format != nullptr && format->firstRecordName != nullptr) {
+            st.ownName = format->firstRecordName(text);
+        }
         TextStream in(text);
         read(st, in);
     }
@@ -554,6 +587,7 @@ int runRibomorph(int argc, char** argv) {
     if (output == nullptr) {
         ERROR("Unknown output format id!");
     }
+    refuseGappedMolecule(st, *output);
     output->write(st, std::cout);
     std::cout.flush();
     return 0;

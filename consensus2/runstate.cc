@@ -8,5 +8,8 @@ std::string inputName(const RunState& st) {
     if (!st.recordName.empty()) {
         return st.recordName;
     }
+    if (!st.ownName.empty()) {
+        return st.ownName;
+    }
     return st.options.inputFile == "-" ? "stdin" : fileNameBase(st.options.inputFile);
 }

@@ -71,6 +71,13 @@ struct RunState {
     // --subset as typed, built into subsetList once the length is known.
     std::vector<IndexRange> subsetRanges;
     std::string recordName;  // with --all: the name of the record converted
+    // The name the input gives the structure converted (its '>' line, its CT
+    // header, the record's with --all, the row's with --collapse); empty
+    // when it gives none.
+    std::string ownName;
+    // Whether the rows came from -a or from the input, rather than being
+    // the working sequence alone.
+    bool alignmentGiven = false;
     std::string_view inputText;  // the whole input (or record) being read
 
     // The rows the writers read: the streamed file or the held alignment.
@@ -82,8 +89,9 @@ struct RunState {
     }
 };
 
-// The input's name in output headers: the record's name with --all, stdin
-// for standard input, else the base name of the input file.
+// The input's name in output headers: the record's name with --all, else
+// the name the input gives the structure, else stdin for standard input or
+// the base name of the input file.
 std::string inputName(const RunState& st);
 
 #endif
