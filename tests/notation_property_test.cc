@@ -122,12 +122,14 @@ struct Tally {
     std::set<std::string> refused;  // notations with a refusal
 };
 
-// Writes the input in every notation with ids 2, 7, 17 and 20 and checks the
-// properties against the pairs it holds.
+// Writes the input in every notation with the output ids (2, 7, 17 and 20;
+// an alignment's consensus only 2 and 7, the others write one molecule) and
+// checks the properties against the pairs it holds.
 void checkEveryNotation(const fs::path& workDir, const std::vector<std::string>& inputArgs, const PairSet& pairs,
-                        unsigned int length, const std::string& label, Tally& tally) {
+                        unsigned int length, const std::string& label, Tally& tally,
+                        const std::vector<int>& ids = {2, 7, 17, 20}) {
     for (const char* notation : kNotations) {
-        for (int id : {2, 7, 17, 20}) {
+        for (int id : ids) {
             std::vector<std::string> args = inputArgs;
             args.insert(args.end(), {"--of", std::to_string(id), "--notation", notation});
             const RunResult r = runProgram(RIBOMORPH_BINARY, args, workDir);
@@ -281,7 +283,8 @@ void checkEveryFileIn(const fs::path& folder, const std::string& extension, cons
     for (const fs::path& file : files) {
         const Known known = readKnown(file, inputId);
         checkEveryNotation(workDir, {"--if", inputId, "-i", file.string()}, known.pairs, known.length,
-                           file.filename().string(), tally);
+                           file.filename().string(), tally,
+                           inputId == "10" ? std::vector<int>{2, 7} : std::vector<int>{2, 7, 17, 20});
     }
     fs::remove_all(workDir);
 }

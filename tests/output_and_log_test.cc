@@ -40,6 +40,11 @@ private:
 std::vector<std::string> argsForOutput(int id, const fs::path& folder) {
     std::vector<std::string> args = {"--if", "2", "-i", kExamples + "tRNA.bracket", "-a", kExamples + "tRNA.afa",
                                      "--of", std::to_string(id)};
+    if (id == 4 || id == 17) {
+        // one molecule: the structure goes to the first row's positions
+        args.push_back("--collapse");
+        args.push_back("1");
+    }
     if (id == 8) {
         args.push_back("--matrix");
         args.push_back((folder / "pairs.matrix").string());
