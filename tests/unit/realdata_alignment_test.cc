@@ -234,7 +234,7 @@ TEST(RealDataAlignment, SubsetOfAllPositionsInOrderChangesNothingButTheStemRebui
         const std::string all = "1-" + std::to_string(f.alignment.getLength());
         const std::vector<std::string> base = {"-a", dataPath(name, "afa"), "-i", dataPath(name, "bracket"),
                                                "--if", "2"};
-        for (const std::string of : {"4", "7"}) {
+        for (const std::string of : {"14", "7"}) {
             std::vector<std::string> plainRun = base;
             plainRun.insert(plainRun.end(), {"--of", of});
             std::vector<std::string> subsetRun = plainRun;
