@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 
 #include "../tools2/FileName.h"
 #include "../tools2/StringTools.h"
@@ -32,6 +34,45 @@ bool staysInsideFolder(const std::string& name) {
     return true;
 }
 
+namespace {
+
+// The path with every symbolic link resolved; empty when it does not exist.
+std::string resolved(const std::string& path) {
+    char buffer[PATH_MAX];
+    return ::realpath(path.c_str(), buffer) != nullptr ? std::string(buffer) : std::string();
+}
+
+// Whether the open file is the one behind standard input, output or error.
+bool isStandardStream(const struct stat& file) {
+    for (int fd = 0; fd <= 2; ++fd) {
+        struct stat stream;
+        if (::fstat(fd, &stream) == 0 && stream.st_dev == file.st_dev && stream.st_ino == file.st_ino) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool resolvesInsideRoot(const std::string& path, const std::string& root) {
+    const std::string top = resolved(root.empty() ? std::string(".") : root);
+    if (top.empty()) {
+        return false;
+    }
+    std::string real = resolved(path);
+    if (real.empty()) {
+        // A file still to be made: the folder that would hold it counts.
+        const std::size_t slash = path.rfind(DIR_CHAR);
+        real = resolved(slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1));
+        if (real.empty()) {
+            return false;
+        }
+    }
+    return real == top || (real.size() > top.size() && real.compare(0, top.size(), top) == 0 &&
+                           (top.back() == DIR_CHAR || real[top.size()] == DIR_CHAR));
+}
+
 std::string appendToLog(const std::string& name, const std::string& root, bool fromCommandFile,
                         const std::vector<std::string>& readFiles, const std::string& text) {
     const std::string& shown = name;
@@ -41,6 +82,9 @@ std::string appendToLog(const std::string& name, const std::string& root, bool f
             return refusal(shown, "a log named in a command file must stay inside the --root folder.");
         }
         path = root + name;
+        if (!resolvesInsideRoot(path, root)) {
+            return refusal(shown, "a log named in a command file must stay inside the --root folder.");
+        }
     } else {
         addPathIfRelative(path, root);
     }
@@ -58,6 +102,10 @@ std::string appendToLog(const std::string& name, const std::string& root, bool f
     if (::fstat(fd, &log) != 0 || !S_ISREG(log.st_mode)) {
         ::close(fd);
         return refusal(shown, "it is not a regular file.");
+    }
+    if (isStandardStream(log)) {
+        ::close(fd);
+        return refusal(shown, "it is a file this run reads or writes.");
     }
     for (const std::string& name : readFiles) {
         struct stat read;

@@ -13,12 +13,18 @@
 // without a ".." part.
 bool staysInsideFolder(const std::string& name);
 
+// Whether path, a name from a command file with the root in front, lies
+// inside the root once every symbolic link on the way is resolved: the file
+// itself when it exists, else the folder that would hold it.
+bool resolvesInsideRoot(const std::string& path, const std::string& root);
+
 // Appends text to the log named name: with the root in front as for every
 // relative name, or, for a name from a command file, always inside the root
 // (and refused when it would leave it). Returns an empty text when it was
 // written, or when the file cannot be opened at all (a missing folder:
 // nothing is said, as ever); otherwise the message saying why it was
-// refused. readFiles are the names of the files the run reads.
+// refused. readFiles are the names of the files the run reads; the files
+// behind standard input, output and error are never the log either.
 std::string appendToLog(const std::string& name, const std::string& root, bool fromCommandFile,
                         const std::vector<std::string>& readFiles, const std::string& text);
 

@@ -106,6 +106,7 @@ void readOptions(RunState& st) {
         o.logFromCommandFile = true;
     }
     fileThenLine(st, "-matrix", o.matrixFile);
+    o.matrixFromCommandFile = !o.matrixFile.empty() && !isPresent("-matrix", argc, argv);
     fileThenLine(st, "-of", o.outputFormat);
     getArg("-offset", o.offset, argc, argv, o.offset);
     fileThenLine(st, "-stem-length", o.stemLength);
@@ -157,7 +158,8 @@ void writeLog(RunState& st) {
         }
         text << std::endl;
     }
-    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, o.matrixFile};
+    const std::string matrixPath = o.matrixFromCommandFile ? o.root + o.matrixFile : o.matrixFile;
+    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath};
     const std::string refused = appendToLog(o.log, o.root, o.logFromCommandFile, readFiles, text.str());
     if (!refused.empty()) {
         std::cerr << refused << std::endl;
@@ -574,6 +576,13 @@ int runRibomorph(int argc, char** argv) {
     }
 
     if (!o.matrixFile.empty()) {
+        // A command file names files inside the root only, links resolved.
+        if (o.matrixFromCommandFile) {
+            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
+                ERROR("The matrix file named in the command file must stay inside the --root folder.");
+            }
+            o.matrixFile = o.root + o.matrixFile;
+        }
         std::ifstream file;
         if (!openForReading(file, o.matrixFile)) {
             ERROR("Error opening matrix file!");

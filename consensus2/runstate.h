@@ -35,6 +35,7 @@ struct RunOptions {
     std::string log;
     bool logFromCommandFile = false;
     std::string matrixFile;
+    bool matrixFromCommandFile = false;  // then it is read inside the root only
     int outputFormat = 1;
     int offset = 0;
     int stemLength = 3;

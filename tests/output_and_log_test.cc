@@ -153,6 +153,87 @@ TEST(RefusedLog, LinksAndFifosAreNotWritten) {
     }
 }
 
+// The log is never the file behind standard input or output, whatever
+// name leads to it.
+TEST(RefusedLog, StandardStreamsAreNotTheLog) {
+    TempFolder folder;
+    const std::string input = " 1 )\t2\t9\t3\t0\n";
+    std::ofstream(folder.path() / "r.txt") << input;
+    const std::string program = RIBOMORPH_BINARY;
+    const std::string refused = "Log file \"r.txt\" not written: it is a file this run reads or writes.\n";
+    {
+        SCOPED_TRACE("standard input");
+        const RunResult r = runProgram(
+            "/bin/bash", {"-c", program + " -i - --length 10 --of 7 --log r.txt < r.txt"}, folder.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "-(((--)))-\n");
+        EXPECT_EQ(r.err, refused);
+        std::string content;
+        ASSERT_TRUE(readWholeFile(folder.path() / "r.txt", content));
+        EXPECT_EQ(content, input);
+    }
+    {
+        SCOPED_TRACE("standard output, through a second name");
+        fs::create_symlink("out.txt", folder.path() / "link.txt");
+        const RunResult r = runProgram(
+            "/bin/bash", {"-c", program + " -i r.txt --length 10 --of 7 --log out.txt > link.txt"}, folder.path());
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "Log file \"out.txt\" not written: it is a file this run reads or writes.\n");
+        std::string content;
+        ASSERT_TRUE(readWholeFile(folder.path() / "out.txt", content));
+        EXPECT_EQ(content, "-(((--)))-\n");
+    }
+}
+
+// A command file names files inside the root only, symbolic links of
+// folders on the way resolved.
+TEST(CommandFileRoot, FolderLinksLeadingOutAreRefused) {
+    TempFolder folder;
+    const fs::path root = folder.path() / "root";
+    const fs::path outside = folder.path() / "outside";
+    fs::create_directory(root);
+    fs::create_directory(outside);
+    fs::create_directory_symlink(outside, root / "out");
+    std::ofstream(root / "r.txt") << " 1 )\t2\t9\t3\t0\n";
+    std::ofstream(outside / "secret.txt") << "1 2\n3 4\n";
+    {
+        SCOPED_TRACE("log");
+        std::ofstream(root / "cmd") << "--log out/run.log\n";
+        const RunResult r = runProgram(RIBOMORPH_BINARY,
+                                       {"--root", root.string(), "--commands", "cmd", "-i", "r.txt", "--length",
+                                        "10", "--of", "7"},
+                                       root);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.out, "-(((--)))-\n");
+        EXPECT_EQ(r.err, "Log file \"out/run.log\" not written: a log named in a command file must stay inside "
+                         "the --root folder.\n");
+        EXPECT_FALSE(fs::exists(outside / "run.log"));
+    }
+    {
+        SCOPED_TRACE("matrix");
+        std::ofstream(root / "cmd") << "--matrix out/secret.txt\n";
+        const RunResult r = runProgram(RIBOMORPH_BINARY,
+                                       {"--root", root.string(), "--commands", "cmd", "-i", "r.txt", "--length",
+                                        "10", "--of", "8"},
+                                       root);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "The matrix file named in the command file must stay inside the --root folder.\n");
+    }
+    {
+        SCOPED_TRACE("a log inside the root is written");
+        fs::create_directory(root / "logs");
+        std::ofstream(root / "cmd") << "--log logs/run.log\n";
+        const RunResult r = runProgram(RIBOMORPH_BINARY,
+                                       {"--root", root.string(), "--commands", "cmd", "-i", "r.txt", "--length",
+                                        "10", "--of", "7"},
+                                       root);
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(fs::exists(root / "logs" / "run.log"));
+    }
+}
+
 TEST(AlignmentFromAPipe, ConvertsAsFromTheFileItCarries) {
     // An alignment file is read twice for these outputs when it is a
     // regular file; a FIFO (as a process substitution gives) is read once
