@@ -2,6 +2,7 @@
 #include "regionlist.h"
 
 #include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
 
 namespace {
 
@@ -60,6 +61,19 @@ std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offse
 }
 
 void writeStems(std::ostream& os, const Vec<Stem>& stems, int offset) {
+    // A written position must read back as itself: the reader takes 1 to
+    // the largest int (0 and below would be read as other positions).
+    constexpr long long kLargest = 2147483647LL;
+    for (std::size_t i = 0; i < stems.size(); ++i) {
+        for (const long long position : {static_cast<long long>(stems[i].getStart()) + offset + 1,
+                                         static_cast<long long>(stems[i].getStop()) + offset + 1}) {
+            if (position < 1 || position > kLargest) {
+                ERROR("--offset " + std::to_string(offset) + " moves region " + std::to_string(i + 1) +
+                      " to position " + std::to_string(position) +
+                      "; a region list holds positions 1 to 2147483647.");
+            }
+        }
+    }
     for (std::size_t i = 0; i < stems.size(); ++i) {
         writeStem(os, stems[i], static_cast<int>(i + 1), offset);
         os << '\n';

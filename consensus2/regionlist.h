@@ -15,6 +15,9 @@
 // The list up to its first blank line or a number not above the one before;
 // lines of fewer than five words and '#' lines are skipped.
 Vec<Stem> readStems(std::istream& is);
+// The list with the offset added to every position; a position that would
+// fall outside 1 .. 2147483647, which the reader reads back as another one
+// or refuses, ends the run before anything is written.
 void writeStems(std::ostream& os, const Vec<Stem>& stems, int offset);
 std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offset);
 
