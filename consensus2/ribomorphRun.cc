@@ -353,6 +353,23 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
           "(" + rowOutputs + ").");
 }
 
+// A blank or a control character is no base letter: it is written as N,
+// with one warning.
+void replaceUnprintableLetters(RunState& st) {
+    std::size_t replaced = 0;
+    for (char& c : st.sequence) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (u <= ' ' || u == 0x7f) {
+            c = 'N';
+            ++replaced;
+        }
+    }
+    if (replaced > 0) {
+        std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
+                  << " of the sequence held a blank or a control character, written as N." << std::endl;
+    }
+}
+
 // The alignment file, read line by line: Stockholm or aligned FASTA, told
 // by the first line. A FASTA alignment whose rows the conversion only reads
 // in order is not held: its names and lengths are taken, and the rows are
@@ -574,6 +591,7 @@ int runRibomorph(int argc, char** argv) {
         TextStream in(text);
         read(st, in);
     }
+    replaceUnprintableLetters(st);
 
     if (!o.matrixFile.empty()) {
         // A command file names files inside the root only, links resolved.

@@ -377,6 +377,10 @@ std::string getLine(std::istream& is) {
     if (line.size() > MAX_LINE_LENGTH) {
         ERROR("Input line longer than 32 MiB!");
     }
+    // A line of a file written on Windows ends with a carriage return too.
+    if (!line.empty() && line.back() == '\r') {
+        line.pop_back();
+    }
     return line;
 }
 

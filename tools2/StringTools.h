@@ -81,7 +81,8 @@ std::vector<IndexRange> parseStringToRanges(const std::string& text);
 std::vector<unsigned int> expandRanges(const std::vector<IndexRange>& ranges);
 std::vector<unsigned int> parseStringToSubVector(const std::string& text);
 
-// The next line without its newline (a carriage return stays). A last line
+// The next line without its newline and without a carriage return before
+// it (a file written on Windows). A last line
 // without newline leaves the stream failed, as does reading at its end.
 // A line longer than MAX_LINE_LENGTH ends the run ("Input line longer than
 // 32 MiB!"), so that a file without line ends cannot take all the memory.

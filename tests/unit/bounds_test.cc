@@ -95,7 +95,7 @@ TEST(GetLine, LongLinesAcrossReadPiecesStayWhole) {
         const std::string first(length, 'a');
         std::istringstream in(first + "\nb\r\n" + first);
         EXPECT_EQ(getLine(in), first);
-        EXPECT_EQ(getLine(in), "b\r");
+        EXPECT_EQ(getLine(in), "b");
         EXPECT_TRUE(in.good());
         EXPECT_EQ(getLine(in), first);
         EXPECT_TRUE(in.fail());

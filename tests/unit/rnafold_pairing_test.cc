@@ -77,9 +77,9 @@ TEST(ReadRnaFold, SequenceIsTakenAsItStands) {
     EXPECT_EQ(lower.stems[0].getSequence1(), "gg");
     EXPECT_EQ(lower.stems[0].getSequence2(), "cc");
 
-    // carriage returns: the sequence keeps its own; the structure's ends it
+    // carriage returns at the line ends are no letters
     FoldRead crlf = readFold(">x\r\nGGGAAACCC\r\n(((...)))\r\n");
-    EXPECT_EQ(crlf.sequence, "GGGAAACCC\r");
+    EXPECT_EQ(crlf.sequence, "GGGAAACCC");
     EXPECT_EQ(triples(crlf.stems), (std::vector<Triple>{{0, 8, 3}}));
 }
 

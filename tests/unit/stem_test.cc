@@ -201,7 +201,7 @@ TEST(WriteStems, OneTabSeparatedLinePerStem) {
               " 1 )\t15\t30\t4\t-3.2\t\t\n"
               " 2 )\t41\t51\t2\t0\tGC\tGU\n"
               " 3 )\t11\t110\t1\t1.23457e+06\t\tA\n");
-    EXPECT_EQ(written(Vec<Stem>({makeStem(4, 19, 4, -3.2)}), -5), " 1 )\t0\t15\t4\t-3.2\t\t\n");
+    EXPECT_EQ(written(Vec<Stem>({makeStem(4, 19, 4, -3.2)}), -4), " 1 )\t1\t16\t4\t-3.2\t\t\n");
     EXPECT_EQ(written(Vec<Stem>(), 0), "");
 }
 
@@ -334,4 +334,13 @@ TEST(ReadStems, WordsThatDoNotConvertEndTheRun) {
         EXPECT_EXIT(readText(c.text), ::testing::ExitedWithCode(1), exactLines(c.first, c.second))
             << "text \"" << c.text << "\"";
     }
+}
+
+TEST(WriteStemsDeath, AnOffsetThatLeavesThePositionsTheReaderTakesEndsTheRun) {
+    const Vec<Stem> stems({makeStem(4, 19, 4, -3.2)});
+    EXPECT_EXIT(written(stems, -5), ::testing::ExitedWithCode(1),
+                exactLines("--offset -5 moves region 1 to position 0; a region list holds positions 1 to 2147483647."));
+    EXPECT_EXIT(written(stems, 2147483640), ::testing::ExitedWithCode(1),
+                exactLines("--offset 2147483640 moves region 1 to position 2147483660; a region list holds "
+                           "positions 1 to 2147483647."));
 }

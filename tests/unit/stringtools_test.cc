@@ -208,13 +208,21 @@ TEST(ParseStringToSubVector, OneNumberOrOneRange) {
 
 // ---------------------------------------------------------------- lines
 
-TEST(GetLine, KeepsCarriageReturnAndFailsAfterUnterminatedLastLine) {
-    std::istringstream in("ab\r\ncd");
-    EXPECT_EQ(getLine(in), "ab\r");
+TEST(GetLine, DropsCarriageReturnAtTheEndAndFailsAfterUnterminatedLastLine) {
+    // Only the one carriage return before the newline goes.
+    std::istringstream in("ab\r\ncd\r\re\r\n\r");
+    EXPECT_EQ(getLine(in), "ab");
+    EXPECT_EQ(getLine(in), "cd\r\re");
     EXPECT_TRUE(in.good());
-    EXPECT_EQ(getLine(in), "cd");
+    EXPECT_EQ(getLine(in), "");
     EXPECT_TRUE(in.fail());
     EXPECT_EQ(getLine(in), "");
+
+    std::istringstream last("ab\r\ncd");
+    EXPECT_EQ(getLine(last), "ab");
+    EXPECT_TRUE(last.good());
+    EXPECT_EQ(getLine(last), "cd");
+    EXPECT_TRUE(last.fail());
 }
 
 TEST(GetLine, KeepsWhiteSpaceAndReturnsEmptyLines) {

@@ -1,0 +1,4 @@
+>x
+GGGAAACCC
+$ list
+0 8
