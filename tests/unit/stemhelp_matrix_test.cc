@@ -220,8 +220,8 @@ TEST(BplRead, TableOfRecords) {
          "GGGAAACCC", {{1, 7}}},
         {"no '$' line: all is sequence", ">d\nGGG\n0 2\n", "GGG0 2", {}},
         {"sequence kept as it stands", ">d\ng g a\n$\n", "g g a", {}},
-        {"carriage returns stay in the sequence", ">d\r\nGGG\r\nCCC\r\n$ list1\r\n0 6\r\n", "GGG\rCCC\r",
-         {{0, 6}}},
+        {"carriage returns at line ends are no letters", ">d\r\nGGG\r\nCCC\r\n$ list1\r\n0 5\r\n", "GGGCCC",
+         {{0, 5}}},
         {"empty input", "", "", {}},
     };
     for (const Case& c : cases) {
