@@ -89,7 +89,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         getWords(line, tokens);
         if (tokens.size() <= 1) {
             // fixed text: scripts match it; the command-line cases pin it
-            std::cerr << "Strange line: " << line << std::endl;
+            std::cerr << "Strange line: " << quotedInput(line) << std::endl;
             partners.push_back(-1);
             continue;
         }

@@ -121,7 +121,7 @@ void readOptions(RunState& st) {
     std::string notation = notationWord(o.notation);
     fileThenLine(st, "-notation", notation);
     if (!notationFromWord(notation, o.notation)) {
-        ERROR("Unknown notation \"" + notation + "\": use --notation classic, dotbracket or wuss.");
+        ERROR("Unknown notation \"" + quotedInput(notation) + "\": use --notation classic, dotbracket or wuss.");
     }
     st.sequenceLength = o.length;
 }
@@ -414,7 +414,7 @@ void readAlignment(RunState& st) {
 void refuseUnknownOptions(int argc, char** argv) {
     const std::string unknown = findUnknownOption(argc, argv);
     if (!unknown.empty()) {
-        ERROR("Unknown option: " + unknown);
+        ERROR("Unknown option: " + quotedInput(unknown));
     }
 }
 

@@ -103,15 +103,18 @@ void requireRangeMemory(double count) {
 
 // The word in quotes, cut after QUOTED_WORD_LENGTH characters (then "...").
 [[noreturn]] void conversionFailure(std::string_view text, const char* what, const char* reason) {
-    if (text.size() > QUOTED_WORD_LENGTH) {
-        std::cerr << "\"" << text.substr(0, QUOTED_WORD_LENGTH) << "...\"" << what << std::endl;
-    } else {
-        std::cerr << "\"" << text << "\"" << what << std::endl;
-    }
+    std::cerr << "\"" << quotedInput(text) << "\"" << what << std::endl;
     ERROR(reason);
 }
 
 }  // namespace
+
+std::string quotedInput(std::string_view text) {
+    if (text.size() > QUOTED_WORD_LENGTH) {
+        return std::string(text.substr(0, QUOTED_WORD_LENGTH)) + "...";
+    }
+    return std::string(text);
+}
 
 int stoiWord(std::string_view text) {
     double d = 0.0;

@@ -34,6 +34,9 @@ std::string itos(const int& value);
 int stouiToInt(const std::string& text);
 // The most characters of an offending word that a conversion message quotes.
 const std::size_t QUOTED_WORD_LENGTH = 60;
+// Input as a message quotes it: its first QUOTED_WORD_LENGTH characters,
+// then "..." when there is more.
+std::string quotedInput(std::string_view text);
 // The same conversions for a word that is part of a longer text.
 int stoiWord(std::string_view text);
 unsigned int stouiWord(std::string_view text);
