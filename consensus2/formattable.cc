@@ -197,9 +197,7 @@ void writeMatrixOutput(const RunState& st, std::ostream& os) {
         writeMatrix(os, st.matrix);
         return;
     }
-    Vec<Vec<double>> matrix = makeSquareMatrix(st.sequenceLength);
-    addStemsToMatrix(matrix, st.structure, 1.0);
-    writeMatrix(os, matrix);
+    writeStemMatrix(os, st.structure, st.sequenceLength);
 }
 
 void writeCtOutput(const RunState& st, std::ostream& os) {

@@ -42,6 +42,53 @@ void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
     os.flush();
 }
 
+void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n) {
+    const double size = static_cast<double>(n);
+    requireMemory(2.0 * size * size);
+    // The cells of every pair, both ways, with the warnings of the matrix
+    // built whole.
+    std::vector<std::pair<std::size_t, std::size_t>> cells;
+    auto add = [&](std::size_t row, std::size_t column) {
+        if (cells.size() == cells.capacity()) {
+            requireMemory(2.0 * static_cast<double>(sizeof(cells[0])) * static_cast<double>(cells.size() + 1));
+        }
+        cells.emplace_back(row, column);
+    };
+    for (const Stem& stem : stems) {
+        forEachStemPair(stem, static_cast<long long>(n), OutOfRange::warnAndStop, [&](long long x, long long y) {
+            add(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+            add(static_cast<std::size_t>(y), static_cast<std::size_t>(x));
+        });
+    }
+    std::sort(cells.begin(), cells.end());
+    const std::string zeros = [n] {
+        std::string text;
+        text.reserve(2 * n);
+        for (std::size_t k = 0; k < n; ++k) {
+            text += "0 ";
+        }
+        return text;
+    }();
+    std::size_t next = 0;
+    for (std::size_t row = 0; row < n; ++row) {
+        std::size_t column = 0;
+        while (next < cells.size() && cells[next].first == row) {
+            const std::size_t at = cells[next].second;
+            double value = 0.0;
+            while (next < cells.size() && cells[next].first == row && cells[next].second == at) {
+                value += 1.0;
+                ++next;
+            }
+            os.write(zeros.data(), static_cast<std::streamsize>(2 * (at - column)));
+            os << value << ' ';
+            column = at + 1;
+        }
+        os.write(zeros.data(), static_cast<std::streamsize>(2 * (n - column)));
+        os.put('\n');
+    }
+    os.flush();
+}
+
 Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minStemLength,
                                   double thresh, const std::string& s) {
     Vec<Stem> stems;

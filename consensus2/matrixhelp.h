@@ -19,6 +19,10 @@ Vec<Vec<double>> readPlainMatrix(std::istream& is);
 
 // One line per row, every value followed by a blank.
 void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m);
+// The matrix of the stems' pairs as writeMatrix writes it (each pair adds 1
+// to both its cells), one row at a time instead of the whole matrix: the
+// text of n * n cells counts against the memory bound.
+void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n);
 
 // Stems of every run of stacked cells (anti-diagonal runs of the upper
 // triangle) scoring at least thresh, with at least minStemLength pairs,

@@ -336,3 +336,31 @@ TEST(SelectSubsetDeath, ListedPositionBeyondTheLengthOrRepeated) {
             ::testing::ExitedWithCode(1), "An assertion was not fullfilled");
     }
 }
+
+// The matrix of a structure, written row by row, is the matrix built whole:
+// overlapping stems add up, a pair with itself counts twice, a stem that
+// leaves the matrix is cut with its warning.
+TEST(WriteStemMatrix, WritesWhatTheWholeMatrixWrites) {
+    const std::vector<std::pair<std::vector<Triple>, std::size_t>> cases = {
+        {{}, 0},
+        {{}, 3},
+        {{{0, 9, 3}, {1, 8, 2}, {4, 4, 1}}, 10},
+        {{{0, 11, 4}, {6, 30, 5}}, 12},
+        {{{2, 7, 2}, {12, 19, 3}, {0, 19, 1}}, 20},
+    };
+    for (const auto& [triplesOf, n] : cases) {
+        SCOPED_TRACE(n);
+        const Vec<Stem> structure = stems(triplesOf);
+        Vec<Vec<double>> whole(n, Vec<double>(n, 0.0));
+        std::ostringstream wholeText;
+        ::testing::internal::CaptureStdout();
+        addStemsToMatrix(whole, structure, 1.0);
+        writeMatrix(wholeText, whole);
+        const std::string wholeWarnings = ::testing::internal::GetCapturedStdout();
+        std::ostringstream rowText;
+        ::testing::internal::CaptureStdout();
+        writeStemMatrix(rowText, structure, n);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), wholeWarnings);
+        EXPECT_EQ(rowText.str(), wholeText.str());
+    }
+}
