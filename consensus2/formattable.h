@@ -67,6 +67,9 @@ struct OutputFormat {
     bool writesRows = false;
     // Writes the contact matrix: a score matrix read is kept as it is.
     bool isMatrix = false;
+    // Writes the rows of a Stockholm file back as Stockholm: they keep the
+    // case they were read in (else rows are upper-cased).
+    bool keepsStockholmRows = false;
 };
 
 std::span<const InputFormat> inputFormats();
