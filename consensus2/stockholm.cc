@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -246,11 +247,14 @@ std::size_t widestMarkupLabel(const StockholmMarkup& markup) {
 // Whether each #=GS line names a row; a note on standard error for each
 // that does not.
 std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment) {
-    std::map<std::string, bool> isRow;
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        isRow[alignment.getName(i)] = true;
-    }
     std::vector<bool> kept;
+    if (markup.sequenceFeatures.empty()) {
+        return kept;
+    }
+    std::set<std::string> isRow;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        isRow.insert(alignment.getName(i));
+    }
     for (const StockholmMarkup::Feature& feature : markup.sequenceFeatures) {
         kept.push_back(isRow.count(feature.name) > 0);
         if (!kept.back()) {
