@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <istream>
 #include <string>
+#include <vector>
 
 // The rows of an alignment as the writers read them: only reading, and the
 // rows asked for in order (an alignment that is read from its file again
@@ -36,6 +37,9 @@ public:
     virtual void addSequence(const std::string& sequence, const std::string& name) = 0;
     virtual void clear() = 0;
     virtual void deleteColumn(unsigned int column) = 0;
+    // Keeps of every row the columns listed, in ascending order, and
+    // whatever else the alignment holds per column in step with them.
+    virtual void keepColumns(const std::vector<int>& columns) = 0;
     virtual std::string getColumn(unsigned int column) const = 0;
     virtual void readFasta(std::istream& is) = 0;
     virtual void removeSequence(unsigned int index) = 0;

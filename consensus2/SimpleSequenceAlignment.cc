@@ -19,6 +19,7 @@ void SimpleSequenceAlignment::addSequence(const std::string& sequence, const std
 void SimpleSequenceAlignment::clear() {
     sequences.clear();
     names.clear();
+    markup.clear();
 }
 
 void SimpleSequenceAlignment::deleteColumn(unsigned int column) {
@@ -27,6 +28,19 @@ void SimpleSequenceAlignment::deleteColumn(unsigned int column) {
             row.erase(column, 1);
         }
     }
+    markup.deleteColumn(column);
+}
+
+void SimpleSequenceAlignment::keepColumns(const std::vector<int>& columns) {
+    for (std::string& row : sequences) {
+        std::string kept;
+        kept.reserve(columns.size());
+        for (int c : columns) {
+            kept.push_back(row[static_cast<std::size_t>(c)]);
+        }
+        row = std::move(kept);
+    }
+    markup.keepColumns(columns);
 }
 
 std::string SimpleSequenceAlignment::getColumn(unsigned int column) const {
@@ -78,6 +92,7 @@ void SimpleSequenceAlignment::upperCaseSequences() {
 void SimpleSequenceAlignment::copy(const SimpleSequenceAlignment& other) {
     sequences = other.sequences;
     names = other.names;
+    markup = other.markup;
 }
 
 void SimpleSequenceAlignment::copy(const SequenceAlignment& other) {

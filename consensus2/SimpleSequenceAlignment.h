@@ -11,6 +11,7 @@
 #include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
+#include "stockholm.h"
 
 // '>', '%' and '#' mark a name line of a FASTA alignment.
 bool isFastaNameMarker(char c);
@@ -59,15 +60,19 @@ public:
     void readFasta(LineSource& lines);
     // Replaces the content with the rows of the first alignment of a
     // Stockholm file (defined in stockholm.cc): blocks joined, names in
-    // full, gap characters and case as in the file. Returns its #=GC
-    // SS_cons (empty when it has none); alignmentsLeft counts the
-    // alignments after the first.
+    // full, gap characters and case as in the file, and its other markup
+    // (stockholmMarkup). Returns its #=GC SS_cons (empty when it has none);
+    // alignmentsLeft counts the alignments after the first.
     std::string readStockholm(std::istream& is, unsigned int& alignmentsLeft);
     std::string readStockholm(LineSource& lines, unsigned int& alignmentsLeft);
+    void keepColumns(const std::vector<int>& columns) override;
     void removeSequence(unsigned int index) override;
     void setSequence(const std::string& sequence, unsigned int index) override;
     unsigned int size() const override;
     void upperCaseSequences() override;
+    // The markup read with the rows from a Stockholm file, kept in step with
+    // the columns (empty otherwise).
+    const StockholmMarkup& stockholmMarkup() const { return markup; }
 
     virtual void copy(const SimpleSequenceAlignment& other);
     virtual void copy(const SequenceAlignment& other);
@@ -77,6 +82,7 @@ public:
 private:
     Vec<std::string> sequences;
     Vec<std::string> names;
+    StockholmMarkup markup;
 };
 
 // An aligned FASTA file read instead of held: a first reading takes the

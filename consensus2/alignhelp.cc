@@ -175,15 +175,7 @@ void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>
         stems = convertConnectionsToStems(renumberPartners(list, map.residueOf, map.residues.size()), 1,
                                           map.residues);
     }
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        const std::string& sequence = alignment.getSequence(i);
-        std::string kept;
-        kept.reserve(map.residues.size());
-        for (int c : map.columnOf) {
-            kept.push_back(sequence[static_cast<std::size_t>(c)]);
-        }
-        alignment.setSequence(kept, i);
-    }
+    alignment.keepColumns(map.columnOf);
 }
 
 void insertGapInStems(Vec<Stem>& stems, std::string& sequence, unsigned int insPos) {

@@ -266,8 +266,10 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
     writeIndividualsNoGrow(os, st.structure, st.rows(), st.scorer, 2, 1, st.options.notation);
 }
 
+// The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
-    writeStockholm(os, st.structure, st.rows(), st.options.notation);
+    const StockholmMarkup* markup = st.streamed ? nullptr : &st.alignment.stockholmMarkup();
+    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
@@ -380,7 +382,7 @@ const OutputFormat kOutputFormats[] = {
     {.id = OutputId::rowBracketUngapped, .usage = "sequence and bracket line per aligned sequence, gaps removed",
      .write = writeIndividualsUngappedOutput, .writesRows = true},
     {.id = OutputId::stockholm, .usage = "Stockholm with the structure as #=GC SS_cons",
-     .write = writeStockholmOutput, .writesRows = true},
+     .write = writeStockholmOutput, .writesRows = true, .keepsStockholmRows = true},
     {.id = OutputId::length, .usage = "sequence length", .write = writeLengthOutput},
     {.id = OutputId::rowBracketAligned, .usage = "as 10, in alignment columns",
      .write = writeIndividualsAlignedOutput, .writesRows = true},

@@ -73,6 +73,9 @@ struct OutputFormat {
     // Writes the sequence of one molecule position by position, which gap
     // characters would corrupt.
     bool writesOneMolecule = false;
+    // Writes the rows of a Stockholm file back as Stockholm: they keep the
+    // case they were read in (else rows are upper-cased).
+    bool keepsStockholmRows = false;
 };
 
 std::span<const InputFormat> inputFormats();

@@ -263,6 +263,13 @@ bool streamsAlignment(const RunState& st) {
            isRegularFile(o.alignmentFile);
 }
 
+// Rows read from a Stockholm file keep their case when they are written
+// back as Stockholm; no step before the writer tells the case of letters.
+bool keepsRowCase(const RunState& st) {
+    const OutputFormat* output = findOutputFormat(st.options.outputFormat);
+    return output != nullptr && output->keepsStockholmRows && st.alignment.stockholmMarkup().fromStockholm;
+}
+
 // The fixed sequence of steps between reading and writing; the order does
 // not depend on the order of the options.
 void transform(RunState& st) {
@@ -280,7 +287,9 @@ void transform(RunState& st) {
         }
         if (st.alignment.size() > 0) {
             st.sequenceLength = st.alignment.getLength();
-            st.alignment.upperCaseSequences();
+            if (!keepsRowCase(st)) {
+                st.alignment.upperCaseSequences();
+            }
         }
     }
     const AlignmentRows& alignment = st.rows();

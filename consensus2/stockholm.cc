@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 #include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +17,134 @@
 bool isStockholmHeader(const std::string& line) {
     return trimWhiteSpaceFromString(line) == "# STOCKHOLM 1.0";
 }
+
+void StockholmMarkup::keepColumns(const std::vector<int>& columns) {
+    for (auto* lines : {&residueColumns, &alignmentColumns}) {
+        for (ColumnLine& line : *lines) {
+            std::string kept;
+            kept.reserve(columns.size());
+            for (int c : columns) {
+                kept.push_back(line.columns[static_cast<std::size_t>(c)]);
+            }
+            line.columns = std::move(kept);
+        }
+    }
+}
+
+void StockholmMarkup::deleteColumn(unsigned int column) {
+    for (auto* lines : {&residueColumns, &alignmentColumns}) {
+        for (ColumnLine& line : *lines) {
+            if (line.columns.size() > column) {
+                line.columns.erase(column, 1);
+            }
+        }
+    }
+}
+
+namespace {
+
+std::string lineText(std::string_view line) {
+    return trimWhiteSpaceFromString(std::string(line));
+}
+
+// The text of a line after one of its words, without the blanks around it.
+std::string textAfter(std::string_view line, std::string_view word) {
+    const std::size_t start = static_cast<std::size_t>(word.data() - line.data()) + word.size();
+    return lineText(line.substr(start));
+}
+
+// The markup lines of one Stockholm alignment as they are read: #=GF and
+// #=GS lines in order, #=GR and #=GC lines joined per row and tag, as
+// Easel reads them. The line shapes it refuses, Easel refuses too.
+class MarkupReader {
+public:
+    explicit MarkupReader(StockholmMarkup& markup) : markup_(markup) { markup_.fromStockholm = true; }
+
+    // Takes a #=GF, #=GS, #=GR or #=GC line; other lines that begin with
+    // '#' are comments and left out.
+    void take(std::string_view line, const std::vector<std::string_view>& words, unsigned long number);
+    // Once the rows are read: every #=GR names one of them, every
+    // per-column line is as long as the alignment.
+    void check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const;
+
+private:
+    // Appends the columns to the line of the key, begun at the first.
+    void join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
+              const std::string& key, StockholmMarkup::ColumnLine line);
+
+    StockholmMarkup& markup_;
+    std::map<std::string, std::size_t> residueIndex_;    // "NAME TAG" -> #=GR line
+    std::map<std::string, std::size_t> alignmentIndex_;  // TAG -> #=GC line
+};
+
+void refuseShape(unsigned long number, const char* shape, std::string_view line) {
+    ERROR("Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
+          lineText(line) + "\".");
+}
+
+void MarkupReader::take(std::string_view line, const std::vector<std::string_view>& words,
+                        unsigned long number) {
+    const std::string_view kind = words[0];
+    if (kind == "#=GF") {
+        if (words.size() < 2) {
+            refuseShape(number, "#=GF TAG text", line);
+        }
+        markup_.fileFeatures.push_back({"", std::string(words[1]), textAfter(line, words[1]), number});
+    } else if (kind == "#=GS") {
+        if (words.size() < 3) {
+            refuseShape(number, "#=GS NAME TAG text", line);
+        }
+        markup_.sequenceFeatures.push_back(
+            {std::string(words[1]), std::string(words[2]), textAfter(line, words[2]), number});
+    } else if (kind == "#=GR") {
+        if (words.size() != 4) {
+            refuseShape(number, "#=GR NAME TAG columns", line);
+        }
+        const std::string name(words[1]);
+        const std::string tag(words[2]);
+        join(residueIndex_, markup_.residueColumns, name + ' ' + tag, {name, tag, std::string(words[3]), number});
+    } else if (kind == "#=GC") {
+        if (words.size() >= 2 && words[1] == "SS_cons") {
+            return;  // the structure's line, read by the caller
+        }
+        if (words.size() != 3) {
+            refuseShape(number, "#=GC TAG columns", line);
+        }
+        const std::string tag(words[1]);
+        join(alignmentIndex_, markup_.alignmentColumns, tag, {"", tag, std::string(words[2]), number});
+    }
+}
+
+void MarkupReader::join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
+                        const std::string& key, StockholmMarkup::ColumnLine line) {
+    const auto found = index.emplace(key, lines.size());
+    if (found.second) {
+        lines.push_back(std::move(line));
+    } else {
+        lines[found.first->second].columns += line.columns;
+    }
+}
+
+void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const {
+    for (const StockholmMarkup::ColumnLine& line : markup_.residueColumns) {
+        if (rowOf.count(line.name) == 0) {
+            ERROR("Stockholm line " + std::to_string(line.line) + ": #=GR for " + line.name +
+                  ", which is no sequence of the alignment.");
+        }
+    }
+    for (const auto* lines : {&markup_.residueColumns, &markup_.alignmentColumns}) {
+        for (const StockholmMarkup::ColumnLine& line : *lines) {
+            if (line.columns.size() != length) {
+                const std::string label = line.name.empty() ? "#=GC " + line.tag : "#=GR " + line.name + ' ' + line.tag;
+                ERROR("Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
+                      std::to_string(line.columns.size()) + " columns, the alignment " + std::to_string(length) +
+                      ".");
+            }
+        }
+    }
+}
+
+}  // namespace
 
 std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned int& alignmentsLeft) {
     LineSource lines(is);
@@ -32,6 +161,7 @@ std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned i
     std::string ssCons;
     std::map<std::string, unsigned int> rowOf;
     std::vector<std::string_view> words;
+    MarkupReader markupReader(markup);
     unsigned long lineNumber = 1;
     while (lines.next(line)) {
         ++lineNumber;
@@ -47,7 +177,8 @@ std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned i
             continue;
         }
         if (words[0][0] == '#') {
-            continue;  // other markup and comments
+            markupReader.take(line, words, lineNumber);
+            continue;
         }
         if (words.size() != 2) {
             ERROR("Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
@@ -79,6 +210,7 @@ std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned i
         ERROR("Stockholm #=GC SS_cons has " + std::to_string(ssCons.size()) + " columns, the alignment " +
               std::to_string(sequences[0].size()) + ".");
     }
+    markupReader.check(rowOf, sequences[0].size());
     return ssCons;
 }
 
@@ -90,8 +222,99 @@ std::string conformName(const std::string& name, int n) {
     return name + std::string(width - name.size(), ' ');
 }
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation) {
+namespace {
+
+std::string residueLabel(const StockholmMarkup::ColumnLine& line) {
+    return "#=GR " + line.name + ' ' + line.tag;
+}
+
+std::string alignmentLabel(const StockholmMarkup::ColumnLine& line) {
+    return "#=GC " + line.tag;
+}
+
+// The widest label of a per-column line.
+std::size_t widestMarkupLabel(const StockholmMarkup& markup) {
+    std::size_t widest = 0;
+    for (const StockholmMarkup::ColumnLine& line : markup.residueColumns) {
+        widest = std::max(widest, residueLabel(line).size());
+    }
+    for (const StockholmMarkup::ColumnLine& line : markup.alignmentColumns) {
+        widest = std::max(widest, alignmentLabel(line).size());
+    }
+    return widest;
+}
+
+// Whether each #=GS line names a row; a note on standard error for each
+// that does not.
+std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment) {
+    std::vector<bool> kept;
+    if (markup.sequenceFeatures.empty()) {
+        return kept;
+    }
+    std::set<std::string> isRow;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        isRow.insert(alignment.getName(i));
+    }
+    for (const StockholmMarkup::Feature& feature : markup.sequenceFeatures) {
+        kept.push_back(isRow.count(feature.name) > 0);
+        if (!kept.back()) {
+            std::cerr << "Note: #=GS line " << feature.line << " names no sequence of the alignment ("
+                      << feature.name << "); it is left out." << std::endl;
+        }
+    }
+    return kept;
+}
+
+void writeFeature(std::ostream& os, const char* kind, const StockholmMarkup::Feature& feature) {
+    os << kind << ' ';
+    if (!feature.name.empty()) {
+        os << feature.name << ' ';
+    }
+    os << feature.tag;
+    if (!feature.text.empty()) {
+        os << ' ' << feature.text;
+    }
+    os << '\n';
+}
+
+void writeColumnLine(std::ostream& os, const std::string& label, int width, const std::string& columns) {
+    const std::string start = conformName(label, width) + ' ';
+    os.write(start.data(), static_cast<std::streamsize>(start.size()));
+    os.write(columns.data(), static_cast<std::streamsize>(columns.size()));
+    os.put('\n');
+}
+
+// The rows, each followed by its #=GR lines.
+void writeRows(std::ostream& os, const std::vector<std::string>& names, int width, const AlignmentRows& alignment,
+               const StockholmMarkup& markup) {
+    std::map<std::string, std::vector<std::size_t>> residueLinesOf;
+    for (std::size_t k = 0; k < markup.residueColumns.size(); ++k) {
+        residueLinesOf[markup.residueColumns[k].name].push_back(k);
+    }
+    std::string line;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        line = conformName(names[i], width);
+        line += ' ';
+        os.write(line.data(), static_cast<std::streamsize>(line.size()));
+        const std::string& row = alignment.getSequence(i);
+        os.write(row.data(), static_cast<std::streamsize>(row.size()));
+        os.put('\n');
+        const auto found = residueLinesOf.find(alignment.getName(i));
+        if (found != residueLinesOf.end()) {
+            for (std::size_t k : found->second) {
+                const StockholmMarkup::ColumnLine& residues = markup.residueColumns[k];
+                writeColumnLine(os, residueLabel(residues), width, residues.columns);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment, Notation notation,
+                    const StockholmMarkup* markup) {
+    const StockholmMarkup none;
+    const StockholmMarkup& m = markup != nullptr ? *markup : none;
     // Every row is checked and the consensus line built before the first
     // byte is written.
     std::vector<std::string> names;
@@ -109,8 +332,8 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     }
     const std::string bracket = stemsToBracketFasta(stems, alignment.getLength(), notation);
     // Names in full, the name column one blank wider than the longest name
-    // and never narrower than 20.
-    const int width = static_cast<int>(std::max<std::size_t>(19, longest));
+    // or markup label and never narrower than 20.
+    const int width = static_cast<int>(std::max<std::size_t>({19, longest, widestMarkupLabel(m)}));
     // Stockholm readers such as cmbuild refuse a name that two rows share;
     // the rows are not renamed.
     std::map<std::string, unsigned int> firstRow;
@@ -122,16 +345,20 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
                       << "; Stockholm readers refuse duplicate names." << std::endl;
         }
     }
+    const std::vector<bool> sequenceFeatures = sequenceFeaturesKept(m, alignment);
     // Every check is done: the rows go out as they are.
     os << "# STOCKHOLM 1.0\n";
-    std::string line;
-    for (unsigned int i = 0; i < alignment.size(); ++i) {
-        line = conformName(names[i], width);
-        line += ' ';
-        os.write(line.data(), static_cast<std::streamsize>(line.size()));
-        const std::string& row = alignment.getSequence(i);
-        os.write(row.data(), static_cast<std::streamsize>(row.size()));
-        os.put('\n');
+    for (const StockholmMarkup::Feature& feature : m.fileFeatures) {
+        writeFeature(os, "#=GF", feature);
+    }
+    for (std::size_t k = 0; k < m.sequenceFeatures.size(); ++k) {
+        if (sequenceFeatures[k]) {
+            writeFeature(os, "#=GS", m.sequenceFeatures[k]);
+        }
+    }
+    writeRows(os, names, width, alignment, m);
+    for (const StockholmMarkup::ColumnLine& columns : m.alignmentColumns) {
+        writeColumnLine(os, alignmentLabel(columns), width, columns.columns);
     }
     os << conformName("#=GC SS_cons", width) << ' ' << bracket << '\n' << "//\n";
     os.flush();

@@ -1,18 +1,54 @@
 // Stockholm alignments (input id 10, output id 11): the rows and the
-// consensus structure as the #=GC SS_cons line. The writer and the content
-// test; the reader is SimpleSequenceAlignment::readStockholm, declared with
-// its class and defined in stockholm.cc.
+// consensus structure as the #=GC SS_cons line, and the other markup kept
+// beside the rows. The markup, the writer and the content test; the reader
+// is SimpleSequenceAlignment::readStockholm, declared with its class and
+// defined in stockholm.cc.
 #ifndef RIBOMORPH_STOCKHOLM_H
 #define RIBOMORPH_STOCKHOLM_H
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
 #include "formatdetect.h"
 #include "helixplacement.h"
+
+// The markup of a Stockholm alignment that goes back out with its rows: the
+// #=GF and #=GS lines in file order, the #=GR lines per row and tag and the
+// #=GC lines per tag (all but SS_cons, which the structure stands for), the
+// per-column ones joined across the blocks as the rows are. Empty for an
+// alignment that did not come from a Stockholm file.
+struct StockholmMarkup {
+    // #=GF TAG text, #=GS NAME TAG text.
+    struct Feature {
+        std::string name;  // the row named by #=GS; empty for #=GF
+        std::string tag;
+        std::string text;  // the rest of the line without its outer blanks; may be empty
+        unsigned long line = 0;
+    };
+    // #=GR NAME TAG columns, #=GC TAG columns: one character per column.
+    struct ColumnLine {
+        std::string name;  // the row of #=GR; empty for #=GC
+        std::string tag;
+        std::string columns;
+        unsigned long line = 0;  // where it begins
+    };
+    bool fromStockholm = false;  // the rows were read from a Stockholm file
+    std::vector<Feature> fileFeatures;         // #=GF
+    std::vector<Feature> sequenceFeatures;     // #=GS
+    std::vector<ColumnLine> residueColumns;    // #=GR, in the order first seen
+    std::vector<ColumnLine> alignmentColumns;  // #=GC but SS_cons, in the order first seen
+
+    void clear() { *this = StockholmMarkup(); }
+    // Keeps of each per-column line the columns listed, in ascending order,
+    // as the rows keep them.
+    void keepColumns(const std::vector<int>& columns);
+    // Removes the column from each per-column line long enough to have it.
+    void deleteColumn(unsigned int column);
+};
 
 // Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
 bool isStockholmHeader(const std::string& line);
@@ -22,13 +58,18 @@ bool looksLikeStockholm(const FirstLines& lines);
 
 // Exactly n characters: cut, or padded with blanks on the right.
 std::string conformName(const std::string& name, int n);
-// The rows under their full first name words (the name column as wide as the
-// longest name plus one blank, at least 20 characters) and the structure as
+// The rows under their full first name words (the name column one blank
+// wider than the longest name or markup label such as "#=GR NAME TAG", at
+// least 20 characters) and the structure as
 // the #=GC SS_cons line in the notation. Rows of another length than the
 // first, a row without a name and a structure the notation cannot show end
 // the run before anything is written; a name two rows share is warned about
-// on standard error.
+// on standard error. The markup, when given, goes out in the order Easel
+// writes it: #=GF lines after the header, then #=GS lines, each row followed
+// by its #=GR lines, the #=GC lines and last #=GC SS_cons. A #=GS line for a
+// name that is no row's is left out with a note on standard error (Stockholm
+// readers refuse it).
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation = Notation::classic);
+                    Notation notation = Notation::classic, const StockholmMarkup* markup = nullptr);
 
 #endif

@@ -4,8 +4,11 @@
 // Stockholm and as aligned FASTA, to the same rows (and, in Stockholm, the
 // same consensus line). Inputs: the Rfam families copied into tests/data, and
 // every Rfam family and the pseudoknotted RNA STRAND entries of the shared
-// data folder beside the clone. Skipped where the programs (Debian package
-// infernal) or the shared data are missing.
+// data folder beside the clone. Stockholm read and written again keeps its
+// markup: the output of each Rfam and Infernal file holds the input's
+// #=GF, #=GS, #=GR and #=GC lines, and esl-reformat reads the same markup
+// and rows from both. Skipped where the programs (Debian package infernal)
+// or the shared data are missing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,6 +91,47 @@ Rows withoutConsensus(Rows rows) {
     return result;
 }
 
+// The markup of the first alignment of a Stockholm text, per tag: the texts
+// of the #=GF and #=GS lines in order (their words joined by one blank), the
+// #=GR and #=GC lines with their blocks joined; not SS_cons, which the
+// program writes from the structure. Blocks may order their lines
+// differently; this compares what each tag holds.
+using Markup = std::map<std::string, std::string>;
+
+Markup stockholmMarkup(const std::string& text) {
+    Markup markup;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream wordStream(line);
+        std::vector<std::string> words;
+        for (std::string word; wordStream >> word;) {
+            words.push_back(word);
+        }
+        if (!words.empty() && words[0] == "//") {
+            break;
+        }
+        if (words.size() < 2 || (words[0] == "#=GC" && words[1] == "SS_cons")) {
+            continue;
+        }
+        const bool perRow = words[0] == "#=GS" || words[0] == "#=GR";
+        const std::size_t textAt = perRow ? 3 : 2;
+        if (words.size() < textAt) {
+            continue;
+        }
+        const std::string key = words[0] + ' ' + words[1] + (perRow ? ' ' + words[2] : "");
+        std::string value;
+        for (std::size_t k = textAt; k < words.size(); ++k) {
+            value += (k > textAt ? " " : "") + words[k];
+        }
+        if (words[0] == "#=GF" || words[0] == "#=GS") {
+            markup[key] += value + '\n';
+        } else if (words[0] == "#=GR" || words[0] == "#=GC") {
+            markup[key] += value;
+        }
+    }
+    return markup;
+}
+
 // The consumers, as installed.
 struct Consumers {
     std::string cmbuild;
@@ -132,6 +176,58 @@ void checkEveryFamilyIn(const Consumers& consumers, const fs::path& workDir, con
     for (const fs::path& file : files) {
         checkConsumers(consumers, workDir, {"--if", "10", "-i", file.string()}, file.filename().string());
     }
+}
+
+// Stockholm in, Stockholm out, for the first alignment of the file: the
+// output holds the markup of the input, and esl-reformat reads the same
+// markup and the same rows (their case included) from both. Adds the number
+// of tags compared to the count.
+void checkMarkupComesBack(const Consumers& consumers, const fs::path& workDir, const fs::path& file,
+                          std::size_t& tags) {
+    const std::string label = file.filename().string();
+    std::ifstream source(file, std::ios::binary);
+    std::ostringstream whole;
+    whole << source.rdbuf();
+    const std::string text = whole.str();
+    const std::size_t end = text.find("\n//");
+    ASSERT_NE(end, std::string::npos) << label;
+    std::ofstream(workDir / "in.sto", std::ios::binary) << text.substr(0, end + 4);
+    const Markup input = stockholmMarkup(text);
+    tags += input.size();
+
+    const RunResult written =
+        runProgram(RIBOMORPH_BINARY, {"--if", "10", "-i", "in.sto", "--of", "11", "--notation", "wuss"}, workDir);
+    ASSERT_EQ(written.exitCode, 0) << label << "\n" << written.err;
+    EXPECT_EQ(written.err, "") << label;
+    std::ofstream(workDir / "out.sto", std::ios::binary) << written.out;
+    EXPECT_EQ(stockholmMarkup(written.out), input) << label;
+
+    const RunResult easelIn = runProgram(consumers.eslReformat, {"stockholm", "in.sto"}, workDir);
+    const RunResult easelOut = runProgram(consumers.eslReformat, {"stockholm", "out.sto"}, workDir);
+    ASSERT_EQ(easelIn.exitCode, 0) << label << "\n" << easelIn.err;
+    ASSERT_EQ(easelOut.exitCode, 0) << label << "\n" << easelOut.err;
+    EXPECT_EQ(stockholmMarkup(easelOut.out), stockholmMarkup(easelIn.out)) << label;
+    EXPECT_EQ(withoutConsensus(stockholmRows(easelOut.out)), withoutConsensus(stockholmRows(easelIn.out))) << label;
+}
+
+// Every Stockholm file of the folders.
+void checkMarkupOfEveryFileIn(const Consumers& consumers, const fs::path& workDir,
+                              const std::vector<fs::path>& folders) {
+    std::vector<fs::path> files;
+    for (const fs::path& folder : folders) {
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (entry.path().extension() == ".sto") {
+                files.push_back(entry.path());
+            }
+        }
+    }
+    ASSERT_FALSE(files.empty());
+    std::sort(files.begin(), files.end());
+    std::size_t tags = 0;
+    for (const fs::path& file : files) {
+        checkMarkupComesBack(consumers, workDir, file, tags);
+    }
+    EXPECT_GT(tags, files.size()) << "the files hold hardly any markup but SS_cons";
 }
 
 class InfernalConsumer : public ::testing::Test {
@@ -181,6 +277,21 @@ TEST_F(InfernalConsumerShared, EveryRfamFamilyBuildsAModelAndReadsBack) {
     if (!folder.empty()) {
         checkEveryFamilyIn(consumers_, workDir_, folder);
     }
+}
+
+TEST_F(InfernalConsumer, CopiedRfamFamiliesKeepTheirMarkup) {
+    checkMarkupOfEveryFileIn(consumers_, workDir_, {realdata::copied("rfam")});
+}
+
+// The Rfam and Infernal files of the shared folder: the families and the
+// file of four alignments (its first).
+TEST_F(InfernalConsumerShared, EveryStockholmFileKeepsItsMarkup) {
+    const fs::path rfam = realdata::requireShared("rfam");
+    const fs::path multi = rfam.empty() ? fs::path() : realdata::requireShared("multi");
+    if (multi.empty()) {
+        return;
+    }
+    checkMarkupOfEveryFileIn(consumers_, workDir_, {rfam, multi});
 }
 
 // Pseudoknotted entries, one row each; the 23S rRNA CRW_00492 needs several

@@ -149,6 +149,74 @@ TEST(Stockholm, BlocksJoinedNamesInFullGapsKept) {
     EXPECT_FALSE(isStockholmHeader(">x"));
 }
 
+// Markup read beside the rows: #=GF and #=GS in file order, a tag without
+// text kept; #=GR per row and tag and #=GC per tag joined across blocks in
+// the order first seen; SS_cons is the structure's; comments are left out.
+TEST(Stockholm, MarkupJoinedAcrossBlocksAndCutWithTheColumns) {
+    std::istringstream in(
+        "# STOCKHOLM 1.0\n#=GF ID  x\n#=GF CC  two   words \n#=GF WK\n# a comment\n"
+        "#=GS b DE\n#=GS a AC X1.1\n\n"
+        "a        GG-A.\n#=GR a SS <<.<.\n#=GR a PP 99.9.\nb gg.a-\n#=GC RF xx.x.\n#=GC SS_cons ((.<.\n\n"
+        "a        AACC\n#=GR a PP 9999\n#=GR a SS .>>>\nb AAcc\n#=GC SS_cons .>))\n#=GC RF xxxx\n"
+        "#=GF CC late\n//\n");
+    SimpleSequenceAlignment a;
+    unsigned int left = 0;
+    EXPECT_EQ(a.readStockholm(in, left), "((.<..>))");
+    const StockholmMarkup& m = a.stockholmMarkup();
+    EXPECT_TRUE(m.fromStockholm);
+    ASSERT_EQ(m.fileFeatures.size(), 4u);
+    EXPECT_EQ(m.fileFeatures[0].tag + "|" + m.fileFeatures[0].text, "ID|x");
+    EXPECT_EQ(m.fileFeatures[1].tag + "|" + m.fileFeatures[1].text, "CC|two   words");
+    EXPECT_EQ(m.fileFeatures[2].tag + "|" + m.fileFeatures[2].text, "WK|");
+    EXPECT_EQ(m.fileFeatures[3].tag + "|" + m.fileFeatures[3].text, "CC|late");
+    ASSERT_EQ(m.sequenceFeatures.size(), 2u);
+    EXPECT_EQ(m.sequenceFeatures[0].name + "|" + m.sequenceFeatures[0].tag + "|" + m.sequenceFeatures[0].text,
+              "b|DE|");
+    EXPECT_EQ(m.sequenceFeatures[1].line, 7u);
+    ASSERT_EQ(m.residueColumns.size(), 2u);
+    EXPECT_EQ(m.residueColumns[0].name + " " + m.residueColumns[0].tag + " " + m.residueColumns[0].columns,
+              "a SS <<.<..>>>");
+    EXPECT_EQ(m.residueColumns[1].tag + " " + m.residueColumns[1].columns, "PP 99.9.9999");
+    ASSERT_EQ(m.alignmentColumns.size(), 1u);
+    EXPECT_EQ(m.alignmentColumns[0].tag + " " + m.alignmentColumns[0].columns, "RF xx.x.xxxx");
+    EXPECT_EQ(m.alignmentColumns[0].line, 13u);
+
+    a.keepColumns({0, 1, 3, 5, 6, 7, 8});
+    EXPECT_EQ(a.getSequence(1), "ggaAAcc");
+    EXPECT_EQ(m.residueColumns[0].columns, "<<<.>>>");
+    EXPECT_EQ(m.alignmentColumns[0].columns, "xxxxxxx");
+    a.deleteColumn(0);
+    EXPECT_EQ(a.getSequence(0), "GAAACC");
+    EXPECT_EQ(m.residueColumns[1].columns, "999999");
+    a.clear();
+    EXPECT_FALSE(a.stockholmMarkup().fromStockholm);
+    EXPECT_TRUE(a.stockholmMarkup().residueColumns.empty());
+}
+
+// Markup Easel refuses, refused with the line it stands on.
+TEST(StockholmDeath, MarkupEaselRefusesIsRefused) {
+    const std::string rows = "a GGAACC\nb GG-ACC\n";
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"#=GF\n" + rows, "Stockholm line 2: expected \"#=GF TAG text\", found \"#=GF\"."},
+        {"#=GS a\n" + rows, "Stockholm line 2: expected \"#=GS NAME TAG text\", found \"#=GS a\"."},
+        {rows + "#=GR a SS\n", "Stockholm line 4: expected \"#=GR NAME TAG columns\", found \"#=GR a SS\"."},
+        {rows + "#=GR a SS ((..)) x\n",
+         "Stockholm line 4: expected \"#=GR NAME TAG columns\", found \"#=GR a SS ((..)) x\"."},
+        {rows + "#=GC RF\n", "Stockholm line 4: expected \"#=GC TAG columns\", found \"#=GC RF\"."},
+        {rows + "#=GC RF xxxxxx xx\n",
+         "Stockholm line 4: expected \"#=GC TAG columns\", found \"#=GC RF xxxxxx xx\"."},
+        {rows + "#=GR c SS ((..))\n", "Stockholm line 4: #=GR for c, which is no sequence of the alignment."},
+        {rows + "#=GR b SS ((..)).\n", "Stockholm #=GR b SS (line 4) has 7 columns, the alignment 6."},
+        {"#=GC RF xxx\n" + rows, "Stockholm #=GC RF (line 2) has 3 columns, the alignment 6."},
+    };
+    for (const auto& [body, message] : cases) {
+        std::istringstream in("# STOCKHOLM 1.0\n" + body + "//\n");
+        SimpleSequenceAlignment a;
+        unsigned int left = 0;
+        EXPECT_EXIT(a.readStockholm(in, left), ::testing::ExitedWithCode(1), exactLines(message)) << body;
+    }
+}
+
 TEST(ByteOrderMark, SkippedOnlyWhenComplete) {
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"\xEF\xBB\xBF>x\n", ">x\n"},
