@@ -126,7 +126,7 @@ std::string recordName(std::string_view lines, bool& bpRna) {
         if (!line.empty() && line[0] == FASTA_CHAR) {
             return std::string(firstWord(line.substr(1)));
         }
-        if (line.substr(0, kBpRnaName.size()) == kBpRnaName) {
+        if (line.starts_with(kBpRnaName)) {
             bpRna = true;
             return std::string(firstWord(line.substr(kBpRnaName.size())));
         }
@@ -139,11 +139,9 @@ std::string recordName(std::string_view lines, bool& bpRna) {
 // with a bracket character, '|' or a blank), and in a bpRNA structure file
 // every line up to the next comment or '>' line.
 std::size_t recordTail(std::string_view text, std::size_t pos, bool bpRna, unsigned int& structures) {
-    const std::string_view extra = "|";
     while (pos < text.size() && text[pos] != FASTA_CHAR) {
         const char c = text[pos];
-        const bool structureLine = kStructureStartCharacters.find(c) != std::string_view::npos ||
-                                   extra.find(c) != std::string_view::npos;
+        const bool structureLine = kStructureStartCharacters.find(c) != std::string_view::npos || c == '|';
         if (structureLine) {
             ++structures;
         } else if (bpRna ? c == '#' : c != ' ' && c != '\t') {
