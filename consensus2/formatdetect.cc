@@ -4,7 +4,10 @@
 // split into sequence lines and structure lines.
 #include "formatdetect.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -141,6 +144,18 @@ std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
 }
 
 Detection make(InputKind kind);
+
+bool isNumber(std::string_view word) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+// A line of numbers alone, or no line at all.
+bool numbersOnly(std::string_view line) {
+    const std::vector<std::string_view> words = wordsOf(line);
+    return std::all_of(words.begin(), words.end(), isNumber);
+}
 
 // A record of a bracket file, of folding-program output or of an aligned
 // FASTA file (named: it came after a '>' line).
@@ -311,6 +326,11 @@ Detection detectInputFormat(const std::string& text) {
         }
         return d;
     }
+    if (!lines.dataWords.empty() && numbersOnly(lines.data) && numbersOnly(lines.afterData)) {
+        Detection d = make(InputKind::none);
+        d.kind = InputKind::numbers;
+        return d;
+    }
     if (line[0] == '>') {
         const std::vector<std::string_view> record = recordLines(cursor, true);
         for (std::string_view l : record) {
@@ -329,7 +349,7 @@ Detection detectInputFormat(const std::string& text) {
 bool isReadable(const Detection& detection) {
     return detection.kind != InputKind::none && detection.kind != InputKind::ambiguous &&
            detection.kind != InputKind::basePairList && detection.kind != InputKind::compressed &&
-           detection.kind != InputKind::report;
+           detection.kind != InputKind::report && detection.kind != InputKind::numbers;
 }
 
 std::string regionListHint(const Detection& detection) {
@@ -339,6 +359,7 @@ std::string regionListHint(const Detection& detection) {
         case InputKind::regions:
         case InputKind::compressed:
         case InputKind::report:
+        case InputKind::numbers:
             return "";
         case InputKind::basePairList:
             return "Note: the input looks like a base-pair list; read it with --if 6.";

@@ -22,6 +22,7 @@ enum class InputKind {
     byContent,     // another format of the table, found by its content test
     compressed,    // gzip, bzip2, xz or zstd data: no reader takes it
     report,        // a report the tool writes that no reader takes back
+    numbers,       // lines of numbers alone: a matrix (ids 3, 5), never guessed
 };
 
 // What the content test of a format (a row of the format table) sees of an
@@ -57,7 +58,7 @@ std::string compressedMessage(std::string_view what, std::string_view text);
 Detection detectInputFormat(const std::string& text);
 
 // True when --if auto reads the detected input: every kind but none,
-// ambiguous, the base-pair list, compressed data and a report.
+// ambiguous, the base-pair list, compressed data, a report and numbers.
 bool isReadable(const Detection& detection);
 
 // The line to show when the input is read as a region list (id 1) but looks

@@ -479,6 +479,17 @@ ReaderChoice readerFor(const InputFormat& given, const Detection& detection) {
         choice.refusal = detection.message;
         return choice;
     }
+    if (detection.kind == InputKind::numbers && given.refusesOtherFormats) {
+        std::string matrices;
+        for (const InputFormat& format : kInputFormats) {
+            if (format.neverGuessed == kMatrixNeverGuessed) {
+                matrices += (matrices.empty() ? "" : " or ") + std::to_string(static_cast<int>(format.id));
+            }
+        }
+        choice.refusal = "The input holds numbers alone, which --if " + std::to_string(static_cast<int>(given.id)) +
+                         " does not read; a matrix is read with --if " + matrices + ".";
+        return choice;
+    }
     const InputFormat* detected = inputFormatDetectedAs(detection.kind);
     if (detected == nullptr || detected == &given) {
         choice.format = &given;

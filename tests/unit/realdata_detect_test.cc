@@ -30,12 +30,13 @@ namespace {
 
 // The format each file extension of the real data holds. The SHAPE
 // reactivities (position, base or not, value) hold no structure: detection
-// must not take them for BPSEQ or a region list.
+// must not take them for BPSEQ or a region list; the two-column layout is
+// numbers alone, refused by the readers that would take any text.
 const std::map<std::string, InputKind> kByExtension = {
     {".sto", InputKind::stockholm}, {".afa", InputKind::alignedFasta}, {".ct", InputKind::ct},
     {".bpseq", InputKind::bpseq},   {".dp", InputKind::folding},       {".rnafold", InputKind::folding},
     {".db", InputKind::folding},    {".bracket", InputKind::bracket},  {".shape", InputKind::none},
-    {".shape_2rows", InputKind::none}, {".st", InputKind::folding},
+    {".shape_2rows", InputKind::numbers}, {".st", InputKind::folding},
 };
 
 // Checks every file below the folder whose extension the table knows; gives
