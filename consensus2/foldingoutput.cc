@@ -2,8 +2,7 @@
 // structures, the record splitter and the reader into stems.
 #include "foldingoutput.h"
 
-#include <sstream>
-
+#include "../tools2/InputFile.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "bracketreading.h"
@@ -96,76 +95,108 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
     return true;
 }
 
-unsigned int countFurtherFoldingStructures(std::istream& is, std::size_t sequenceLength) {
-    unsigned int count = 0;
-    std::size_t length = sequenceLength;  // of the record the lines belong to
-    std::size_t missing = 0;              // of a structure wrapped over lines
-    bool inSequence = false;
-    std::string line;
-    while (readLine(is, line)) {
-        if (isBlankLine(line)) {
-            missing = 0;
-            inSequence = false;
-            continue;
+namespace {
+
+// One record of folding-program output as the splitter and the count see it.
+struct RecordSpan {
+    std::size_t end = 0;         // the text after the record's last line
+    std::string name;            // from its '>' or '#Name:' line
+    unsigned int structures = 0;  // the structure lines after its own
+};
+
+// The line that begins at pos, without its line end.
+std::string_view lineAt(std::string_view text, std::size_t pos) {
+    const std::size_t end = text.find('\n', pos);
+    return text.substr(pos, (end == std::string_view::npos ? text.size() : end) - pos);
+}
+
+std::size_t nextLineStart(std::string_view text, std::size_t pos) {
+    const std::size_t end = text.find('\n', pos);
+    return end == std::string_view::npos ? text.size() : end + 1;
+}
+
+// The name of a record from its lines up to the end of its structure: its
+// '>' line or, in a bpRNA structure file, its '#Name:' line; bpRna tells
+// which of the two it was.
+std::string recordName(std::string_view lines, bool& bpRna) {
+    constexpr std::string_view kBpRnaName = "#Name:";
+    bpRna = false;
+    for (std::size_t pos = 0; pos < lines.size(); pos = nextLineStart(lines, pos)) {
+        const std::string_view line = lineAt(lines, pos);
+        if (!line.empty() && line[0] == FASTA_CHAR) {
+            return std::string(firstWord(line.substr(1)));
         }
-        if (isComment(line)) {
-            continue;
+        if (line.starts_with(kBpRnaName)) {
+            bpRna = true;
+            return std::string(firstWord(line.substr(kBpRnaName.size())));
         }
-        if (line[0] == FASTA_CHAR) {
-            length = 0;
-            missing = 0;
-            inSequence = true;
-            continue;
-        }
-        bool more = false;
-        const std::string word = structureWord(line, more);
-        if (missing > 0) {
-            missing = more || word.size() >= missing ? 0 : missing - word.size();
-            continue;
-        }
-        if (beginsStructure(line)) {
-            ++count;
-            missing = more || word.size() >= length ? 0 : length - word.size();
-            inSequence = false;
-            continue;
-        }
-        if (!inSequence) {
-            length = 0;
-            inSequence = true;
-        }
-        length += removeWhiteSpaceFromString(line).size();
     }
-    return count;
+    return "";
+}
+
+// The lines after a record's structure that still belong to it: further
+// structures and the lines RNAfold -p writes with them (a line that begins
+// with a bracket character, '|' or a blank), and in a bpRNA structure file
+// every line up to the next comment or '>' line.
+std::size_t recordTail(std::string_view text, std::size_t pos, bool bpRna, unsigned int& structures) {
+    while (pos < text.size() && text[pos] != FASTA_CHAR) {
+        const char c = text[pos];
+        const bool structureLine = kStructureStartCharacters.find(c) != std::string_view::npos || c == '|';
+        if (structureLine) {
+            ++structures;
+        } else if (bpRna ? c == '#' : c != ' ' && c != '\t') {
+            break;
+        }
+        pos = nextLineStart(text, pos);
+    }
+    return pos;
+}
+
+// Calls take for every record of the text, in order.
+template <typename Take>
+void forEachFoldingRecord(std::string_view text, Take take) {
+    TextStream is(text);
+    std::size_t start = 0;
+    std::string sequence;
+    std::string structure;
+    while (readFoldingRecord(is, sequence, structure)) {
+        is.clear();
+        const std::size_t afterStructure = is.tellg() < 0 ? text.size() : static_cast<std::size_t>(is.tellg());
+        RecordSpan record;
+        bool bpRna = false;
+        record.name = recordName(text.substr(start, afterStructure - start), bpRna);
+        record.end = recordTail(text, afterStructure, bpRna, record.structures);
+        take(start, record);
+        start = record.end;
+        is.seekg(static_cast<std::streamoff>(start));
+    }
+}
+
+}  // namespace
+
+FurtherFolding countFurtherFolding(std::string_view text) {
+    FurtherFolding further;
+    bool first = true;
+    forEachFoldingRecord(text, [&](std::size_t, const RecordSpan& record) {
+        if (first) {
+            further.structures = record.structures;
+            first = false;
+        } else {
+            ++further.records;
+        }
+    });
+    return further;
 }
 
 std::vector<RecordText> splitFoldingRecords(const std::string& text) {
     std::vector<RecordText> records;
-    std::istringstream is(text);
-    std::size_t start = 0;
-    std::string sequence;
-    std::string structure;
-    const std::string brackets = std::string(kStructureStartCharacters) + " \t";
-    while (readFoldingRecord(is, sequence, structure)) {
-        is.clear();
-        std::size_t end = is.tellg() < 0 ? text.size() : static_cast<std::size_t>(is.tellg());
-        while (end < text.size() && text[end] != '>' && brackets.find(text[end]) != std::string::npos) {
-            const std::size_t lineEnd = text.find('\n', end);
-            end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
-        }
-        RecordText record;
-        record.text = text.substr(start, end - start);
-        for (std::string_view line : linesWithEnds(record.text)) {
-            if (!line.empty() && line[0] == '>') {
-                record.name = std::string(firstWord(line.substr(1)));
-                break;
-            }
-        }
-        records.push_back(std::move(record));
-        start = end;
-        is.seekg(static_cast<std::streamoff>(end));
-    }
-    if (start < text.size() && !records.empty()) {
-        records.back().text += text.substr(start);
+    std::size_t end = 0;
+    forEachFoldingRecord(text, [&](std::size_t start, const RecordSpan& record) {
+        records.push_back({text.substr(start, record.end - start), record.name});
+        end = record.end;
+    });
+    if (end < text.size() && !records.empty()) {
+        records.back().text += text.substr(end);
     }
     return records;
 }

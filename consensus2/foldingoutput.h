@@ -28,14 +28,21 @@ inline constexpr std::string_view kStructureStartCharacters = ".-()[]{}<>,:_~";
 // the record. False when the input holds no record at all.
 bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& structure);
 
-// The structures that follow in the rest of folding-program output: further
-// records and extra structure lines (as RNAfold -p writes). sequenceLength
-// is that of the record already read.
-unsigned int countFurtherFoldingStructures(std::istream& is, std::size_t sequenceLength);
+// What folding-program output holds besides its first record's structure:
+// the records after the first, and the structures of the first record after
+// its own (the ensemble and centroid lines of RNAfold -p).
+struct FurtherFolding {
+    unsigned int records = 0;
+    unsigned int structures = 0;
+};
+FurtherFolding countFurtherFolding(std::string_view text);
 
 // The records of folding-program output, as the reader reads them; lines
-// that begin with a bracket character or a blank after a record (the extra
-// structures and the ensemble line of RNAfold -p) stay with it.
+// that begin with a bracket character, '|' or a blank after a record (the
+// extra structures, the ensemble and frequency lines of RNAfold -p) stay
+// with it, and so do the annotation lines of a bpRNA structure file (.st,
+// a record whose comments hold '#Name:') up to the next comment or '>'
+// line. A record is named by its '>' line or its '#Name:' line.
 std::vector<RecordText> splitFoldingRecords(const std::string& text);
 
 namespace StemTools {

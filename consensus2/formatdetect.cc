@@ -4,7 +4,10 @@
 // split into sequence lines and structure lines.
 #include "formatdetect.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <system_error>
 #include <string_view>
 #include <vector>
 
@@ -142,6 +145,18 @@ std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
 
 Detection make(InputKind kind);
 
+bool isNumber(std::string_view word) {
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return error == std::errc() && end == word.data() + word.size();
+}
+
+// A line of numbers alone, or no line at all.
+bool numbersOnly(std::string_view line) {
+    const std::vector<std::string_view> words = wordsOf(line);
+    return std::all_of(words.begin(), words.end(), isNumber);
+}
+
 // A record of a bracket file, of folding-program output or of an aligned
 // FASTA file (named: it came after a '>' line).
 Detection classifyRecord(const std::vector<std::string_view>& lines, bool named) {
@@ -229,7 +244,48 @@ Detection make(InputKind kind) {
 
 }  // namespace
 
+std::string_view compressionOf(std::string_view text) {
+    struct Magic {
+        std::string_view bytes;
+        std::string_view name;
+    };
+    static constexpr Magic kMagic[] = {
+        {"\x1f\x8b", "gzip"},
+        {"BZh", "bzip2"},
+        {std::string_view("\xfd" "7zXZ\0", 6), "xz"},
+        {"\x28\xb5\x2f\xfd", "zstd"},
+    };
+    for (const Magic& magic : kMagic) {
+        if (text.starts_with(magic.bytes)) {
+            // "BZh" begins text too: bzip2 goes on with the block size and a
+            // block or end-of-stream mark.
+            if (magic.name == "bzip2" &&
+                (text.size() < 10 || text[3] < '1' || text[3] > '9' ||
+                 (text.substr(4, 6) != "\x31\x41\x59\x26\x53\x59" && text.substr(4, 6) != "\x17\x72\x45\x38\x50\x90"))) {
+                continue;
+            }
+            return magic.name;
+        }
+    }
+    return "";
+}
+
+std::string compressedMessage(std::string_view what, std::string_view text) {
+    const std::string_view compression = compressionOf(text);
+    if (compression.empty()) {
+        return "";
+    }
+    const std::string name(compression);
+    return "The " + std::string(what) + " is compressed (" + name + "): decompress it first (" + name + " -dc).";
+}
+
 Detection detectInputFormat(const std::string& text) {
+    if (std::string message = compressedMessage("input", text); !message.empty()) {
+        Detection d;
+        d.kind = InputKind::compressed;
+        d.message = std::move(message);
+        return d;
+    }
     LineCursor cursor(text);
     FirstLines lines;
     std::string_view line;
@@ -251,6 +307,13 @@ Detection detectInputFormat(const std::string& text) {
         }
         cursor.rewind(afterData);
     }
+    if (const std::string report = reportsMatching(lines); !report.empty()) {
+        Detection d;
+        d.kind = InputKind::report;
+        d.name = "ribomorph's " + report;
+        d.message = "The input looks like " + d.name + ", which no reader reads back.";
+        return d;
+    }
     for (const InputFormat& format : inputFormats()) {
         if (format.looksLike != nullptr && format.looksLike(lines)) {
             return makeFound(format);
@@ -261,6 +324,11 @@ Detection detectInputFormat(const std::string& text) {
         if (lines.first.empty()) {
             d.message = "Cannot tell the format of the input: it is empty.";
         }
+        return d;
+    }
+    if (!lines.dataWords.empty() && numbersOnly(lines.data) && numbersOnly(lines.afterData)) {
+        Detection d = make(InputKind::none);
+        d.kind = InputKind::numbers;
         return d;
     }
     if (line[0] == '>') {
@@ -280,7 +348,8 @@ Detection detectInputFormat(const std::string& text) {
 
 bool isReadable(const Detection& detection) {
     return detection.kind != InputKind::none && detection.kind != InputKind::ambiguous &&
-           detection.kind != InputKind::basePairList;
+           detection.kind != InputKind::basePairList && detection.kind != InputKind::compressed &&
+           detection.kind != InputKind::report && detection.kind != InputKind::numbers;
 }
 
 std::string regionListHint(const Detection& detection) {
@@ -288,6 +357,9 @@ std::string regionListHint(const Detection& detection) {
         case InputKind::none:
         case InputKind::ambiguous:
         case InputKind::regions:
+        case InputKind::compressed:
+        case InputKind::report:
+        case InputKind::numbers:
             return "";
         case InputKind::basePairList:
             return "Note: the input looks like a base-pair list; read it with --if 6.";

@@ -20,6 +20,9 @@ enum class InputKind {
     stockholm,     // id 10
     alignedFasta,  // '>' records of sequence rows only: an alignment
     byContent,     // another format of the table, found by its content test
+    compressed,    // gzip, bzip2, xz or zstd data: no reader takes it
+    report,        // a report the tool writes that no reader takes back
+    numbers,       // lines of numbers alone: a matrix (ids 3, 5), never guessed
 };
 
 // What the content test of a format (a row of the format table) sees of an
@@ -41,6 +44,13 @@ struct Detection {
     std::string message;  // when nothing is chosen: why, naming the candidates
 };
 
+// The compression whose magic bytes begin the text ("gzip", "bzip2", "xz",
+// "zstd"); empty when there is none.
+std::string_view compressionOf(std::string_view text);
+// The refusal of compressed data read as the input or the alignment file
+// ("input", "alignment file"); empty when the text is not compressed.
+std::string compressedMessage(std::string_view what, std::string_view text);
+
 // Looks at the first record of the text (after a byte-order mark has been
 // skipped). Reads only as far as the first record goes. The content tests
 // of the format table come first, in the table's order; then a record of
@@ -48,7 +58,7 @@ struct Detection {
 Detection detectInputFormat(const std::string& text);
 
 // True when --if auto reads the detected input: every kind but none,
-// ambiguous and the base-pair list.
+// ambiguous, the base-pair list, compressed data, a report and numbers.
 bool isReadable(const Detection& detection);
 
 // The line to show when the input is read as a region list (id 1) but looks

@@ -116,7 +116,9 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
     st.structure = StemTools::readRNAfold(in, st.sequence);
-    noteRecordsLeftOut(countFurtherFoldingStructures(in, st.sequence.size()));
+    const FurtherFolding further = countFurtherFolding(st.inputText);
+    noteStructuresLeftOut(further.structures);
+    noteRecordsLeftOut(further.records);
 }
 
 void readBpseqInput(RunState& st, std::istream& in) {
@@ -341,7 +343,8 @@ const InputFormat kInputFormats[] = {
      .looksLike = looksLikeRegionList, .detectedAs = InputKind::regions, .guessed = true},
     {.id = InputId::bracket, .name = "bracket notation", .fullName = "bracket notation",
      .usage = "bracket notation (dot-bracket, WUSS) under an optional >name line", .read = readBracketInput,
-     .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true, .firstRecordName = firstFastaRecordName},
+     .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true,
+     .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true, .handsOver = InputKind::folding},
     {.id = InputId::scoreMatrix, .name = "plain score matrix", .fullName = "plain score matrix",
      .usage = "plain score matrix; cells of at least -l become pairs", .read = readScoreMatrixInput,
      .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
@@ -355,10 +358,12 @@ const InputFormat kInputFormats[] = {
      .usage = "base-pair list: >name, sequence, $, pairs counted from 0", .read = readBasePairListInput,
      .detectedAs = InputKind::basePairList,
      .neverGuessed = "its reader counts positions from 0 and its writer from 1: the detection names it, but does "
-                     "not read it", .firstRecordName = firstFastaRecordName},
+                     "not read it",
+     .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
     {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
      .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
-     .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true, .firstRecordName = firstFastaRecordName},
+     .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true,
+     .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
      .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
      .guessed = true},
@@ -388,15 +393,20 @@ const OutputFormat kOutputFormats[] = {
      .write = writeIndividualsAlignedOutput, .writesRows = true},
     {.id = OutputId::rowCtAligned, .usage = "one CT per aligned sequence, in alignment columns",
      .write = writeIndividualsAlignedCtOutput, .writesRows = true},
-    {.id = OutputId::stemLengthTable, .usage = "stem-length table", .write = writeStatisticsOutput},
-    {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput},
-    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput, .writesOneMolecule = true},
-    {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput},
+    {.id = OutputId::stemLengthTable, .usage = "stem-length table", .write = writeStatisticsOutput,
+     .notReadBack = looksLikeStemLengthTable},
+    {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput, .notReadBack = looksLikeMcSym},
+    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput,
+     .writesOneMolecule = true},
+    {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
+     .notReadBack = looksLikePseudoviewer},
     {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true},
-    {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput},
-    {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput},
+    {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
+     .notReadBack = looksLikeSvg},
+    {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
+     .notReadBack = looksLikeSvg},
 };
 
 // The row of the id in a table; null when there is none.
@@ -446,6 +456,55 @@ const InputFormat* inputFormatDetectedAs(InputKind kind) {
         }
     }
     return nullptr;
+}
+
+std::string reportsMatching(const FirstLines& lines) {
+    std::vector<const OutputFormat*> matching;
+    for (const OutputFormat& format : kOutputFormats) {
+        if (format.notReadBack != nullptr && format.notReadBack(lines)) {
+            matching.push_back(&format);
+        }
+    }
+    std::string names;
+    std::string ids;
+    for (std::size_t k = 0; k < matching.size(); ++k) {
+        names += (k == 0 ? "" : " or ") + std::string(matching[k]->usage);
+        ids += (k == 0 ? "" : ", ") + std::to_string(static_cast<int>(matching[k]->id));
+    }
+    return matching.empty() ? "" : names + " (output id" + (matching.size() == 1 ? " " : "s ") + ids + ")";
+}
+
+ReaderChoice readerFor(const InputFormat& given, const Detection& detection) {
+    ReaderChoice choice;
+    if (detection.kind == InputKind::compressed || detection.kind == InputKind::report) {
+        choice.refusal = detection.message;
+        return choice;
+    }
+    if (detection.kind == InputKind::numbers && given.refusesOtherFormats) {
+        std::string matrices;
+        for (const InputFormat& format : kInputFormats) {
+            if (format.neverGuessed == kMatrixNeverGuessed) {
+                matrices += (matrices.empty() ? "" : " or ") + std::to_string(static_cast<int>(format.id));
+            }
+        }
+        choice.refusal = "The input holds numbers alone, which --if " + std::to_string(static_cast<int>(given.id)) +
+                         " does not read; a matrix is read with --if " + matrices + ".";
+        return choice;
+    }
+    const InputFormat* detected = inputFormatDetectedAs(detection.kind);
+    if (detected == nullptr || detected == &given) {
+        choice.format = &given;
+    } else if (given.handsOver == detection.kind) {
+        choice.format = detected;
+        choice.note = "Note: the input looks like " + detection.name + " and is read as such.";
+    } else if (given.refusesOtherFormats) {
+        choice.refusal = "The input looks like " + fullNameWithId(*detected) + ", which --if " +
+                         std::to_string(static_cast<int>(given.id)) + " does not read: give --if " +
+                         std::to_string(static_cast<int>(detected->id)) + ".";
+    } else {
+        choice.format = &given;
+    }
+    return choice;
 }
 
 std::string withId(const InputFormat& format) {

@@ -59,6 +59,13 @@ struct InputFormat {
     // The name the first record of an input gives itself; null for a format
     // whose records carry no name.
     std::string (*firstRecordName)(std::string_view text) = nullptr;
+    // Given with --if, every reader refuses compressed data and the reports
+    // of readerFor; one that would take any text (bracket notation, folding
+    // output, the base-pair list) also refuses an input the detection names
+    // as another format of the table. handsOver: an input the detection
+    // names so is read by that format's reader instead, with a note.
+    bool refusesOtherFormats = false;
+    InputKind handsOver = InputKind::none;
 };
 
 struct OutputFormat {
@@ -76,6 +83,9 @@ struct OutputFormat {
     // Writes the rows of a Stockholm file back as Stockholm: they keep the
     // case they were read in (else rows are upper-cased).
     bool keepsStockholmRows = false;
+    // A report that no reader takes back, told by this content test: --if
+    // auto and every reader refuse it, naming the output id.
+    ContentTest notReadBack = nullptr;
 };
 
 std::span<const InputFormat> inputFormats();
@@ -85,6 +95,21 @@ const InputFormat* findInputFormat(int id);
 const OutputFormat* findOutputFormat(int id);
 // The row the detection's answer names; null for answers that name none.
 const InputFormat* inputFormatDetectedAs(InputKind kind);
+
+// The reports that the first lines fit ("MC-Sym script (output id 16)",
+// "SVG drawing, radiate layout or SVG arc diagram (output ids 21, 22)");
+// empty when they fit none.
+std::string reportsMatching(const FirstLines& lines);
+
+// The reader that an input given with --if goes to: the given row's, or the
+// row it hands the input over to (note says so on standard error); refusal
+// says why the given reader does not read it (then format is null).
+struct ReaderChoice {
+    const InputFormat* format = nullptr;
+    std::string note;
+    std::string refusal;
+};
+ReaderChoice readerFor(const InputFormat& given, const Detection& detection);
 
 // "CT (id 4)" and "connection table, CT (id 4)".
 std::string withId(const InputFormat& format);

@@ -65,3 +65,10 @@ void noteRecordsLeftOut(unsigned int count) {
         std::cerr << "Note: " << count << " more records in the input were not converted." << std::endl;
     }
 }
+
+void noteStructuresLeftOut(unsigned int count) {
+    if (count > 0) {
+        std::cerr << "Note: the record holds " << count << " more structure" << (count == 1 ? "" : "s")
+                  << " after the first; only the first was converted." << std::endl;
+    }
+}

@@ -43,5 +43,8 @@ std::string firstFastaRecordName(std::string_view text);
 // The notice on standard error for records that were not converted; nothing
 // for a count of 0.
 void noteRecordsLeftOut(unsigned int count);
+// The notice for the structures of the record converted after its first one
+// (the ensemble and centroid lines of RNAfold -p); nothing for a count of 0.
+void noteStructuresLeftOut(unsigned int count);
 
 #endif

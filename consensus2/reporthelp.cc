@@ -3,6 +3,7 @@
 #include "reporthelp.h"
 
 #include <algorithm>
+#include <cctype>
 #include <iostream>
 
 #include "../tools2/StringTools.h"
@@ -104,4 +105,32 @@ void writeStemStatistics(std::ostream& os, const Vec<Stem>& stems, const Vec<Vec
         os << '\n';
     }
     os.flush();
+}
+
+// ======================================================== content tests
+
+bool looksLikeMcSym(const FirstLines& lines) {
+    return lines.data.starts_with("sequence (r ");
+}
+
+bool looksLikePseudoviewer(const FirstLines& lines) {
+    if (!lines.first.starts_with("# ") || lines.data != "1") {
+        return false;
+    }
+    if (lines.afterData == "Positions paired.") {
+        return true;  // written without a sequence
+    }
+    return !lines.afterData.empty() && std::all_of(lines.afterData.begin(), lines.afterData.end(), [](char c) {
+        return std::isalpha(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+bool looksLikeStemLengthTable(const FirstLines& lines) {
+    std::vector<std::string_view> next;
+    getWords(lines.afterData, next);
+    const auto numbers = [](const std::vector<std::string_view>& words) {
+        return words.size() == 4 && isUnsignedNumber(words[1]) && isUnsignedNumber(words[3]);
+    };
+    return numbers(lines.dataWords) && numbers(next) && lines.dataWords[0] == "1" && next[0] == "2" &&
+           lines.dataWords[3] == next[3];
 }

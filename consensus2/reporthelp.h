@@ -9,6 +9,7 @@
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
+#include "formatdetect.h"
 #include "stemhelp.h"
 
 void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);
@@ -24,5 +25,13 @@ std::string convertStemsToTopology(const Vec<Stem>& stems, unsigned int length);
 void writeStatistics1(std::ostream& os, const Vec<Stem>& stems, unsigned int total);
 // The matrix values at the pairs of every stem of the given length.
 void writeStemStatistics(std::ostream& os, const Vec<Stem>& stems, const Vec<Vec<double>>& matrix, int stemLength);
+
+// Whether an input is one of these reports, which no reader takes back: an
+// MC-Sym script ("sequence (r 1 ...)" first), PseudoViewer input ("# name",
+// "1", the sequence, "Positions paired."), the stem-length table (rows "1",
+// "2", ... of four numbers, the last one the same in every row).
+bool looksLikeMcSym(const FirstLines& lines);
+bool looksLikePseudoviewer(const FirstLines& lines);
+bool looksLikeStemLengthTable(const FirstLines& lines);
 
 #endif

@@ -389,12 +389,15 @@ void readAlignment(RunState& st) {
     if (o.alignmentFile == "-") {
         skipByteOrderMark(std::cin);
     } else if (!openForReading(file, o.alignmentFile)) {
-        ERROR("Error opening alignment file!");
+        ERROR(openFailureMessage("Error opening alignment file!", o.alignmentFile));
     }
     LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
     std::string_view firstLine;
     if (lines.next(firstLine)) {
         lines.giveAgain();
+    }
+    if (const std::string compressed = compressedMessage("alignment file", firstLine); !compressed.empty()) {
+        ERROR(compressed);
     }
     if (isStockholmHeader(std::string(firstLine))) {
         unsigned int further = 0;
@@ -455,8 +458,10 @@ void refuseAllWithAlignment(const RunOptions& o) {
 }
 
 // The reader of the input id or, for --if auto, the one the content asks
-// for. Read as a region list (id 1), an input that looks like another
-// format gets a hint on standard error before the reader runs.
+// for. Compressed data and the tool's reports are refused, and a reader that
+// takes any text refuses an input of another format or hands it over
+// (readerFor). Read as a region list (id 1), an input that looks like
+// another format gets a hint on standard error before the reader runs.
 Reader chooseReader(RunState& st, const std::string& text) {
     RunOptions& o = st.options;
     std::string what = "input id " + std::to_string(o.inputFormat);
@@ -477,9 +482,17 @@ Reader chooseReader(RunState& st, const std::string& text) {
             return alignedFastaReader();
         }
         o.inputFormat = detection.id;
-    } else if (const InputFormat* given = findInputFormat(o.inputFormat);
-               given != nullptr && given->detectedAs == InputKind::regions) {
-        const std::string hint = regionListHint(detectInputFormat(text));
+    } else if (const InputFormat* given = findInputFormat(o.inputFormat)) {
+        const Detection detection = detectInputFormat(text);
+        const ReaderChoice choice = readerFor(*given, detection);
+        if (!choice.refusal.empty()) {
+            ERROR(choice.refusal);
+        }
+        if (!choice.note.empty()) {
+            std::cerr << choice.note << std::endl;
+        }
+        o.inputFormat = static_cast<int>(choice.format->id);
+        const std::string hint = given->detectedAs == InputKind::regions ? regionListHint(detection) : "";
         if (!hint.empty()) {
             std::cerr << hint << std::endl;
         }
@@ -566,7 +579,7 @@ int runRibomorph(int argc, char** argv) {
     if (!o.commands.empty()) {
         std::ifstream file;
         if (!openForReading(file, o.commands)) {
-            ERROR("Error opening command file.");
+            ERROR(openFailureMessage("Error opening command file.", o.commands));
         }
         int count = 0;
         st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
@@ -585,7 +598,7 @@ int runRibomorph(int argc, char** argv) {
     {
         std::string text;
         if (!readWholeInput(o.inputFile, text)) {
-            ERROR("Error opening input file!");
+            ERROR(openFailureMessage("Error opening input file!", o.inputFile));
         }
         Reader read = chooseReader(st, text);
         int exitCode = 0;
@@ -612,7 +625,7 @@ int runRibomorph(int argc, char** argv) {
         }
         std::ifstream file;
         if (!openForReading(file, o.matrixFile)) {
-            ERROR("Error opening matrix file!");
+            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
         }
         st.statisticsMatrix = readPlainMatrix(file);
     }

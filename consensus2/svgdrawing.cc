@@ -946,3 +946,7 @@ std::string xmlEscape(const std::string& text) {
     }
     return out.take();
 }
+
+bool looksLikeSvg(const FirstLines& lines) {
+    return lines.data.starts_with("<?xml") || lines.data.starts_with("<svg");
+}

@@ -12,6 +12,7 @@
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
+#include "formatdetect.h"
 
 // One base pair to draw, 0-based, first < second. Page 0 holds the nested
 // pairs; a pair on a later page is pseudoknotted (the page the dotbracket
@@ -89,5 +90,9 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
 // Text with the five XML special characters escaped, and every byte that is
 // a control character or not part of a well-formed UTF-8 character as '?'.
 std::string xmlEscape(const std::string& text);
+
+// Whether an input is one of the drawings (an XML declaration or an <svg>
+// element first), which no reader takes back.
+bool looksLikeSvg(const FirstLines& lines);
 
 #endif

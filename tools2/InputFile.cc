@@ -1,6 +1,8 @@
 // Opening files for reading, with the byte-order mark skipped.
 #include "InputFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -9,6 +11,38 @@
 
 #include "StringTools.h"
 #include "debug.h"
+
+std::string openErrorText(int errorNumber) {
+    switch (errorNumber) {
+        case ENOENT:
+        case ENOTDIR:
+            return "no such file";
+        case EACCES:
+        case EPERM:
+            return "no permission to read it";
+        case EISDIR:
+            return "a directory";
+        default:
+            return std::generic_category().message(errorNumber);
+    }
+}
+
+std::string openFailureMessage(const std::string& firstLine, const std::string& name) {
+    if (name.empty()) {
+        return firstLine + "\nno file was named";
+    }
+    std::error_code ec;
+    std::string reason;
+    if (std::filesystem::is_directory(name, ec)) {
+        reason = "a directory";
+    } else if (std::FILE* file = std::fopen(name.c_str(), "r")) {
+        std::fclose(file);
+        reason = "cannot be read";
+    } else {
+        reason = openErrorText(errno);
+    }
+    return firstLine + "\n\"" + name + "\": " + reason;
+}
 
 void skipByteOrderMark(std::istream& is) {
     static const unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};

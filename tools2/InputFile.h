@@ -13,6 +13,14 @@
 // empty name, a directory or a file that cannot be opened.
 bool openForReading(std::ifstream& file, const std::string& name);
 
+// The message of a file that cannot be opened: the first line as the caller
+// gives it ("Error opening input file!"), then the name and the reason:
+// "NAME": no such file, a directory, no permission to read it, or the
+// system's words; "no file was named" for an empty name.
+std::string openFailureMessage(const std::string& firstLine, const std::string& name);
+// The reason for the error number that opening a file gave.
+std::string openErrorText(int errorNumber);
+
 // Skips the UTF-8 byte-order mark EF BB BF at the current position of the
 // stream; anything else is left unread.
 void skipByteOrderMark(std::istream& is);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "consensus2/formatdetect.h"
@@ -54,8 +55,20 @@ TEST(FormatDetect, ChoosesTheReaderFromTheContent) {
         {"blank", "\n  \n", InputKind::none, 0},
         {"comments only", "# a\n# b\n", InputKind::none, 0},
         {"header only", ">x\n", InputKind::none, 0},
-        {"numbers", "3.5 2.1\n1.0 0.5\n", InputKind::none, 0},
+        {"numbers", "3.5 2.1\n1.0 0.5\n", InputKind::numbers, 0},
+        {"one number", "74\n", InputKind::numbers, 0},
+        {"numbers, then a word", "3.5 2.1\nx 0.5\n", InputKind::none, 0},
         {"crlf", ">x\r\n((..))\r\n", InputKind::bracket, 2},
+        {"gzip", std::string("\x1f\x8b\x08\x00\x00\x00", 6), InputKind::compressed, 0},
+        {"MC-Sym script", "sequence (r 1 GGGAAACCC)\nresidue (\n 1 { helix }  100%\n", InputKind::report, 0},
+        {"PseudoViewer input", "# x\n1\nGGGAAACCC\n\nPositions paired.\n1-3;7-9\n", InputKind::report, 0},
+        {"PseudoViewer input without a sequence", "# x\n1\n\nPositions paired.\n", InputKind::report, 0},
+        {"CT of one position after a comment", "# x\n1\n1 G 0 2 0 1\n", InputKind::ct, 4},
+        {"stem-length table", "1\t2\t22.2222\t9\n2\t2\t22.2222\t9\n3\t1\t11.1111\t9\n", InputKind::report, 0},
+        {"numbers of four columns", "1 2 0.5 9\n3 2 0.5 9\n", InputKind::numbers, 0},
+        {"SVG", "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg>\n", InputKind::report, 0},
+        {"bpRNA structure file", "#Name: x\n#Length: 9\n#PageNumber: 1\nGGGAAACCC\n(((...)))\nSSSHHHSSS\n",
+         InputKind::folding, 8},
     };
     for (const DetectRow& row : rows) {
         const Detection d = detectInputFormat(row.text);
@@ -79,6 +92,28 @@ TEST(FormatDetect, MessagesNameTheCandidates) {
     EXPECT_NE(list.message.find("--if 6"), std::string::npos);
     EXPECT_NE(list.message.find("--if 9"), std::string::npos);
     EXPECT_TRUE(isReadable(detectInputFormat(">a\nACGU\n")));
+}
+
+TEST(FormatDetect, CompressionToldByItsMagicBytes) {
+    const std::vector<std::pair<std::string, std::string>> rows = {
+        {std::string("\x1f\x8b\x08", 3), "gzip"},
+        {std::string("BZh91AY&SY\x00", 11), "bzip2"},
+        {std::string("BZh9\x17\x72\x45\x38\x50\x90", 10), "bzip2"},
+        {"BZh\n((..))\n", ""},
+        {"BZh9 and text\n", ""},
+        {std::string("\xfd" "7zXZ\0\0", 7), "xz"},
+        {std::string("\xfd" "7zX", 4), ""},
+        {std::string("\x28\xb5\x2f\xfd\x00", 5), "zstd"},
+        {std::string("\x1f", 1), ""},
+        {"", ""},
+    };
+    for (const auto& [text, name] : rows) {
+        EXPECT_EQ(compressionOf(text), name) << text;
+    }
+    EXPECT_EQ(compressedMessage("alignment file", std::string("\x1f\x8b", 2)),
+              "The alignment file is compressed (gzip): decompress it first (gzip -dc).");
+    EXPECT_EQ(compressedMessage("input", ">x\n((..))\n"), "");
+    EXPECT_FALSE(isReadable(detectInputFormat(std::string("\x1f\x8b", 2))));
 }
 
 TEST(FormatDetect, RegionListHintNamesTheIdToGive) {

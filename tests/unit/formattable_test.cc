@@ -10,6 +10,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "consensus2/formatdetect.h"
 #include "consensus2/formattable.h"
@@ -120,6 +121,74 @@ TEST(FormatTable, FlagsOfTheRows) {
         }
     }
     EXPECT_EQ(rowWriters, (std::set<int>{9, 10, 11, 13, 14}));
+}
+
+// The readers that would take any text refuse another format; every reader
+// refuses compressed data and the reports no reader reads back.
+TEST(FormatTable, FlagsOfMisfits) {
+    std::set<int> refusing;
+    for (const InputFormat& f : inputFormats()) {
+        if (f.refusesOtherFormats) {
+            refusing.insert(static_cast<int>(f.id));
+        }
+    }
+    EXPECT_EQ(refusing, (std::set<int>{2, 6, 8}));
+    std::set<int> reports;
+    for (const OutputFormat& f : outputFormats()) {
+        if (f.notReadBack != nullptr) {
+            reports.insert(static_cast<int>(f.id));
+        }
+    }
+    EXPECT_EQ(reports, (std::set<int>{15, 16, 18, 21, 22}));
+}
+
+TEST(FormatTable, ReaderForAnInputGivenWithIf) {
+    struct Row {
+        const char* label;
+        int given;
+        std::string text;
+        int reads;            // the id whose reader reads it; 0: refused
+        std::string message;  // the refusal or the note; empty: none
+    };
+    const std::string ct = "  3 x\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2 0 1 3\n";
+    const std::string mcSym = "sequence (r 1 GGGAAACCC)\nresidue (\n";
+    const std::vector<Row> rows = {
+        {"bracket", 2, ">x\n((..))\n", 2, ""},
+        {"bracket, aligned row of letters", 2, ">x\nAAA---aaa\n", 2, ""},
+        {"bracket, folding record handed over", 2, "GGGAAACCC\n(((...)))\n", 8,
+         "Note: the input looks like folding-program output (id 8) and is read as such."},
+        {"bracket, CT", 2, ct, 0, "The input looks like connection table, CT (id 4), which --if 2 does not read: give --if 4."},
+        {"base-pair list", 6, ">x\nGGGAAACCC\n$\n0 8\n", 6, ""},
+        {"base-pair list, BPSEQ", 6, "1 G 3\n2 A 0\n3 C 1\n", 0,
+         "The input looks like BPSEQ (id 9), which --if 6 does not read: give --if 9."},
+        {"folding, CT", 8, ct, 0, "The input looks like connection table, CT (id 4), which --if 8 does not read: give --if 4."},
+        {"folding, bracket alone", 8, ">x\n((..))\n", 0,
+         "The input looks like bracket notation (id 2), which --if 8 does not read: give --if 2."},
+        {"folding, one line of letters", 8, "GGGAAACCC\n", 8, ""},
+        {"folding, a matrix", 8, "0 1\n1 0\n", 0,
+         "The input holds numbers alone, which --if 8 does not read; a matrix is read with --if 3 or 5."},
+        {"plain matrix", 5, "0 1\n1 0\n", 5, ""},
+        {"CT reader, one number", 4, "3\n", 4, ""},
+        {"CT reader keeps its own messages", 4, "1 G 73\n", 4, ""},
+        {"region list keeps its hint", 1, ct, 1, ""},
+        {"MC-Sym script, CT reader", 4, mcSym, 0,
+         "The input looks like ribomorph's MC-Sym script (output id 16), which no reader reads back."},
+        {"gzip, Stockholm reader", 10, "\x1f\x8b\x08\x00", 0,
+         "The input is compressed (gzip): decompress it first (gzip -dc)."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        const ReaderChoice choice = readerFor(*findInputFormat(row.given), detectInputFormat(row.text));
+        if (row.reads == 0) {
+            EXPECT_EQ(choice.format, nullptr);
+            EXPECT_EQ(choice.refusal, row.message);
+        } else {
+            ASSERT_NE(choice.format, nullptr);
+            EXPECT_EQ(static_cast<int>(choice.format->id), row.reads);
+            EXPECT_EQ(choice.note, row.message);
+            EXPECT_EQ(choice.refusal, "");
+        }
+    }
 }
 
 // The fuzz build has a target per input id; it must follow the table.

@@ -1,7 +1,10 @@
 // Folding-program records, the counts of records left after the first, the
 // BPSEQ writer's refusals, the Stockholm reader and the byte-order mark.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -68,17 +71,32 @@ TEST(FurtherRecords, CountedPerFormat) {
         std::string rest;
         unsigned int expected;
     };
-    const std::vector<Case> folding = {
-        {"nothing", "", 0},
-        {"two headed records", ">b\nGGGAAACCC\n(((...)))\n>c\nGGAAACC\n((...))\n", 2},
-        {"records without headers", "GGGAAACCC\n(((...)))\nGGAAACC\n((...))\n", 2},
-        {"RNAfold -p lines", "(((...))) [-1.00]\n(((...))) {-0.90 d=0.1}\n frequency of mfe structure 0.5\n", 2},
-        {"wrapped structure counts once", "# c\n\nGGGA\nAACCC\n(((..\n.)))\n", 1},
+    struct FoldingCase {
+        std::string name;
+        std::string text;
+        unsigned int records;     // after the first
+        unsigned int structures;  // of the first record, after its own
     };
-    for (const Case& c : folding) {
+    const std::string pRecord = "GGGAAACCC\n(((...))) ( -1.20)\n(((...))) [ -1.30]\n((.....)) { -0.90 d=0.10}\n"
+                                " frequency of mfe structure in ensemble 0.5; ensemble diversity 0.20\n";
+    const std::string stRecord = "#Name: s\n#Length: 9\n#PageNumber: 1\nGGGAAACCC\n(((...)))\nSSSHHHSSS\n"
+                                 "NNNNNNNNN\nS1 1..3 \"GGG\" 7..9 \"CCC\"\nH1 4..6 \"AAA\" (3,7) G:C \n"
+                                 "segment1 3bp 1..3 GGG 7..9 CCC\n";
+    const std::vector<FoldingCase> folding = {
+        {"one record", ">a\nGGGAAACCC\n(((...)))\n", 0, 0},
+        {"three headed records", ">a\nGC\n()\n>b\nGGGAAACCC\n(((...)))\n>c\nGGAAACC\n((...))\n", 2, 0},
+        {"records without headers", "GC\n()\nGGGAAACCC\n(((...)))\nGGAAACC\n((...))\n", 2, 0},
+        {"RNAfold -p lines are the record's", pRecord, 0, 2},
+        {"RNAfold -p records", ">a\n" + pRecord + ">b\n" + pRecord + ">c\n" + pRecord, 2, 2},
+        {"ensemble line beginning with |", "GGGAAACCC\n(((...)))\n|((...))} [-1.00]\n", 0, 1},
+        {"wrapped structure counts once", "GC\n()\n# c\n\nGGGA\nAACCC\n(((..\n.)))\n", 1, 0},
+        {"bpRNA annotation lines are the record's", stRecord + stRecord, 1, 0},
+    };
+    for (const FoldingCase& c : folding) {
         SCOPED_TRACE(c.name);
-        std::istringstream in(c.rest);
-        EXPECT_EQ(countFurtherFoldingStructures(in, 9), c.expected);
+        const FurtherFolding further = countFurtherFolding(c.text);
+        EXPECT_EQ(further.records, c.records);
+        EXPECT_EQ(further.structures, c.structures);
     }
     const std::vector<Case> bracket = {
         {"one record", ">a\n((..))\n", 0},
@@ -254,4 +272,32 @@ TEST(Stockholm, RfamCopyGivesTheRowsOfItsAlignedFasta) {
         EXPECT_EQ(fromSto.getSequence(k), fromAfa.getSequence(k));
     }
     EXPECT_EQ(fromSto.getName(0), "CP001399.1/1433538-1433611");
+}
+
+// The second line of an open failure: the name and the reason.
+TEST(OpenFailure, MessageNamesTheFileAndTheReason) {
+    EXPECT_EQ(openErrorText(ENOENT), "no such file");
+    EXPECT_EQ(openErrorText(ENOTDIR), "no such file");
+    EXPECT_EQ(openErrorText(EACCES), "no permission to read it");
+    EXPECT_EQ(openErrorText(EISDIR), "a directory");
+    EXPECT_EQ(openFailureMessage("Error opening input file!", ""), "Error opening input file!\nno file was named");
+    const std::filesystem::path folder = std::filesystem::temp_directory_path();
+    EXPECT_EQ(openFailureMessage("Error opening input file!", folder.string()),
+              "Error opening input file!\n\"" + folder.string() + "\": a directory");
+    const std::string missing = (folder / "ribomorph-no-such-file-here").string();
+    EXPECT_EQ(openFailureMessage("Error opening alignment file!", missing),
+              "Error opening alignment file!\n\"" + missing + "\": no such file");
+}
+
+// Root may read any file: there the test has nothing to refuse.
+TEST(OpenFailure, UnreadableFileSaysNoPermission) {
+    if (geteuid() == 0) {
+        GTEST_SKIP() << "running as root, where reading is never refused";
+    }
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "ribomorph-unreadable.txt";
+    std::ofstream(file) << "x\n";
+    std::filesystem::permissions(file, std::filesystem::perms::none);
+    EXPECT_EQ(openFailureMessage("Error opening command file.", file.string()),
+              "Error opening command file.\n\"" + file.string() + "\": no permission to read it");
+    std::filesystem::remove(file);
 }
