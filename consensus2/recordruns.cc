@@ -4,9 +4,11 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <string_view>
 
 #include <poll.h>
 #include <sys/wait.h>
@@ -16,10 +18,72 @@
 
 namespace {
 
+// What a child wrote to one stream: held in memory up to a few MiB, past
+// that in an unnamed temporary file, so that the parent stays small however
+// much a record writes.
+class Spool {
+public:
+    Spool() = default;
+    Spool(const Spool&) = delete;
+    Spool& operator=(const Spool&) = delete;
+    ~Spool() {
+        if (file_ != nullptr) {
+            std::fclose(file_);
+        }
+    }
+
+    void append(const char* data, std::size_t size) {
+        if (file_ == nullptr && held_.size() + size > kHeldBytes) {
+            file_ = std::tmpfile();
+            if (file_ == nullptr) {
+                ERROR("Cannot hold the output of a record: no temporary file.");
+            }
+            put(held_.data(), held_.size());
+            held_.clear();
+            held_.shrink_to_fit();
+        }
+        if (file_ != nullptr) {
+            put(data, size);
+        } else {
+            held_.append(data, size);
+        }
+    }
+
+    // Calls take with the text in order, in pieces.
+    template <typename Take>
+    void forEachPiece(Take&& take) {
+        if (file_ == nullptr) {
+            take(std::string_view(held_));
+            return;
+        }
+        std::rewind(file_);
+        std::string buffer(1 << 16, '\0');
+        std::size_t got = 0;
+        while ((got = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) {
+            take(std::string_view(buffer.data(), got));
+        }
+        if (std::ferror(file_)) {
+            ERROR("Cannot read back the output of a record from its temporary file.");
+        }
+    }
+
+private:
+    static constexpr std::size_t kHeldBytes = 4u << 20;
+
+    void put(const char* data, std::size_t size) {
+        if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+            ERROR("Cannot hold the output of a record: writing its temporary file failed.");
+        }
+    }
+
+    std::string held_;
+    std::FILE* file_ = nullptr;
+};
+
 // Reads both pipes until the child has closed them.
-void collect(int outFd, int errFd, std::string& out, std::string& err) {
+void collect(int outFd, int errFd, Spool& out, Spool& err) {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    std::string* sinks[2] = {&out, &err};
+    Spool* sinks[2] = {&out, &err};
     int open = 2;
     char buffer[65536];
     while (open > 0) {
@@ -46,16 +110,22 @@ void collect(int outFd, int errFd, std::string& out, std::string& err) {
 }
 
 // Every line of the text with the prefix, to standard error.
-void writePrefixed(const std::string& text, const std::string& prefix) {
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        end = end == std::string::npos ? text.size() : end + 1;
-        std::cerr << prefix << text.substr(start, end - start);
-        if (text[end - 1] != '\n') {
-            std::cerr << '\n';
+void writePrefixed(Spool& text, const std::string& prefix) {
+    bool lineStart = true;
+    text.forEachPiece([&](std::string_view piece) {
+        while (!piece.empty()) {
+            if (lineStart) {
+                std::cerr << prefix;
+            }
+            const std::size_t end = piece.find('\n');
+            const std::size_t take = end == std::string_view::npos ? piece.size() : end + 1;
+            std::cerr << piece.substr(0, take);
+            lineStart = end != std::string_view::npos;
+            piece.remove_prefix(take);
         }
-        start = end;
+    });
+    if (!lineStart) {
+        std::cerr << '\n';
     }
     std::cerr.flush();
 }
@@ -91,8 +161,8 @@ bool forkForEachRecord(std::size_t count, std::size_t& index, int& exitCode) {
         }
         close(out[1]);
         close(err[1]);
-        std::string output;
-        std::string errors;
+        Spool output;
+        Spool errors;
         collect(out[0], err[0], output, errors);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -100,7 +170,7 @@ bool forkForEachRecord(std::size_t count, std::size_t& index, int& exitCode) {
         const std::string prefix = "Record " + std::to_string(k + 1) + ": ";
         writePrefixed(errors, prefix);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            std::cout << output;
+            output.forEachPiece([](std::string_view piece) { std::cout << piece; });
             std::cout.flush();
         } else {
             ++failed;

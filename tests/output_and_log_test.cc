@@ -267,3 +267,17 @@ TEST(AlignmentFromAPipe, ConvertsAsFromTheFileItCarries) {
 }
 
 }  // namespace
+
+// With --all a record's output of several MiB passes through a temporary
+// file rather than the parent's memory, whole and in the records' order.
+TEST(AllRecords, LargeOutputsPassWholeAndInOrder) {
+    TempFolder folder;
+    const std::size_t half = 3u << 20;
+    const std::string big = std::string(half, '(') + std::string(half, ')');
+    std::ofstream(folder.path() / "r.bracket") << ">big\n" << big << "\n>small\n((..))\n>late\n" << big << "\n";
+    const RunResult r =
+        runProgram(RIBOMORPH_BINARY, {"--if", "2", "-i", "r.bracket", "--all", "--of", "7"}, folder.path());
+    EXPECT_EQ(r.exitCode, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.out == big + "\n((--))\n" + big + "\n") << "output of " << r.out.size() << " bytes";
+}
