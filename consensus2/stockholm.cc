@@ -91,7 +91,7 @@ std::string conformName(const std::string& name, int n) {
 }
 
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation) {
+                    Notation notation, const PairPages* pages) {
     // Every row is checked and the consensus line built before the first
     // byte is written.
     std::vector<std::string> names;
@@ -107,7 +107,8 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
     }
-    const std::string bracket = stemsToBracketFasta(stems, alignment.getLength(), notation);
+    const std::string bracket =
+        stemsToBracketFasta(stems, alignment.getLength(), BracketStyle{notation, pages, true});
     // Names in full, the name column one blank wider than the longest name
     // and never narrower than 20.
     const int width = static_cast<int>(std::max<std::size_t>(19, longest));

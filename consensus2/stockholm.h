@@ -24,11 +24,12 @@ bool looksLikeStockholm(const FirstLines& lines);
 std::string conformName(const std::string& name, int n);
 // The rows under their full first name words (the name column as wide as the
 // longest name plus one blank, at least 20 characters) and the structure as
-// the #=GC SS_cons line in the notation. Rows of another length than the
+// the #=GC SS_cons line in the notation (classic with lower-case closing
+// letters, A ... a; the pages of the pairs, when given, placed first). Rows of another length than the
 // first, a row without a name and a structure the notation cannot show end
 // the run before anything is written; a name two rows share is warned about
 // on standard error.
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation = Notation::classic);
+                    Notation notation = Notation::classic, const PairPages* pages = nullptr);
 
 #endif

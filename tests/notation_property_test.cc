@@ -50,15 +50,16 @@ const std::string& refusalOf(const std::string& notation) {
     return notation == "wuss" ? kTooManyWussPages : kTooManyDotBracketPages;
 }
 
-// The characters a bracket string of the notation may hold.
-std::string alphabetOf(const std::string& notation) {
+// The characters a bracket string of the notation may hold; the Stockholm
+// writer (output id 11) closes classic letters in lower case.
+std::string alphabetOf(const std::string& notation, int outputId = 0) {
     std::string upper, lower;
     for (char c = 'A'; c <= 'Z'; ++c) {
         upper.push_back(c);
         lower.push_back(static_cast<char>(c - 'A' + 'a'));
     }
     if (notation == "classic") {
-        return "-()" + upper;
+        return outputId == 11 ? "-()" + upper + lower : "-()" + upper;
     }
     if (notation == "wuss") {
         return ".<>" + upper + lower;
@@ -382,7 +383,7 @@ TEST(NotationProperty, WrittenBracketStringsStayInTheirAlphabet) {
                 }
                 ASSERT_FALSE(brackets.empty()) << r.out;
                 for (const std::string& b : brackets) {
-                    EXPECT_EQ(b.find_first_not_of(alphabetOf(notation)), std::string::npos)
+                    EXPECT_EQ(b.find_first_not_of(alphabetOf(notation, id)), std::string::npos)
                         << "--of " << id << " --notation " << notation << "\n" << regions.str() << b;
                 }
             }
