@@ -326,7 +326,7 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
     }
     // The pages, the layout and the text: a few hundred bytes per position.
     requireMemory(400.0 * st.sequenceLength);
-    return pairsForDrawing(st.structure, st.sequenceLength);
+    return pairsForDrawing(st.structure, st.sequenceLength, &st.inputPages);
 }
 
 void writeRadiateOutput(const RunState& st, std::ostream& os) {

@@ -600,6 +600,27 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
     return placed;
 }
 
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems, const PairPages* pages) {
+    Vec<Stem> pieces;
+    std::vector<int> ranks;
+    if (pages != nullptr && !pages->empty() && splitByPage(stems, *pages, pieces, ranks)) {
+        const std::vector<Placement> ranked = placeByRank(endsOf(pieces), ranks);
+        if (ranked.size() == pieces.size()) {
+            std::vector<PlacedHelix> placed;
+            placed.reserve(ranked.size());
+            for (const Placement& p : ranked) {
+                PlacedHelix h;
+                h.stem = pieces[p.index];
+                h.crossesEarlier = p.crossesEarlier;
+                h.page = p.page;
+                placed.push_back(std::move(h));
+            }
+            return placed;
+        }
+    }
+    return placeHelices(stems);
+}
+
 Stem fromFivePrimeEnd(const Stem& stem) {
     Stem helix = stem;
     if (stem.getStart() > stem.getStop()) {

@@ -86,6 +86,11 @@ private:
     Source source_ = Source::none;
 };
 
+// The same by the pages the input gave the pairs, as the dotbracket notation
+// places them (stems cut where the page changes); longest first when the
+// pages miss a pair or need more than kMaxBracketPages pages.
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems, const PairPages* pages);
+
 // How a bracket string is written: the notation; the pages the input gave
 // (used when every pair written is among its pairs, else helices are placed
 // longest first); whether it is the consensus line of a Stockholm file,

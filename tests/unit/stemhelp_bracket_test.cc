@@ -460,6 +460,26 @@ TEST(BracketNotation, PagesMissingAPairAreNotUsed) {
     EXPECT_EQ(stemsToBracketFasta(list, 28u, Notation::dotbracket), "[[[[....((((((]]]]....))))))");
 }
 
+// The drawings place by the input's pages as the dotbracket notation does.
+TEST(BracketNotation, PlacementByTheInputPages) {
+    const PairPages pages({{0, 17}, {1, 16}, {2, 15}, {3, 14}, {8, 27}, {9, 26}, {10, 25}, {11, 24}, {12, 23},
+                           {13, 22}},
+                          {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, PairPages::Source::brackets);
+    const Vec<Stem> list = stems({{0, 17, 4}, {8, 27, 6}});
+    const std::vector<PlacedHelix> byPages = placeHelices(list, &pages);
+    ASSERT_EQ(byPages.size(), 2u);
+    EXPECT_EQ(byPages[0].stem.getStart(), 0);
+    EXPECT_EQ(byPages[0].page, 0);
+    EXPECT_EQ(byPages[1].stem.getStart(), 8);
+    EXPECT_EQ(byPages[1].page, 1);
+    EXPECT_TRUE(byPages[1].crossesEarlier);
+    // without pages, longest first
+    const std::vector<PlacedHelix> longest = placeHelices(list, nullptr);
+    ASSERT_EQ(longest.size(), 2u);
+    EXPECT_EQ(longest[0].stem.getStart(), 8);
+    EXPECT_EQ(longest[1].page, 1);
+}
+
 TEST(BracketNotation, WordsOfTheOption) {
     for (Notation n : {Notation::classic, Notation::dotbracket, Notation::wuss}) {
         Notation read = n == Notation::classic ? Notation::wuss : Notation::classic;
