@@ -102,6 +102,10 @@ std::string maskedTo(const std::string& sec, const char* pair) {
 }  // namespace
 
 CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
+    return secToCells(sec, pkCounter, nullptr);
+}
+
+CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector<unsigned char>* classes) {
     static_assert(kClassCount < 255, "class numbers fit a byte");
     const std::vector<unsigned char> table = classTable();
     std::vector<ClassScan> scans(kClassCount);
@@ -111,6 +115,7 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
     constexpr int kOpen = -1;
     CellList cells;
     cells.reserve(sec.size() / 2 + 1);
+    std::vector<unsigned char> classOf;
     for (std::size_t i = 0; i < sec.size(); ++i) {
         const char c = sec[i];
         const std::size_t k = table[static_cast<unsigned char>(c)];
@@ -132,6 +137,7 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
         if (c == scan.open) {
             scan.stack.push_back(cells.size());
             cells.emplace_back(static_cast<int>(i), kOpen);
+            classOf.push_back(static_cast<unsigned char>(k));
         } else if (scan.stack.empty()) {
             scan.illegal = true;
         } else {
@@ -165,17 +171,41 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
                       << scan.close << " " << maskedTo(sec, kAllowedPairs[k]) << std::endl;
         }
     }
-    cells.erase(std::remove_if(cells.begin(), cells.end(),
-                               [](const std::pair<int, int>& cell) { return cell.second == kOpen; }),
-                cells.end());
+    std::size_t kept = 0;
+    for (std::size_t m = 0; m < cells.size(); ++m) {
+        if (cells[m].second != kOpen) {
+            cells[kept] = cells[m];
+            classOf[kept] = classOf[m];
+            ++kept;
+        }
+    }
+    cells.resize(kept);
+    if (classes != nullptr) {
+        classOf.resize(kept);
+        *classes = std::move(classOf);
+    }
     return cells;
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length) {
+PairPages pagesOfCells(const CellList& cells, const std::vector<unsigned char>& classes, PairPages::Source source) {
+    std::vector<int> ranks(classes.size());
+    for (std::size_t m = 0; m < classes.size(); ++m) {
+        const int k = classes[m];
+        // WUSS: every bracket kind is the nested part, each letter pair a page.
+        ranks[m] = source == PairPages::Source::stockholm ? std::max(0, k - 3) : k;
+    }
+    return PairPages(cells, ranks, source);
+}
+
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
-    CellList cells = secToCells(sec, pkCounter);
+    std::vector<unsigned char> classes;
+    CellList cells = secToCells(sec, pkCounter, &classes);
     length = static_cast<unsigned int>(sec.size());
+    if (pages != nullptr) {
+        *pages = pagesOfCells(cells, classes, PairPages::Source::brackets);
+    }
     return generateStemsFromCells(std::move(cells), 0, "");
 }
 

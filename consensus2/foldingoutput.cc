@@ -205,7 +205,7 @@ std::vector<RecordText> splitFoldingRecords(const std::string& text) {
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages) {
     // Comment lines, wrapped lines and an energy after the structure are
     // handled there.
     std::string structure;
@@ -214,7 +214,12 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
     }
     unsigned int counter = 0;
-    return generateStemsFromCells(secToCells(structure, counter), 1, sequence);
+    std::vector<unsigned char> classes;
+    CellList cells = secToCells(structure, counter, &classes);
+    if (pages != nullptr) {
+        *pages = pagesOfCells(cells, classes, PairPages::Source::brackets);
+    }
+    return generateStemsFromCells(std::move(cells), 1, sequence);
 }
 
 }  // namespace StemTools

@@ -12,6 +12,7 @@
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
+#include "helixplacement.h"
 #include "records.h"
 
 // A line of a record that begins with one of these starts its structure.
@@ -47,8 +48,9 @@ std::vector<RecordText> splitFoldingRecords(const std::string& text);
 
 namespace StemTools {
 // The first record (readFoldingRecord: optional '>' header, sequence,
-// structure) as stems; an input without a record ends the run.
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence);
+// structure) as stems; an input without a record ends the run. pages, when
+// given, receives the page of every pair (its bracket kind).
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr);
 }  // namespace StemTools
 
 #endif

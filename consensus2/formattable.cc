@@ -79,7 +79,7 @@ void readBracketInput(RunState& st, std::istream& in) {
     // The input is already in memory (read with the bound on a line); the
     // records after the first are counted in it.
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength);
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, &st.inputPages);
     noteRecordsLeftOut(countFurtherBracketRecords(st.inputText));
 }
 
@@ -115,7 +115,7 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence);
+    st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages);
     const FurtherFolding further = countFurtherFolding(st.inputText);
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);
@@ -148,7 +148,10 @@ void readStockholmInput(RunState& st, std::istream& in) {
         return;
     }
     unsigned int classCount = 0;
-    st.structure = generateStemsFromCells(secToCells(ssCons, classCount), 0, "");
+    std::vector<unsigned char> classes;
+    CellList cells = secToCells(ssCons, classCount, &classes);
+    st.inputPages = pagesOfCells(cells, classes, PairPages::Source::stockholm);
+    st.structure = generateStemsFromCells(std::move(cells), 0, "");
 }
 
 // An aligned FASTA file as the input (chosen by --if auto): its rows are the
@@ -185,10 +188,19 @@ void requireBracketMemory(const RunState& st) {
     requireMemory(4.0 * st.sequenceLength);
 }
 
+// The bracket lines of the structure: in the notation asked for, with the
+// input's pages where the notation has pages (dotbracket, wuss).
+BracketStyle bracketStyle(const RunState& st) {
+    BracketStyle style;
+    style.notation = st.options.notation;
+    style.pages = st.options.notation == Notation::classic ? nullptr : &st.inputPages;
+    return style;
+}
+
 void writeNamedBracketOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st));
     os << FASTA_CHAR << inputName(st) << '\n' << bracket << std::endl;
 }
 
@@ -225,7 +237,7 @@ void writeBasePairListOutput(const RunState& st, std::ostream& os) {
 void writeBracketOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation) << std::endl;
+    os << stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st)) << std::endl;
 }
 
 void writeSequenceBracketOutput(const RunState& st, std::ostream& os) {
@@ -233,7 +245,7 @@ void writeSequenceBracketOutput(const RunState& st, std::ostream& os) {
         ERROR("Sequence length has to match structure length!");
     }
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st));
     os << st.sequence << '\n' << bracket << std::endl;
 }
 
@@ -247,7 +259,7 @@ void writeNamedSequenceBracketOutput(const RunState& st, std::ostream& os) {
         ERROR("Sequence length has to match structure length!");
     }
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, st.options.notation);
+    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st));
     os << FASTA_CHAR << inputName(st) << '\n' << st.sequence << '\n' << bracket << std::endl;
 }
 
@@ -271,7 +283,10 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
 // The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
     const StockholmMarkup* markup = st.streamed ? nullptr : &st.alignment.stockholmMarkup();
-    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup);
+    // The pages of a Stockholm input are kept in every notation.
+    const bool keepPages = st.options.notation != Notation::classic ||
+                           st.inputPages.source() == PairPages::Source::stockholm;
+    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, keepPages ? &st.inputPages : nullptr);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
@@ -313,7 +328,7 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
     }
     // The pages, the layout and the text: a few hundred bytes per position.
     requireMemory(400.0 * st.sequenceLength);
-    return pairsForDrawing(st.structure, st.sequenceLength);
+    return pairsForDrawing(st.structure, st.sequenceLength, &st.inputPages);
 }
 
 void writeRadiateOutput(const RunState& st, std::ostream& os) {

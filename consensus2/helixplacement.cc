@@ -134,14 +134,20 @@ struct Placement {
 };
 
 // The helices longest first, helices of equal length in their order, none
-// placed yet (page -1 when pages are asked for, else page 0).
-std::vector<Placement> longestFirst(const std::vector<HelixEnds>& helices, bool withPages) {
+// placed yet (page -1 when pages are asked for, else page 0). Given the
+// input's page ranks (one per helix), the lower rank goes first and the
+// length decides within a rank.
+std::vector<Placement> longestFirst(const std::vector<HelixEnds>& helices, bool withPages,
+                                    const std::vector<int>* ranks) {
     const std::size_t count = helices.size();
     std::vector<std::size_t> order(count);
     for (std::size_t k = 0; k < count; ++k) {
         order[k] = k;
     }
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (ranks != nullptr && (*ranks)[x] != (*ranks)[y]) {
+            return (*ranks)[x] < (*ranks)[y];
+        }
         return helices[x].length > helices[y].length;
     });
     std::vector<Placement> placed(count);
@@ -243,7 +249,7 @@ void placeByIndex(const std::vector<HelixEnds>& helices, std::vector<Placement>&
 // The placement of placeHelices on bare ends; crossesEarlier is computed
 // only when asked for, pages only when asked for (else every page is 0).
 std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool withCrossing, bool withPages) {
-    std::vector<Placement> placed = longestFirst(helices, withPages);
+    std::vector<Placement> placed = longestFirst(helices, withPages, nullptr);
     if (!withCrossing && !withPages) {
         return placed;
     }
@@ -253,6 +259,84 @@ std::vector<Placement> placeEnds(const std::vector<HelixEnds>& helices, bool wit
         placeByIndex(helices, placed, withCrossing, withPages);
     }
     return placed;
+}
+
+// The placement by the input's pages (ranks, one per helix): the helices of
+// one rank are placed together, lower ranks first, longest first within a
+// rank. A rank none of whose helices crosses a helix of a lower rank shares
+// the pages from the first on (the input split a nested part over bracket
+// kinds); any other rank starts on a page of its own after the last one
+// used, as the input's page was one of its own. Each helix takes the lowest
+// of those pages on which it crosses no helix placed before it, and
+// crossesEarlier tells whether that is not the first page. Empty when a
+// helix finds no page.
+std::vector<Placement> placeByRank(const std::vector<HelixEnds>& helices, const std::vector<int>& ranks) {
+    std::vector<Placement> placed = longestFirst(helices, true, &ranks);
+    const std::vector<long long> coords = endCoordinates(helices);
+    auto rank = [&](long long v) {
+        return static_cast<int>(std::lower_bound(coords.begin(), coords.end(), v) - coords.begin());
+    };
+    CrossingIndex lower(coords.size());  // the helices of the lower ranks
+    std::vector<CrossingIndex> pages;    // opened when a helix first needs one
+    int lastPage = 0;
+    std::size_t k = 0;
+    while (k < placed.size()) {
+        std::size_t end = k;
+        while (end < placed.size() && ranks[placed[end].index] == ranks[placed[k].index]) {
+            ++end;
+        }
+        bool crosses = false;
+        for (std::size_t m = k; m < end && !crosses; ++m) {
+            const HelixEnds& h = helices[placed[m].index];
+            crosses = h.start < h.stop && lower.crossesEarlier(rank(h.start), rank(h.stop));
+        }
+        const int first = crosses ? lastPage + 1 : 0;
+        for (std::size_t m = k; m < end; ++m) {
+            const HelixEnds& h = helices[placed[m].index];
+            int page = first;
+            if (h.start < h.stop) {
+                const int a = rank(h.start), b = rank(h.stop);
+                while (page < kMaxBracketPages) {
+                    if (static_cast<std::size_t>(page) >= pages.size()) {
+                        pages.resize(static_cast<std::size_t>(page) + 1, CrossingIndex(coords.size()));
+                    }
+                    CrossingIndex& index = pages[static_cast<std::size_t>(page)];
+                    if (!index.crossesEarlier(a, b)) {
+                        index.insert(a, b);
+                        break;
+                    }
+                    ++page;
+                }
+            }
+            if (page >= kMaxBracketPages) {
+                return {};
+            }
+            placed[m].page = page;
+            placed[m].crossesEarlier = page > 0;
+            lastPage = std::max(lastPage, page);
+        }
+        for (std::size_t m = k; m < end; ++m) {
+            const HelixEnds& h = helices[placed[m].index];
+            if (h.start < h.stop) {
+                lower.insert(rank(h.start), rank(h.stop));
+            }
+        }
+        k = end;
+    }
+    return placed;
+}
+
+// The placement of the bracket writers: by the input's pages when given and
+// they fit, else placeEnds.
+std::vector<Placement> placeForWriting(const std::vector<HelixEnds>& helices, bool classic,
+                                       const std::vector<int>* ranks) {
+    if (ranks != nullptr) {
+        std::vector<Placement> placed = placeByRank(helices, *ranks);
+        if (placed.size() == helices.size()) {
+            return placed;
+        }
+    }
+    return placeEnds(helices, classic, !classic);
 }
 
 std::vector<HelixEnds> endsOf(const Vec<Stem>& stems) {
@@ -288,14 +372,25 @@ std::pair<char, char> classicMarks(bool crossesEarlier, bool holdsPair, int& let
 }
 
 // The classic notation: brackets for the helices that cross nothing placed
-// before them, one letter for each other helix.
-std::string classicBrackets(const Vec<Stem>& stems, std::size_t length) {
+// before them, one letter for each other helix; for Stockholm readers the
+// letter closes in lower case, at the 3' end of every pair.
+std::string classicBrackets(const Vec<Stem>& stems, std::size_t length, const std::vector<int>* ranks,
+                            bool forStockholm) {
     std::string result(length, '-');
     int letters = 0;
-    for (const Placement& p : placeEnds(endsOf(stems), true, false)) {
+    for (const Placement& p : placeForWriting(endsOf(stems), true, ranks)) {
         const Stem& stem = stems[p.index];
         const std::pair<char, char> marks = classicMarks(p.crossesEarlier, stem.getLength() > 0, letters);
-        markStem(result, stem, marks.first, marks.second);
+        if (forStockholm && p.crossesEarlier) {
+            const char close = static_cast<char>(marks.second - 'A' + 'a');
+            forEachStemPair(stem, static_cast<long long>(length), OutOfRange::outOfBounds,
+                            [&](long long x, long long y) {
+                                result[static_cast<std::size_t>(std::min(x, y))] = marks.first;
+                                result[static_cast<std::size_t>(std::max(x, y))] = close;
+                            });
+        } else {
+            markStem(result, stem, marks.first, marks.second);
+        }
     }
     return result;
 }
@@ -303,11 +398,17 @@ std::string classicBrackets(const Vec<Stem>& stems, std::size_t length) {
 // The dotbracket and wuss notations: every pair is checked first (inside the
 // string, no position in two pairs), then each helix goes on its page and is
 // written with the 5' end of every pair opening.
-std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation notation) {
+// Given the input's page ranks (one per stem), they order the helices first.
+// For Stockholm readers, which take every bracket kind for the nested part,
+// the pages after the first are the letter pairs in dotbracket too.
+std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation notation,
+                          const std::vector<int>* ranks, bool forStockholm) {
     const long long size = static_cast<long long>(length);
     std::vector<long long> partner(length, -1);
     Vec<Stem> helices;
-    for (const Stem& stem : stems) {
+    std::vector<int> helixRanks;
+    for (std::size_t s = 0; s < stems.size(); ++s) {
+        const Stem& stem = stems[s];
         forEachStemPair(stem, size, OutOfRange::outOfBounds, [&](long long x, long long y) {
             if (x == y) {
                 refuseSharedPosition(notation, x, true);
@@ -328,14 +429,24 @@ std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation n
             continue;
         }
         helices.push_back(fromFivePrimeEnd(stem));
+        if (ranks != nullptr) {
+            helixRanks.push_back((*ranks)[s]);
+        }
     }
-    const int pages = bracketPageCount(notation);
+    const bool letterPages = forStockholm && notation == Notation::dotbracket;
+    const int pages = letterPages ? bracketPageCount(Notation::wuss) : bracketPageCount(notation);
     std::string result(length, '.');
-    for (const Placement& p : placeEnds(endsOf(helices), false, true)) {
+    for (const Placement& p : placeForWriting(endsOf(helices), false, ranks != nullptr ? &helixRanks : nullptr)) {
         if (p.page < 0 || p.page >= pages) {
+            if (letterPages) {
+                ERROR("The structure needs more than the 27 bracket kinds the dotbracket notation has in a "
+                      "Stockholm file (() and the letter pairs Aa to Zz): it cannot be written in it.");
+            }
             refuseTooManyPages(notation);
         }
-        const std::pair<char, char> marks = bracketPageCharacters(notation, p.page);
+        const std::pair<char, char> marks = p.page > 0 && letterPages
+                                                ? bracketPageCharacters(Notation::wuss, p.page)
+                                                : bracketPageCharacters(notation, p.page);
         forEachStemPair(helices[p.index], size, OutOfRange::outOfBounds, [&](long long x, long long y) {
             const std::size_t a = static_cast<std::size_t>(std::min(x, y));
             const std::size_t b = static_cast<std::size_t>(std::max(x, y));
@@ -348,7 +459,67 @@ std::string pagedBrackets(const Vec<Stem>& stems, std::size_t length, Notation n
     return result;
 }
 
+// The stems cut where the input's page of their pairs changes, with the rank
+// of each piece; false (and nothing cut) when a pair is not among the
+// input's pairs. Stems without pairs are left out.
+bool splitByPage(const Vec<Stem>& stems, const PairPages& pages, Vec<Stem>& pieces, std::vector<int>& ranks) {
+    pieces.clear();
+    ranks.clear();
+    for (const Stem& stem : stems) {
+        const long long start = stem.getStart();
+        const long long stop = stem.getStop();
+        long long pieceStart = 0;
+        int pieceRank = -1;
+        for (long long k = 0; k < stem.getLength(); ++k) {
+            const int rank = pages.rankOf(start + k, stop - k);
+            if (rank < 0) {
+                return false;
+            }
+            if (k > 0 && rank != pieceRank) {
+                pieces.push_back(Stem(static_cast<int>(start + pieceStart), static_cast<int>(stop - pieceStart),
+                                      static_cast<int>(k - pieceStart)));
+                ranks.push_back(pieceRank);
+                pieceStart = k;
+            }
+            pieceRank = rank;
+        }
+        if (stem.getLength() > 0) {
+            pieces.push_back(Stem(static_cast<int>(start + pieceStart), static_cast<int>(stop - pieceStart),
+                                  static_cast<int>(stem.getLength() - pieceStart)));
+            ranks.push_back(pieceRank);
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+PairPages::PairPages(std::vector<std::pair<int, int>> pairs, const std::vector<int>& ranks, Source source)
+    : source_(source) {
+    ASSERT(pairs.size() == ranks.size());
+    pairs_.reserve(pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const int a = std::min(pairs[k].first, pairs[k].second);
+        const int b = std::max(pairs[k].first, pairs[k].second);
+        pairs_.push_back(Ranked{a, b, ranks[k]});
+    }
+    std::sort(pairs_.begin(), pairs_.end(), [](const Ranked& x, const Ranked& y) {
+        return x.first != y.first ? x.first < y.first : x.second < y.second;
+    });
+}
+
+int PairPages::rankOf(long long x, long long y) const {
+    const long long a = std::min(x, y), b = std::max(x, y);
+    auto found = std::lower_bound(pairs_.begin(), pairs_.end(), a, [](const Ranked& r, long long v) {
+        return r.first < v;
+    });
+    for (; found != pairs_.end() && found->first == a; ++found) {
+        if (found->second == b) {
+            return found->rank;
+        }
+    }
+    return -1;
+}
 
 bool notationFromWord(const std::string& word, Notation& notation) {
     for (Notation n : {Notation::classic, Notation::dotbracket, Notation::wuss}) {
@@ -427,6 +598,27 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
         placed.push_back(std::move(h));
     }
     return placed;
+}
+
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems, const PairPages* pages) {
+    Vec<Stem> pieces;
+    std::vector<int> ranks;
+    if (pages != nullptr && !pages->empty() && splitByPage(stems, *pages, pieces, ranks)) {
+        const std::vector<Placement> ranked = placeByRank(endsOf(pieces), ranks);
+        if (ranked.size() == pieces.size()) {
+            std::vector<PlacedHelix> placed;
+            placed.reserve(ranked.size());
+            for (const Placement& p : ranked) {
+                PlacedHelix h;
+                h.stem = pieces[p.index];
+                h.crossesEarlier = p.crossesEarlier;
+                h.page = p.page;
+                placed.push_back(std::move(h));
+            }
+            return placed;
+        }
+    }
+    return placeHelices(stems);
 }
 
 Stem fromFivePrimeEnd(const Stem& stem) {
@@ -519,9 +711,23 @@ std::string outermostPairBrackets(const Vec<Stem>& stems, unsigned int length) {
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Notation notation) {
     ASSERT(!sequence.empty());
     if (notation == Notation::classic) {
-        return classicBrackets(stemsOrig, sequence.size());
+        return classicBrackets(stemsOrig, sequence.size(), nullptr, false);
     }
-    return pagedBrackets(stemsOrig, sequence.size(), notation);
+    return pagedBrackets(stemsOrig, sequence.size(), notation, nullptr, false);
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const BracketStyle& style) {
+    ASSERT(len > 0);
+    Vec<Stem> pieces;
+    std::vector<int> ranks;
+    const bool paged =
+        style.pages != nullptr && !style.pages->empty() && splitByPage(stems, *style.pages, pieces, ranks);
+    const Vec<Stem>& helices = paged ? pieces : stems;
+    const std::vector<int>* order = paged ? &ranks : nullptr;
+    if (style.notation == Notation::classic) {
+        return classicBrackets(helices, len, order, style.forStockholm);
+    }
+    return pagedBrackets(helices, len, style.notation, order, style.forStockholm);
 }
 
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation) {

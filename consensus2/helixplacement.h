@@ -12,14 +12,21 @@
 #include "../tools2/Vec.h"
 #include "Stem.h"
 
-// The notations the bracket writer knows (--notation).
+// The notations the bracket writer knows (--notation). A page is a set of
+// helices no two of which cross; the first page is the nested part.
 //   classic:    '-' unpaired, '(' ')' for every helix that crosses no helix
 //               placed before it, each other helix one upper-case letter 'A',
-//               'B', ... at both ends (at most 26 of them);
+//               'B', ... at both ends (at most 26 of them); the Stockholm
+//               writer closes such a helix with the lower-case letter
+//               ('A' ... 'a'), as Stockholm readers take it;
 //   dotbracket: '.' unpaired, the pages (), [], {}, <>, then Aa .. Zz (upper
 //               case opens), as ViennaRNA, VARNA, fornac and bpRNA read it;
+//               the Stockholm writer uses () and the letter pairs alone;
 //   wuss:       '.' unpaired, nested pairs <>, every further page a letter
 //               pair Aa .. Zz, as Infernal and Stockholm files read it.
+// Helices are placed longest first, unless the input said which page each
+// pair is on (PairPages): then the helices of its first page are placed
+// first, and so on, longest first within a page.
 enum class Notation { classic, dotbracket, wuss };
 // The notation named by the word; false for any other word.
 bool notationFromWord(const std::string& word, Notation& notation);
@@ -50,6 +57,53 @@ struct PlacedHelix {
 };
 std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems);
 
+// The pages an input put its pairs on, as the ranks of the bracket kinds
+// that wrote them (0 for the nested part; a higher rank, a later page).
+// A bracket string or folding record ranks each of its kinds by the
+// dotbracket order ((), [], {}, <>, Aa .. Zz); a Stockholm consensus line,
+// which is WUSS, ranks all four bracket kinds 0 and the letter pairs Aa ..
+// Zz 1 to 26.
+class PairPages {
+public:
+    enum class Source { none, brackets, stockholm };
+    PairPages() = default;
+    // The pairs (first < second) with the rank of each; source names the
+    // reader.
+    PairPages(std::vector<std::pair<int, int>> pairs, const std::vector<int>& ranks, Source source);
+    bool empty() const { return pairs_.empty(); }
+    Source source() const { return source_; }
+    // The rank of the pair of x and y (either order); -1 when the input had
+    // no such pair.
+    int rankOf(long long x, long long y) const;
+
+private:
+    struct Ranked {
+        int first;
+        int second;
+        int rank;
+    };
+    std::vector<Ranked> pairs_;  // by first position
+    Source source_ = Source::none;
+};
+
+// The same by the pages the input gave the pairs, as the dotbracket notation
+// places them (stems cut where the page changes); longest first when the
+// pages miss a pair or need more than kMaxBracketPages pages.
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems, const PairPages* pages);
+
+// How a bracket string is written: the notation; the pages the input gave
+// (used when every pair written is among its pairs, else helices are placed
+// longest first); whether it is the consensus line of a Stockholm file,
+// whose readers take every bracket kind for the nested part and a letter
+// pair, upper case opening, for each further page: then classic closes a
+// crossing helix with the lower-case letter, and dotbracket writes the pages
+// after the first as the letter pairs Aa .. Zz (27 pages in all).
+struct BracketStyle {
+    Notation notation = Notation::classic;
+    const PairPages* pages = nullptr;
+    bool forStockholm = false;
+};
+
 // The bracket string of the stems in the notation (classic by default);
 // only the length of the sequence is used. A structure the notation cannot
 // show ends the run with a message before anything is written: in classic
@@ -59,6 +113,7 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems);
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
                                 Notation notation = Notation::classic);
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const BracketStyle& style);
 // The same pairs with the start below the stop: a stem given from its 3'
 // end (start above stop) read from its other end.
 Stem fromFivePrimeEnd(const Stem& stem);

@@ -179,6 +179,10 @@ void requireRow(const RunState& st, int row, const char* option) {
 
 void collapseOrExpand(RunState& st) {
     const RunOptions& o = st.options;
+    if (o.collapse >= 0 || o.expand >= 0) {
+        // The positions move: the input's pages are not followed.
+        st.inputPages = PairPages();
+    }
     if (o.collapse >= 0) {
         const unsigned int c = static_cast<unsigned int>(o.collapse);
         requireRow(st, o.collapse, "--collapse");
@@ -229,6 +233,8 @@ void selectSubset(RunState& st) {
         }
         std::cerr << "Using subset indices: " << typed << std::endl;
     }
+    // The positions move: the input's pages are not followed.
+    st.inputPages = PairPages();
     if (subsetNeedsMatrix(st.matrixMode, o.threshold)) {
         st.structure = selectMatrixSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold,
                                           o.stemMin, st.matrix);

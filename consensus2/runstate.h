@@ -54,6 +54,9 @@ struct RunState {
     RunOptions options;
 
     Vec<Stem> structure;
+    // The page of every pair, when the input said (bracket kinds); emptied
+    // by the steps that move positions (--collapse, --expand, --subset).
+    PairPages inputPages;
     std::string sequence;
     unsigned int sequenceLength = 0;
     Vec<Vec<double>> matrix;

@@ -60,8 +60,9 @@ bool looksLikeStockholm(const FirstLines& lines);
 std::string conformName(const std::string& name, int n);
 // The rows under their full first name words (the name column one blank
 // wider than the longest name or markup label such as "#=GR NAME TAG", at
-// least 20 characters) and the structure as
-// the #=GC SS_cons line in the notation. Rows of another length than the
+// least 20 characters) and the structure as the #=GC SS_cons line in the
+// notation (classic with lower-case closing letters, A ... a; the pages of
+// the pairs, when given, placed first). Rows of another length than the
 // first, a row without a name and a structure the notation cannot show end
 // the run before anything is written; a name two rows share is warned about
 // on standard error. The markup, when given, goes out in the order Easel
@@ -70,6 +71,7 @@ std::string conformName(const std::string& name, int n);
 // name that is no row's is left out with a note on standard error (Stockholm
 // readers refuse it).
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation = Notation::classic, const StockholmMarkup* markup = nullptr);
+                    Notation notation = Notation::classic, const StockholmMarkup* markup = nullptr,
+                    const PairPages* pages = nullptr);
 
 #endif

@@ -511,7 +511,7 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
 
 // ----------------------------------------------------------------- pairs
 
-std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t length) {
+std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t length, const PairPages* pages) {
     const long long n = static_cast<long long>(length);
     std::vector<long long> partner(length, -1);
     Vec<Stem> helices;
@@ -554,7 +554,7 @@ std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t lengt
     // Each pair takes the page of the first placed helix that holds it.
     std::vector<int> page(length, -1);
     std::vector<DrawnPair> pairs;
-    for (const PlacedHelix& h : placeHelices(helices)) {
+    for (const PlacedHelix& h : placeHelices(helices, pages)) {
         const int p = h.page < 0 ? kMaxBracketPages : h.page;
         for (long long k = 0; k < h.stem.getLength(); ++k) {
             const long long a = static_cast<long long>(h.stem.getStart()) + k;

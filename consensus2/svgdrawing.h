@@ -13,6 +13,7 @@
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "formatdetect.h"
+#include "helixplacement.h"
 
 // One base pair to draw, 0-based, first < second. Page 0 holds the nested
 // pairs; a pair on a later page is pseudoknotted (the page the dotbracket
@@ -25,9 +26,11 @@ struct DrawnPair {
 
 // The pairs of the stems over a sequence of the given length, each once,
 // sorted by first position, with the page the bracket writers give its
-// helix (placeHelices). A pair outside the sequence, a position paired with
+// helix (placeHelices; by the input's pages when given, as the dotbracket
+// notation writes them). A pair outside the sequence, a position paired with
 // itself or a position in two different pairs ends the run with a message.
-std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t length);
+std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t length,
+                                       const PairPages* pages = nullptr);
 
 struct Point {
     double x = 0.0;

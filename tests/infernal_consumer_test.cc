@@ -4,17 +4,29 @@
 // Stockholm and as aligned FASTA, to the same rows (and, in Stockholm, the
 // same consensus line). Inputs: the Rfam families copied into tests/data, and
 // every Rfam family and the pseudoknotted RNA STRAND entries of the shared
-// data folder beside the clone. Stockholm read and written again keeps its
-// markup: the output of each Rfam and Infernal file holds the input's
-// #=GF, #=GS, #=GR and #=GC lines, and esl-reformat reads the same markup
-// and rows from both. Skipped where the programs (Debian package infernal)
-// or the shared data are missing.
+// data folder beside the clone. Skipped where the programs (Debian package
+// infernal) or the shared data are missing.
+//
+// Stockholm read and written again keeps its markup: the output of each
+// Rfam and Infernal file holds the input's #=GF, #=GS, #=GR and #=GC lines,
+// and esl-reformat reads the same markup and rows from both.
+//
+// The same families converted from Stockholm to Stockholm (--if 10 --of 11)
+// in each notation give cmbuild the same model as the original file: the
+// .cm files are equal but for their DATE lines and the lines cmbuild copies
+// from the file's #=GF annotation (NAME, ACC, DESC, GA, TC, NC), which the
+// converted file need not keep. The model's nodes hold the consensus
+// structure (a pair node for each nested pair), so an input whose nested
+// part and pseudoknot pages were chosen anew would build another model. Only
+// the filter HMM and its calibration are made cheap (--p7ml, small samples
+// of short sequences); they do not see the structure.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -230,6 +242,71 @@ void checkMarkupOfEveryFileIn(const Consumers& consumers, const fs::path& workDi
     EXPECT_GT(tags, files.size()) << "the files hold hardly any markup but SS_cons";
 }
 
+// The lines of a model file without those that tell when it was built and
+// those taken from the #=GF annotation (NAME from its ID, else the file).
+std::string withoutDatesAndAnnotation(const std::string& model) {
+    static const std::set<std::string> dropped = {"DATE", "NAME", "ACC", "DESC", "GA", "TC", "NC"};
+    std::istringstream in(model);
+    std::string kept;
+    for (std::string line; std::getline(in, line);) {
+        if (dropped.count(line.substr(0, line.find(' '))) == 0) {
+            kept += line + '\n';
+        }
+    }
+    return kept;
+}
+
+std::string readFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// cmbuild's model of the Stockholm file, built in the folder, with a cheap
+// filter HMM.
+std::string modelOf(const std::string& cmbuild, const fs::path& folder, const std::string& file,
+                    const std::string& label) {
+    const RunResult built = runProgram(cmbuild,
+                                       {"--p7ml", "--EmN", "10", "--EvN", "10", "--ElfN", "10", "--EgfN", "10",
+                                        "--ElL", "100", "--EgL", "100", "-F", "family.cm", file},
+                                       folder);
+    EXPECT_EQ(built.exitCode, 0) << label << ": cmbuild refused the file\n" << built.out << built.err;
+    return withoutDatesAndAnnotation(readFile(folder / "family.cm"));
+}
+
+// Every Stockholm file of the folder, converted to Stockholm in each
+// notation, builds the model of the original. Both files have the same name
+// in folders of their own, so that the lines naming them agree.
+void checkSameModelsIn(const std::string& cmbuild, const fs::path& workDir, const fs::path& folder) {
+    std::vector<fs::path> files;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        if (entry.path().extension() == ".sto") {
+            files.push_back(entry.path());
+        }
+    }
+    ASSERT_FALSE(files.empty()) << "no .sto file in " << folder;
+    std::sort(files.begin(), files.end());
+    const fs::path original = workDir / "original";
+    const fs::path converted = workDir / "converted";
+    fs::create_directories(original);
+    fs::create_directories(converted);
+    for (const fs::path& file : files) {
+        const std::string family = file.filename().string();
+        fs::copy_file(file, original / family, fs::copy_options::overwrite_existing);
+        const std::string expected = modelOf(cmbuild, original, family, family);
+        ASSERT_FALSE(expected.empty()) << family;
+        for (const char* notation : {"classic", "dotbracket", "wuss"}) {
+            const std::string label = family + " --notation " + notation;
+            const RunResult written = runProgram(
+                RIBOMORPH_BINARY, {"--if", "10", "-i", file.string(), "--of", "11", "--notation", notation}, workDir);
+            ASSERT_EQ(written.exitCode, 0) << label << "\n" << written.err;
+            std::ofstream(converted / family, std::ios::binary) << written.out;
+            EXPECT_EQ(modelOf(cmbuild, converted, family, label), expected) << label;
+        }
+    }
+}
+
 class InfernalConsumer : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -292,6 +369,19 @@ TEST_F(InfernalConsumerShared, EveryStockholmFileKeepsItsMarkup) {
         return;
     }
     checkMarkupOfEveryFileIn(consumers_, workDir_, {rfam, multi});
+}
+
+TEST_F(InfernalConsumer, EveryCopiedRfamFamilyConvertedToStockholmBuildsTheSameModel) {
+    checkSameModelsIn(consumers_.cmbuild, workDir_, realdata::copied("rfam"));
+}
+
+// rnaseP-eubact has two pseudoknot pages, one of them of more pairs than
+// some helices of the nested part.
+TEST_F(InfernalConsumerShared, EveryRfamFamilyConvertedToStockholmBuildsTheSameModel) {
+    const fs::path folder = realdata::requireShared("rfam");
+    if (!folder.empty()) {
+        checkSameModelsIn(consumers_.cmbuild, workDir_, folder);
+    }
 }
 
 // Pseudoknotted entries, one row each; the 23S rRNA CRW_00492 needs several

@@ -50,15 +50,16 @@ const std::string& refusalOf(const std::string& notation) {
     return notation == "wuss" ? kTooManyWussPages : kTooManyDotBracketPages;
 }
 
-// The characters a bracket string of the notation may hold.
-std::string alphabetOf(const std::string& notation) {
+// The characters a bracket string of the notation may hold; the Stockholm
+// writer (output id 11) closes classic letters in lower case.
+std::string alphabetOf(const std::string& notation, int outputId = 0) {
     std::string upper, lower;
     for (char c = 'A'; c <= 'Z'; ++c) {
         upper.push_back(c);
         lower.push_back(static_cast<char>(c - 'A' + 'a'));
     }
     if (notation == "classic") {
-        return "-()" + upper;
+        return outputId == 11 ? "-()" + upper + lower : "-()" + upper;
     }
     if (notation == "wuss") {
         return ".<>" + upper + lower;
@@ -385,7 +386,7 @@ TEST(NotationProperty, WrittenBracketStringsStayInTheirAlphabet) {
                 }
                 ASSERT_FALSE(brackets.empty()) << r.out;
                 for (const std::string& b : brackets) {
-                    EXPECT_EQ(b.find_first_not_of(alphabetOf(notation)), std::string::npos)
+                    EXPECT_EQ(b.find_first_not_of(alphabetOf(notation, id)), std::string::npos)
                         << "--of " << id << " --notation " << notation << "\n" << regions.str() << b;
                 }
             }
@@ -416,6 +417,66 @@ TEST(NotationPropertyShared, ReadmeExampleOfTheThreeNotations) {
         EXPECT_EQ(r.out, head + bracket) << notation;
     }
     fs::remove_all(workDir);
+}
+
+// The consensus line of a Stockholm file (its pieces joined).
+std::string consensusOf(const std::string& text) {
+    std::string consensus;
+    for (const std::string& line : linesOf(text)) {
+        if (line.rfind("#=GC SS_cons", 0) == 0) {
+            consensus += line.substr(line.find_last_of(' ') + 1);
+        }
+    }
+    return consensus;
+}
+
+// The pairs of the bracket kinds given (one nested page, one stack).
+PairSet pairsOfKinds(const std::string& bracket, const std::string& opening, const std::string& closing) {
+    PairSet pairs;
+    std::vector<int> open;
+    for (std::size_t i = 0; i < bracket.size(); ++i) {
+        if (opening.find(bracket[i]) != std::string::npos) {
+            open.push_back(static_cast<int>(i));
+        } else if (closing.find(bracket[i]) != std::string::npos && !open.empty()) {
+            pairs.emplace(open.back(), static_cast<int>(i));
+            open.pop_back();
+        }
+    }
+    return pairs;
+}
+
+// rnaseP-eubact has two pseudoknot pages (letters), one of them of more
+// pairs than some helices of its nested part. Written from the Stockholm
+// file, the nested part is the input's: its bracket kinds in a Stockholm
+// file in each notation, and the first page of the dotbracket and wuss
+// bracket lines.
+TEST(NotationPropertyShared, RnasePNestedPartStaysTheInputs) {
+    const fs::path file = realdata::requireShared("rfam/rnaseP-eubact.sto");
+    if (file.empty()) {
+        return;
+    }
+    std::ifstream in(file);
+    std::ostringstream original;
+    original << in.rdbuf();
+    const PairSet nested = pairsOfKinds(consensusOf(original.str()), "([{<", ")]}>");
+    ASSERT_GT(nested.size(), 100u);
+    struct Case {
+        std::string notation;
+        std::string outputId;
+        std::string opening, closing;  // the nested part in the output
+    };
+    const std::vector<Case> cases = {
+        {"classic", "11", "([{<", ")]}>"}, {"dotbracket", "11", "([{<", ")]}>"}, {"wuss", "11", "([{<", ")]}>"},
+        {"dotbracket", "7", "(", ")"},     {"wuss", "7", "<", ">"},
+    };
+    for (const Case& c : cases) {
+        const RunResult r = runProgram(
+            RIBOMORPH_BINARY, {"--if", "10", "-i", file.string(), "--of", c.outputId, "--notation", c.notation},
+            file.parent_path());
+        ASSERT_EQ(r.exitCode, 0) << r.err;
+        const std::string bracket = c.outputId == "11" ? consensusOf(r.out) : linesOf(r.out).at(0);
+        EXPECT_EQ(pairsOfKinds(bracket, c.opening, c.closing), nested) << c.notation << " --of " << c.outputId;
+    }
 }
 
 }  // namespace

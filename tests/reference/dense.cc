@@ -132,10 +132,14 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d
     return result;
 }
 
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter) {
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter, PairPages* pages) {
     pkCounter = 0;
     Vec<Vec<double>> result = makeSquareMatrix(sec.size());
+    std::vector<std::pair<int, int>> pairs;
+    std::vector<int> ranks;
+    int rank = -1;
     for (const char* pair : kAllowedPairs) {
+        ++rank;
         bool found = false;
         const std::string masked = applyMask(sec, pair, '-', found);
         if (!found) {
@@ -147,17 +151,24 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
             for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
                 if (classMatrix[i][j] >= val) {
                     result[i][j] = val;
+                    if (i < j) {
+                        pairs.emplace_back(static_cast<int>(i), static_cast<int>(j));
+                        ranks.push_back(rank);
+                    }
                 }
             }
         }
     }
+    if (pages != nullptr) {
+        *pages = PairPages(pairs, ranks, PairPages::Source::brackets);
+    }
     return result;
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length) {
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
-    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter);
+    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter, pages);
     length = static_cast<unsigned int>(matrix.size());
     return generateStemsFromMatrix(matrix, 0, 0.9, "");
 }
@@ -179,8 +190,104 @@ bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n) {
 
 namespace {
 
+// The placement by the input's page ranks (one per helix), every helix
+// compared with every other: by rank, longest first within a rank; a rank
+// that crosses no helix of a lower rank starts on the first page, any other
+// on a page after the last one used; each helix on the first of those pages
+// where it crosses no helix. The indices and pages in placement order; empty
+// when a helix finds none of the 30 pages.
+std::vector<std::pair<std::size_t, int>> rankedPages(const Vec<Stem>& helices, const std::vector<int>& ranks) {
+    std::vector<std::size_t> order(helices.size());
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        order[k] = k;
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        if (ranks[x] != ranks[y]) {
+            return ranks[x] < ranks[y];
+        }
+        return helices[x].getLength() > helices[y].getLength();
+    });
+    std::vector<std::pair<std::size_t, int>> placed;
+    std::vector<Vec<Stem>> pages(30);
+    int lastPage = 0;
+    for (std::size_t k = 0; k < order.size();) {
+        std::size_t end = k;
+        while (end < order.size() && ranks[order[end]] == ranks[order[k]]) {
+            ++end;
+        }
+        bool crosses = false;
+        for (std::size_t m = k; m < end; ++m) {
+            for (const auto& earlier : placed) {
+                crosses = crosses || isStemConflicting(helices[earlier.first], helices[order[m]]);
+            }
+        }
+        std::vector<std::pair<std::size_t, int>> group;
+        const int first = crosses ? lastPage + 1 : 0;
+        for (std::size_t m = k; m < end; ++m) {
+            int page = first;
+            while (page < 30) {
+                bool taken = false;
+                for (const Stem& other : pages[static_cast<std::size_t>(page)]) {
+                    taken = taken || isStemConflicting(other, helices[order[m]]);
+                }
+                if (!taken) {
+                    break;
+                }
+                ++page;
+            }
+            if (page >= 30) {
+                return {};
+            }
+            pages[static_cast<std::size_t>(page)].push_back(helices[order[m]]);
+            lastPage = std::max(lastPage, page);
+            group.emplace_back(order[m], page);
+        }
+        placed.insert(placed.end(), group.begin(), group.end());
+        k = end;
+    }
+    return placed;
+}
+
+// A letter helix closed in lower case, at the 3' end of every pair.
+void markLetterPairs(std::string& s, const Stem& stem, char letter) {
+    for (long long k = 0; k < stem.getLength(); ++k) {
+        const long long x = stem.getStart() + k, y = stem.getStop() - k;
+        if (x < 0 || y < 0 || x >= static_cast<long long>(s.size()) || y >= static_cast<long long>(s.size())) {
+            ERROR("Stem index out of bounds!");
+        }
+        s[static_cast<std::size_t>(std::min(x, y))] = letter;
+        s[static_cast<std::size_t>(std::max(x, y))] = static_cast<char>(letter - 'A' + 'a');
+    }
+}
+
 // The classic notation, each helix tested against every helix before it.
-std::string classicBrackets(const Vec<Stem>& stemsOrig, std::size_t length) {
+std::string classicBrackets(const Vec<Stem>& stemsOrig, std::size_t length, const std::vector<int>* ranks,
+                            bool forStockholm) {
+    if (ranks != nullptr) {
+        const std::vector<std::pair<std::size_t, int>> placed = rankedPages(stemsOrig, *ranks);
+        if (placed.size() == stemsOrig.size()) {
+            std::string result(length, '-');
+            int letters = 0;
+            for (const auto& p : placed) {
+                const Stem& stem = stemsOrig[p.first];
+                if (p.second == 0) {
+                    markStem(result, stem, '(', ')');
+                    continue;
+                }
+                if (letters >= 26 && stem.getLength() > 0) {
+                    refuseTooManyLetters();
+                }
+                const char letter = static_cast<char>('A' + letters % 26);
+                ++letters;
+                if (forStockholm) {
+                    markLetterPairs(result, stem, letter);
+                } else {
+                    markStem(result, stem, letter, letter);
+                }
+            }
+            return result;
+        }
+    }
     Vec<Stem> stems = stemsOrig;
     std::stable_sort(stems.begin(), stems.end(),
                      [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
@@ -192,7 +299,11 @@ std::string classicBrackets(const Vec<Stem>& stemsOrig, std::size_t length) {
                 refuseTooManyLetters();
             }
             const char pseudoChar = static_cast<char>('A' + letters % 26);
-            markStem(result, stems[i], pseudoChar, pseudoChar);
+            if (forStockholm) {
+                markLetterPairs(result, stems[i], pseudoChar);
+            } else {
+                markStem(result, stems[i], pseudoChar, pseudoChar);
+            }
             ++letters;
         } else {
             markStem(result, stems[i], '(', ')');
@@ -203,11 +314,14 @@ std::string classicBrackets(const Vec<Stem>& stemsOrig, std::size_t length) {
 
 // The paged notations: every pair compared with every pair before it, every
 // helix with every helix of a page.
-std::string pagedBrackets(const Vec<Stem>& stemsOrig, std::size_t length, Notation notation) {
+std::string pagedBrackets(const Vec<Stem>& stemsOrig, std::size_t length, Notation notation,
+                          const std::vector<int>* ranks, bool forStockholm) {
     const long long n = static_cast<long long>(length);
     std::vector<std::pair<long long, long long>> pairs;
     Vec<Stem> helices;
-    for (const Stem& stem : stemsOrig) {
+    std::vector<int> helixRanks;
+    for (std::size_t s = 0; s < stemsOrig.size(); ++s) {
+        const Stem& stem = stemsOrig[s];
         for (long long k = 0; k < stem.getLength(); ++k) {
             const long long x = stem.getStart() + k;
             const long long y = stem.getStop() - k;
@@ -247,28 +361,53 @@ std::string pagedBrackets(const Vec<Stem>& stemsOrig, std::size_t length, Notati
                 helix.setStop(stem.getStart() + stem.getLength() - 1);
             }
             helices.push_back(helix);
+            if (ranks != nullptr) {
+                helixRanks.push_back((*ranks)[s]);
+            }
         }
     }
-    std::stable_sort(helices.begin(), helices.end(),
-                     [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
-    std::vector<Vec<Stem>> pages(static_cast<std::size_t>(bracketPageCount(notation)));
-    std::string result(length, '.');
-    for (const Stem& helix : helices) {
-        int page = -1;
-        for (std::size_t p = 0; p < pages.size() && page < 0; ++p) {
-            bool crosses = false;
-            for (const Stem& other : pages[p]) {
-                crosses = crosses || isStemConflicting(other, helix);
-            }
-            if (!crosses) {
-                page = static_cast<int>(p);
-                pages[p].push_back(helix);
-            }
+    // Stockholm readers take the letter pairs for the pages after the first.
+    const bool letterPages = forStockholm && notation == Notation::dotbracket;
+    const int pageCount = bracketPageCount(letterPages ? Notation::wuss : notation);
+    std::vector<std::pair<Stem, int>> written;  // helix and page, in placement order
+    std::vector<std::pair<std::size_t, int>> ranked;
+    if (ranks != nullptr) {
+        ranked = rankedPages(helices, helixRanks);
+    }
+    if (ranks != nullptr && ranked.size() == helices.size()) {
+        for (const auto& p : ranked) {
+            written.emplace_back(helices[p.first], p.second < pageCount ? p.second : -1);
         }
+    } else {
+        std::stable_sort(helices.begin(), helices.end(),
+                         [](const Stem& a, const Stem& b) { return a.getLength() > b.getLength(); });
+        std::vector<Vec<Stem>> pages(static_cast<std::size_t>(pageCount));
+        for (const Stem& helix : helices) {
+            int page = -1;
+            for (std::size_t p = 0; p < pages.size() && page < 0; ++p) {
+                bool crosses = false;
+                for (const Stem& other : pages[p]) {
+                    crosses = crosses || isStemConflicting(other, helix);
+                }
+                if (!crosses) {
+                    page = static_cast<int>(p);
+                    pages[p].push_back(helix);
+                }
+            }
+            written.emplace_back(helix, page);
+        }
+    }
+    std::string result(length, '.');
+    for (const auto& [helix, page] : written) {
         if (page < 0) {
+            if (letterPages) {
+                ERROR("The structure needs more than the 27 bracket kinds the dotbracket notation has in a "
+                      "Stockholm file (() and the letter pairs Aa to Zz): it cannot be written in it.");
+            }
             refuseTooManyPages(notation);
         }
-        const std::pair<char, char> marks = bracketPageCharacters(notation, page);
+        const std::pair<char, char> marks = page > 0 && letterPages ? bracketPageCharacters(Notation::wuss, page)
+                                                                    : bracketPageCharacters(notation, page);
         for (long long k = 0; k < helix.getLength(); ++k) {
             const long long x = helix.getStart() + k;
             const long long y = helix.getStop() - k;
@@ -288,9 +427,35 @@ std::string pagedBrackets(const Vec<Stem>& stemsOrig, std::size_t length, Notati
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence, Notation notation) {
     ASSERT(!sequence.empty());
     if (notation == Notation::classic) {
-        return classicBrackets(stemsOrig, sequence.size());
+        return classicBrackets(stemsOrig, sequence.size(), nullptr, false);
     }
-    return pagedBrackets(stemsOrig, sequence.size(), notation);
+    return pagedBrackets(stemsOrig, sequence.size(), notation, nullptr, false);
+}
+
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const BracketStyle& style) {
+    ASSERT(len > 0);
+    // Each pair on its own, then runs of neighbouring pairs of one page.
+    Vec<Stem> pieces;
+    std::vector<int> ranks;
+    bool paged = style.pages != nullptr && !style.pages->empty();
+    for (const Stem& stem : stems) {
+        for (int k = 0; k < stem.getLength() && paged; ++k) {
+            const int rank = style.pages->rankOf(stem.getStart() + k, stem.getStop() - k);
+            paged = rank >= 0;
+            if (k > 0 && rank == ranks.back()) {
+                pieces.back().setLength(pieces.back().getLength() + 1);
+            } else {
+                pieces.push_back(Stem(stem.getStart() + k, stem.getStop() - k, 1));
+                ranks.push_back(rank);
+            }
+        }
+    }
+    const Vec<Stem>& helices = paged ? pieces : stems;
+    const std::vector<int>* order = paged ? &ranks : nullptr;
+    if (style.notation == Notation::classic) {
+        return classicBrackets(helices, len, order, style.forStockholm);
+    }
+    return pagedBrackets(helices, len, style.notation, order, style.forStockholm);
 }
 
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation) {
@@ -300,13 +465,13 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages) {
     std::string structure;
     if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
     }
     unsigned int counter = 0;
-    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter);
+    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter, pages);
     return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
 }
 

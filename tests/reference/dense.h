@@ -26,11 +26,14 @@ Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nS
 // ------------------------------------------------------- bracket notation
 // Contact matrix of all seven delimiter classes, each read from the string
 // masked down to it; pkCounter counts the classes that occur.
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter);
+// pages, when given, receives the class of every pair as its page rank.
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter,
+                             PairPages* pages = nullptr);
 // Contact matrix of the one class (d1, d2); the first of the two in the
 // string opens.
 Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2);
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length);
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
+                                PairPages* pages = nullptr);
 // The crossing test of the bracket writer, stem against stem.
 bool isStemConflicting(const Stem& stem1, const Stem& stem2);
 // Stem n crosses one of the stems before it in the list.
@@ -38,9 +41,11 @@ bool isPseudoKnotStem(const Vec<Stem>& stem, unsigned int n);
 std::string stemsToBracketFasta(const Vec<Stem>& stemsOrig, const std::string& sequence,
                                 Notation notation = Notation::classic);
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notation notation = Notation::classic);
+// With the input's pages, for a Stockholm file or not (BracketStyle).
+std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const BracketStyle& style);
 
 namespace StemTools {
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence);
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr);
 }  // namespace StemTools
 
 // ---------------------------------------------------------- base-pair lists

@@ -132,7 +132,7 @@ TEST(Stockholm, RowsUnderFirstNameWordThenConsensusLine) {
               "abcdefghijklmnopqrstuvwxy AAAAAAAAAAAAAA\n"
               "abcdefghijklmnopqrsXYZ    CCCCCCCCCCCCCC\n"
               "gamma                     UUUU----UUUU..\n"
-              "#=GC SS_cons              (((-AA-)))--AA\n"
+              "#=GC SS_cons              (((-AA-)))--aa\n"
               "//\n");
 }
 
@@ -155,9 +155,17 @@ TEST(Stockholm, NameColumnIsAtLeastTwentyWideAndOneBlankWiderThanTheLongestName)
     }
 }
 
+// Stockholm readers take every bracket kind for the nested part and a letter
+// pair, upper case opening, for each further page: classic closes its
+// letters in lower case, dotbracket writes its further pages as letters.
 TEST(Stockholm, NotationOfTheConsensusLine) {
     SimpleSequenceAlignment ali = alignmentOf({{"s", "GGG.uCA-CCC.GA"}});
     Vec<Stem> structure = stems({Stem(0, 9, 3), Stem(4, 13, 2)});
+    EXPECT_EQ(stockholm(structure, ali, Notation::classic),
+              "# STOCKHOLM 1.0\n"
+              "s                   GGG.uCA-CCC.GA\n"
+              "#=GC SS_cons        (((-AA-)))--aa\n"
+              "//\n");
     EXPECT_EQ(stockholm(structure, ali, Notation::wuss),
               "# STOCKHOLM 1.0\n"
               "s                   GGG.uCA-CCC.GA\n"
@@ -166,7 +174,7 @@ TEST(Stockholm, NotationOfTheConsensusLine) {
     EXPECT_EQ(stockholm(structure, ali, Notation::dotbracket),
               "# STOCKHOLM 1.0\n"
               "s                   GGG.uCA-CCC.GA\n"
-              "#=GC SS_cons        (((.[[.)))..]]\n"
+              "#=GC SS_cons        (((.AA.)))..aa\n"
               "//\n");
 }
 

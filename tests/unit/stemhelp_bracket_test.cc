@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "consensus2/bracketreading.h"
 #include "consensus2/stemhelp.h"
 #include "computations.h"
 #include "death_regex.h"
@@ -391,6 +392,92 @@ TEST(BracketNotation, EachNotationWritesThePagesInItsOrder) {
         EXPECT_EQ(dense::stemsToBracketFasta(list, c.length, Notation::dotbracket), c.dotbracket);
         EXPECT_EQ(dense::stemsToBracketFasta(list, c.length, Notation::wuss), c.wuss);
     }
+}
+
+// The pages an input gave its pairs (the bracket kinds of a bracket string,
+// the WUSS kinds of a Stockholm consensus line) order the placement: the
+// input's nested part stays the nested part, each further page of its own
+// stays apart, and a kind that crosses nothing joins the first page. The
+// shipped writer and the dense reference write the same.
+TEST(BracketNotation, InputPagesOrderThePlacement) {
+    using Source = PairPages::Source;
+    struct Case {
+        std::string name;
+        std::string input;  // read as the source reads it
+        Source source;
+        std::string classic, classicStockholm, dotbracket, dotbracketStockholm, wuss;
+    };
+    const std::vector<Case> cases = {
+        {"the input's nested part is shorter than its pseudoknot", "((((....[[[[[[))))....]]]]]]", Source::brackets,
+         "((((----AAAAAA))))----AAAAAA", "((((----AAAAAA))))----aaaaaa", "((((....[[[[[[))))....]]]]]]",
+         "((((....AAAAAA))))....aaaaaa", "<<<<....AAAAAA>>>>....aaaaaa"},
+        {"two letter pages that do not cross each other stay apart", "<<<..AA..>>>..aa..<<..BB..>>..bb",
+         Source::stockholm, "(((--AA--)))--AA--((--BB--))--BB", "(((--AA--)))--aa--((--BB--))--bb",
+         "(((..[[..)))..]]..((..{{..))..}}", "(((..AA..)))..aa..((..BB..))..bb", "<<<..AA..>>>..aa..<<..BB..>>..bb"},
+        {"a kind that crosses nothing joins the first page", "<<((..))>>..[[..]]", Source::brackets,
+         "((((--))))--((--))", "((((--))))--((--))", "((((..))))..((..))", "((((..))))..((..))",
+         "<<<<..>>>>..<<..>>"},
+        {"bracket kinds of a Stockholm line are one page", "<<<<....[[[[[[>>>>....]]]]]]", Source::stockholm,
+         "AAAA----((((((AAAA----))))))", "AAAA----((((((aaaa----))))))", "[[[[....((((((]]]]....))))))",
+         "AAAA....((((((aaaa....))))))", "AAAA....<<<<<<aaaa....>>>>>>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        unsigned int classCount = 0;
+        std::vector<unsigned char> classes;
+        CellList cells = secToCells(c.input, classCount, &classes);
+        const PairPages pages = pagesOfCells(cells, classes, c.source);
+        const Vec<Stem> list = generateStemsFromCells(cells, 0, "");
+        const unsigned int length = static_cast<unsigned int>(c.input.size());
+        const std::vector<std::pair<BracketStyle, std::string>> styles = {
+            {{Notation::classic, &pages, false}, c.classic},
+            {{Notation::classic, &pages, true}, c.classicStockholm},
+            {{Notation::dotbracket, &pages, false}, c.dotbracket},
+            {{Notation::dotbracket, &pages, true}, c.dotbracketStockholm},
+            {{Notation::wuss, &pages, false}, c.wuss},
+            {{Notation::wuss, &pages, true}, c.wuss},
+        };
+        for (const auto& [style, expected] : styles) {
+            EXPECT_EQ(stemsToBracketFasta(list, length, style), expected) << notationWord(style.notation);
+            EXPECT_EQ(dense::stemsToBracketFasta(list, length, style), expected) << notationWord(style.notation);
+        }
+    }
+}
+
+// Pages that do not hold every pair written (a step moved or added pairs)
+// are not used: the helices are placed longest first.
+TEST(BracketNotation, PagesMissingAPairAreNotUsed) {
+    const PairPages pages({{0, 17}, {8, 27}}, {0, 1}, PairPages::Source::brackets);
+    EXPECT_EQ(pages.rankOf(17, 0), 0);
+    EXPECT_EQ(pages.rankOf(8, 27), 1);
+    EXPECT_EQ(pages.rankOf(9, 26), -1);
+    const Vec<Stem> list = stems({{0, 17, 4}, {8, 27, 6}});
+    for (Notation n : {Notation::classic, Notation::dotbracket, Notation::wuss}) {
+        const BracketStyle style{n, &pages, false};
+        EXPECT_EQ(stemsToBracketFasta(list, 28u, style), stemsToBracketFasta(list, 28u, n)) << notationWord(n);
+        EXPECT_EQ(dense::stemsToBracketFasta(list, 28u, style), stemsToBracketFasta(list, 28u, n));
+    }
+    EXPECT_EQ(stemsToBracketFasta(list, 28u, Notation::dotbracket), "[[[[....((((((]]]]....))))))");
+}
+
+// The drawings place by the input's pages as the dotbracket notation does.
+TEST(BracketNotation, PlacementByTheInputPages) {
+    const PairPages pages({{0, 17}, {1, 16}, {2, 15}, {3, 14}, {8, 27}, {9, 26}, {10, 25}, {11, 24}, {12, 23},
+                           {13, 22}},
+                          {0, 0, 0, 0, 1, 1, 1, 1, 1, 1}, PairPages::Source::brackets);
+    const Vec<Stem> list = stems({{0, 17, 4}, {8, 27, 6}});
+    const std::vector<PlacedHelix> byPages = placeHelices(list, &pages);
+    ASSERT_EQ(byPages.size(), 2u);
+    EXPECT_EQ(byPages[0].stem.getStart(), 0);
+    EXPECT_EQ(byPages[0].page, 0);
+    EXPECT_EQ(byPages[1].stem.getStart(), 8);
+    EXPECT_EQ(byPages[1].page, 1);
+    EXPECT_TRUE(byPages[1].crossesEarlier);
+    // without pages, longest first
+    const std::vector<PlacedHelix> longest = placeHelices(list, nullptr);
+    ASSERT_EQ(longest.size(), 2u);
+    EXPECT_EQ(longest[0].stem.getStart(), 8);
+    EXPECT_EQ(longest[1].page, 1);
 }
 
 TEST(BracketNotation, WordsOfTheOption) {
