@@ -222,6 +222,95 @@ std::string conformName(const std::string& name, int n) {
     return name + std::string(width - name.size(), ' ');
 }
 
+namespace {
+
+std::string residueLabel(const StockholmMarkup::ColumnLine& line) {
+    return "#=GR " + line.name + ' ' + line.tag;
+}
+
+std::string alignmentLabel(const StockholmMarkup::ColumnLine& line) {
+    return "#=GC " + line.tag;
+}
+
+// The widest label of a per-column line.
+std::size_t widestMarkupLabel(const StockholmMarkup& markup) {
+    std::size_t widest = 0;
+    for (const StockholmMarkup::ColumnLine& line : markup.residueColumns) {
+        widest = std::max(widest, residueLabel(line).size());
+    }
+    for (const StockholmMarkup::ColumnLine& line : markup.alignmentColumns) {
+        widest = std::max(widest, alignmentLabel(line).size());
+    }
+    return widest;
+}
+
+// Whether each #=GS line names a row; a note on standard error for each
+// that does not.
+std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment) {
+    std::vector<bool> kept;
+    if (markup.sequenceFeatures.empty()) {
+        return kept;
+    }
+    std::set<std::string> isRow;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        isRow.insert(alignment.getName(i));
+    }
+    for (const StockholmMarkup::Feature& feature : markup.sequenceFeatures) {
+        kept.push_back(isRow.count(feature.name) > 0);
+        if (!kept.back()) {
+            std::cerr << "Note: #=GS line " << feature.line << " names no sequence of the alignment ("
+                      << feature.name << "); it is left out." << std::endl;
+        }
+    }
+    return kept;
+}
+
+void writeFeature(std::ostream& os, const char* kind, const StockholmMarkup::Feature& feature) {
+    os << kind << ' ';
+    if (!feature.name.empty()) {
+        os << feature.name << ' ';
+    }
+    os << feature.tag;
+    if (!feature.text.empty()) {
+        os << ' ' << feature.text;
+    }
+    os << '\n';
+}
+
+void writeColumnLine(std::ostream& os, const std::string& label, int width, const std::string& columns) {
+    const std::string start = conformName(label, width) + ' ';
+    os.write(start.data(), static_cast<std::streamsize>(start.size()));
+    os.write(columns.data(), static_cast<std::streamsize>(columns.size()));
+    os.put('\n');
+}
+
+// The rows, each followed by its #=GR lines.
+void writeRows(std::ostream& os, const std::vector<std::string>& names, int width, const AlignmentRows& alignment,
+               const StockholmMarkup& markup) {
+    std::map<std::string, std::vector<std::size_t>> residueLinesOf;
+    for (std::size_t k = 0; k < markup.residueColumns.size(); ++k) {
+        residueLinesOf[markup.residueColumns[k].name].push_back(k);
+    }
+    std::string line;
+    for (unsigned int i = 0; i < alignment.size(); ++i) {
+        line = conformName(names[i], width);
+        line += ' ';
+        os.write(line.data(), static_cast<std::streamsize>(line.size()));
+        const std::string& row = alignment.getSequence(i);
+        os.write(row.data(), static_cast<std::streamsize>(row.size()));
+        os.put('\n');
+        const auto found = residueLinesOf.find(alignment.getName(i));
+        if (found != residueLinesOf.end()) {
+            for (std::size_t k : found->second) {
+                const StockholmMarkup::ColumnLine& residues = markup.residueColumns[k];
+                writeColumnLine(os, residueLabel(residues), width, residues.columns);
+            }
+        }
+    }
+}
+
+}  // namespace
+
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment, Notation notation,
                     const StockholmMarkup* markup, const PairPages* pages) {
     const StockholmMarkup none;

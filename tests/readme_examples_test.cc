@@ -194,12 +194,21 @@ TEST(ReadmeExamples, TaskTableCommandsSucceed) {
     runCommands(commands);
 }
 
-// Every file an example names lies in the repository.
+// Every file an example names lies in the repository, but for the one that
+// shows the message for a missing file.
 TEST(ReadmeExamples, NameOnlyFilesOfTheRepository) {
     const fs::path source(RIBOMORPH_SOURCE_DIR);
     for (const std::vector<Command>& commands :
          {blockCommands(readmeLines()), tableCommands(readmeLines())}) {
         for (const Command& command : commands) {
+            // An example of the message for a missing file names one on purpose.
+            const bool showsMissing = std::any_of(command.expected.begin(), command.expected.end(),
+                                                  [](const std::string& line) {
+                                                      return line.find("\": no such file") != std::string::npos;
+                                                  });
+            if (showsMissing) {
+                continue;
+            }
             std::istringstream words(command.line);
             std::string word;
             std::string previous;

@@ -289,15 +289,20 @@ TEST(OpenFailure, MessageNamesTheFileAndTheReason) {
               "Error opening alignment file!\n\"" + missing + "\": no such file");
 }
 
-// Root may read any file: there the test has nothing to refuse.
+// Root may read any file: there the check runs in a child that has given up
+// root for the user nobody.
 TEST(OpenFailure, UnreadableFileSaysNoPermission) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "running as root, where reading is never refused";
-    }
     const std::filesystem::path file = std::filesystem::temp_directory_path() / "ribomorph-unreadable.txt";
     std::ofstream(file) << "x\n";
     std::filesystem::permissions(file, std::filesystem::perms::none);
-    EXPECT_EQ(openFailureMessage("Error opening command file.", file.string()),
-              "Error opening command file.\n\"" + file.string() + "\": no permission to read it");
+    const std::string expected = "Error opening command file.\n\"" + file.string() + "\": no permission to read it";
+    EXPECT_EXIT(
+        {
+            if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) {
+                std::_Exit(2);
+            }
+            std::_Exit(openFailureMessage("Error opening command file.", file.string()) == expected ? 0 : 3);
+        },
+        ::testing::ExitedWithCode(0), "");
     std::filesystem::remove(file);
 }
