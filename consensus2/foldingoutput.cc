@@ -174,6 +174,19 @@ void forEachFoldingRecord(std::string_view text, Take take) {
 
 }  // namespace
 
+std::string firstFoldingRecordName(std::string_view text) {
+    TextStream is(text);
+    std::string sequence;
+    std::string structure;
+    if (!readFoldingRecord(is, sequence, structure)) {
+        return "";
+    }
+    is.clear();
+    const std::size_t afterStructure = is.tellg() < 0 ? text.size() : static_cast<std::size_t>(is.tellg());
+    bool bpRna = false;
+    return recordName(text.substr(0, afterStructure), bpRna);
+}
+
 FurtherFolding countFurtherFolding(std::string_view text) {
     FurtherFolding further;
     bool first = true;

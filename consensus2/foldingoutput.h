@@ -45,6 +45,9 @@ FurtherFolding countFurtherFolding(std::string_view text);
 // a record whose comments hold '#Name:') up to the next comment or '>'
 // line. A record is named by its '>' line or its '#Name:' line.
 std::vector<RecordText> splitFoldingRecords(const std::string& text);
+// The name of the first record, as the splitter names it ('>' line or
+// bpRNA's '#Name:' line); empty when it has none.
+std::string firstFoldingRecordName(std::string_view text);
 
 namespace StemTools {
 // The first record (readFoldingRecord: optional '>' header, sequence,

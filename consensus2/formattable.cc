@@ -378,7 +378,7 @@ const InputFormat kInputFormats[] = {
     {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
      .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
      .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true,
-     .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
+     .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
      .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
      .guessed = true},
