@@ -35,7 +35,7 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         }
         unsigned long index = 0;
         if (!parseUnsignedLong(words[0], index)) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + trimEnd(line) + "\".");
+            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
         }
         if (index == 1 && !partners.empty()) {
             // A second record: count it and the ones after it.
@@ -50,14 +50,14 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         }
         unsigned long partner = 0;
         if (words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + trimEnd(line) + "\".");
+            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
         }
         if (index != partners.size() + 1) {
             ERROR(bpseqLine(lineNumber) + "index " + std::to_string(index) + " where " +
                   std::to_string(partners.size() + 1) + " was expected (indices run 1, 2, 3, ...).");
         }
         if (words[1].size() != 1) {
-            ERROR(bpseqLine(lineNumber) + "the base \"" + std::string(words[1]) + "\" is not one letter.");
+            ERROR(bpseqLine(lineNumber) + "the base \"" + quotedInput(words[1]) + "\" is not one letter.");
         }
         sequence += words[1];
         partners.push_back(static_cast<long long>(partner));

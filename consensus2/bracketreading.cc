@@ -167,8 +167,14 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector
                 cells[scan.stack[open / 2 - 1 - m]].second = cells[scan.stack[open / 2 + m]].first;
             }
         } else if (open > 0) {
+            // A long line is quoted in part, with where its first unmatched
+            // delimiter stands.
             std::cerr << "Warning: not matching set of delimiters in secondary structure: " << scan.open << " "
-                      << scan.close << " " << maskedTo(sec, kAllowedPairs[k]) << std::endl;
+                      << scan.close << " " << quotedInput(maskedTo(sec.substr(0, QUOTED_WORD_LENGTH + 1), kAllowedPairs[k]));
+            if (sec.size() > QUOTED_WORD_LENGTH) {
+                std::cerr << " (first unmatched at position " << cells[scan.stack.front()].first + 1 << ")";
+            }
+            std::cerr << std::endl;
         }
     }
     std::size_t kept = 0;
