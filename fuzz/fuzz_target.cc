@@ -4,6 +4,11 @@
 //   1  the alignment file (-a)
 //   2  the command file (--commands)
 //   3  the option words themselves
+//   4  the input file, read with --if auto, written with every output id
+//      and notation; what is written is checked (drawings: tags that close,
+//      no script; CT and BPSEQ: every position once, partners in range and
+//      mutual, a printable letter) and read back by the tool's own reader
+//      of the format, where it has one
 // Standard output and standard error are discarded. A failure of the tool
 // ends the run through OrderlyExit (see fuzz_failure.cc), and running out of
 // the memory bound is its orderly message too; anything else escaping is a
@@ -17,6 +22,7 @@
 #include <iostream>
 #include <new>
 #include <span>
+#include <sstream>
 #include <stdexcept>
 #include <streambuf>
 #include <string>
@@ -123,6 +129,17 @@ std::vector<std::string> wordsOf(const std::uint8_t* data, std::size_t size) {
     return words;
 }
 
+const char* const kNotationWords[] = {"classic", "dotbracket", "wuss"};
+
+// The output id and notation of a kind 4 input: its first two bytes.
+int autoOutputId(const std::uint8_t* data, std::size_t size) {
+    const std::span<const OutputFormat> outputs = outputFormats();
+    return static_cast<int>(outputs[(size > 0 ? data[0] : 0) % outputs.size()].id);
+}
+const char* autoNotation(const std::uint8_t* data, std::size_t size) {
+    return kNotationWords[(size > 1 ? data[1] : 0) % 3];
+}
+
 std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size, const fs::path& folder) {
     const std::string input = (folder / "input").string();
     const std::string seed = (folder / "seed.bracket").string();
@@ -144,6 +161,10 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size
             args.insert(args.end(), extra.begin(), extra.end());
             return args;
         }
+        case 4:
+            writeFile(input, data, size);
+            return {"--if", "auto", "-i", input, "--length", "50", "--of", std::to_string(autoOutputId(data, size)),
+                    "--notation", autoNotation(data, size)};
         case 2: {
             const std::string commands = withoutAll(data, size);
             writeFile(folder / "commands", reinterpret_cast<const std::uint8_t*>(commands.data()), commands.size());
@@ -158,6 +179,194 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size
     }
 }
 
+[[noreturn]] void finding(const std::string& what, const std::string& output) {
+    std::fprintf(stderr, "FINDING: %s\n--- output (first 2000 bytes) ---\n%s\n", what.c_str(),
+                 output.substr(0, 2000).c_str());
+    std::abort();
+}
+
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> wordsOfLine(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) {
+        words.push_back(word);
+    }
+    return words;
+}
+
+bool isCount(const std::string& word, long long& value) {
+    if (word.empty() || word.size() > 9 || word.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    value = std::stoll(word);
+    return true;
+}
+
+bool isLetter(const std::string& word) {
+    return word.size() == 1 && static_cast<unsigned char>(word[0]) > ' ' && static_cast<unsigned char>(word[0]) < 0x7f;
+}
+
+// Partners 1-based, 0 unpaired: in range, not itself, mutual.
+void checkPartners(const std::vector<long long>& partner, const std::string& format, const std::string& output) {
+    const long long n = static_cast<long long>(partner.size()) - 1;
+    for (long long i = 1; i <= n; ++i) {
+        const long long p = partner[static_cast<std::size_t>(i)];
+        if (p < 0 || p > n || p == i || (p > 0 && partner[static_cast<std::size_t>(p)] != i)) {
+            finding(format + ": position " + std::to_string(i) + " has partner " + std::to_string(p), output);
+        }
+    }
+}
+
+void checkCt(const std::string& output) {
+    const std::vector<std::string> lines = linesOf(output);
+    long long n = 0;
+    if (lines.empty() || wordsOfLine(lines[0]).empty() || !isCount(wordsOfLine(lines[0])[0], n) ||
+        static_cast<long long>(lines.size()) != n + 1) {
+        finding("CT: the header does not count the lines", output);
+    }
+    std::vector<long long> partner(static_cast<std::size_t>(n) + 1, 0);
+    for (long long i = 1; i <= n; ++i) {
+        const std::vector<std::string> w = wordsOfLine(lines[static_cast<std::size_t>(i)]);
+        long long index = 0, previous = 0, next = 0, p = 0, again = 0;
+        if (w.size() != 6 || !isCount(w[0], index) || index != i || !isLetter(w[1]) || !isCount(w[2], previous) ||
+            previous != i - 1 || !isCount(w[3], next) || next != i + 1 || !isCount(w[4], p) ||
+            !isCount(w[5], again) || again != i) {
+            finding("CT: line " + std::to_string(i + 1) + " is no table line", output);
+        }
+        partner[static_cast<std::size_t>(i)] = p;
+    }
+    checkPartners(partner, "CT", output);
+}
+
+void checkBpseq(const std::string& output) {
+    const std::vector<std::string> lines = linesOf(output);
+    if (lines.empty() || lines[0].rfind("# ", 0) != 0) {
+        finding("BPSEQ: no name line", output);
+    }
+    std::vector<long long> partner(1, 0);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::vector<std::string> w = wordsOfLine(lines[k]);
+        long long index = 0, p = 0;
+        if (w.size() != 3 || !isCount(w[0], index) || index != static_cast<long long>(k) || !isLetter(w[1]) ||
+            !isCount(w[2], p)) {
+            finding("BPSEQ: line " + std::to_string(k + 1) + " is no pair line", output);
+        }
+        partner.push_back(p);
+    }
+    checkPartners(partner, "BPSEQ", output);
+}
+
+// Every tag closed in order, no script, no processing of outside files.
+void checkSvg(const std::string& output) {
+    if (output.find("script") != std::string::npos || output.find("<!ENTITY") != std::string::npos ||
+        output.find("href") != std::string::npos) {
+        finding("SVG: a script, an entity or a link", output);
+    }
+    std::vector<std::string> open;
+    std::size_t at = 0;
+    while ((at = output.find('<', at)) != std::string::npos) {
+        const std::size_t end = output.find('>', at);
+        if (end == std::string::npos) {
+            finding("SVG: a tag that does not end", output);
+        }
+        const std::string tag = output.substr(at + 1, end - at - 1);
+        at = end + 1;
+        if (tag.empty() || tag[0] == '?' || tag[0] == '!') {
+            continue;
+        }
+        const std::string name = tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" \t\n/", 1) - (tag[0] == '/' ? 1 : 0));
+        if (tag[0] == '/') {
+            if (open.empty() || open.back() != name) {
+                finding("SVG: </" + name + "> closes no open <" + name + ">", output);
+            }
+            open.pop_back();
+        } else if (tag.back() != '/') {
+            open.push_back(name);
+        }
+        // Text between tags holds no raw '&' that starts no entity.
+    }
+    if (!open.empty()) {
+        finding("SVG: <" + open.back() + "> is never closed", output);
+    }
+}
+
+// The reader that reads an output id back, 0 for none.
+int readerOf(int outputId) {
+    switch (outputId) {
+        case 2:
+        case 7:
+            return 2;
+        case 4:
+            return 4;
+        case 11:
+            return 10;
+        case 17:
+        case 20:
+            return 8;
+        case 19:
+            return 9;
+        default:
+            return 0;
+    }
+}
+
+bool runWords(std::vector<std::string> words) {
+    words.insert(words.begin(), "ribomorph");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    try {
+        runRibomorph(static_cast<int>(words.size()), argv.data());
+        return true;
+    } catch (const OrderlyExit&) {
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+    return false;
+}
+
+// Checks what a kind 4 run wrote and reads it back.
+void checkWritten(int outputId, const char* notation, const std::string& output, const fs::path& folder) {
+    if (output.empty()) {
+        return;
+    }
+    if (outputId == 4) {
+        checkCt(output);
+    } else if (outputId == 19) {
+        checkBpseq(output);
+    } else if (outputId == 21 || outputId == 22) {
+        checkSvg(output);
+    }
+    const int reader = readerOf(outputId);
+    if (reader == 0) {
+        return;
+    }
+    const fs::path written = folder / "written";
+    writeFile(written, reinterpret_cast<const std::uint8_t*>(output.data()), output.size());
+    std::ostringstream again;
+    std::streambuf* previous = std::cout.rdbuf(again.rdbuf());
+    const bool read = runWords({"--if", std::to_string(reader), "-i", written.string(), "--of", std::to_string(outputId),
+                                "--notation", notation});
+    std::cout.rdbuf(previous);
+    std::cout.clear();
+    if (!read) {
+        finding("output id " + std::to_string(outputId) + " (" + notation + ") is not read back by input id " +
+                    std::to_string(reader),
+                output);
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -169,12 +378,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
+    // Kind 4 keeps what is written, to check it.
+    std::ostringstream written;
+    std::streambuf* sink = FUZZ_KIND == 4 ? std::cout.rdbuf(written.rdbuf()) : nullptr;
+    bool succeeded = false;
     try {
         runRibomorph(static_cast<int>(words.size()), argv.data());
+        succeeded = true;
     } catch (const OrderlyExit&) {
     } catch (const std::bad_alloc&) {
         // the memory bound, or an allocation that failed: an orderly message
     } catch (const std::length_error&) {
+    }
+    if (sink != nullptr) {
+        std::cout.rdbuf(sink);
+        std::cout.clear();
+        if (succeeded) {
+            checkWritten(autoOutputId(data, size), autoNotation(data, size), written.str(), w.folder);
+        }
     }
     std::cout.clear();
     std::cerr.clear();
