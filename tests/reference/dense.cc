@@ -127,7 +127,11 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d
     }
     if (!stack.empty()) {
         std::cerr << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2 << " "
-                  << sec << std::endl;
+                  << quotedInput(sec);
+        if (sec.size() > QUOTED_WORD_LENGTH) {
+            std::cerr << " (first unmatched at position " << stack.front() + 1 << ")";
+        }
+        std::cerr << std::endl;
     }
     return result;
 }
