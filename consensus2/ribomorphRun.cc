@@ -368,20 +368,20 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
           "(" + rowOutputs + ").");
 }
 
-// A blank or a control character is no base letter: it is written as N,
-// with one warning.
+// A blank, a control character or a byte outside ASCII is no base letter:
+// it is written as N, with one warning.
 void replaceUnprintableLetters(RunState& st) {
     std::size_t replaced = 0;
     for (char& c : st.sequence) {
         const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u == 0x7f) {
+        if (u <= ' ' || u >= 0x7f) {
             c = 'N';
             ++replaced;
         }
     }
     if (replaced > 0) {
         std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
-                  << " of the sequence held a blank or a control character, written as N." << std::endl;
+                  << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;
     }
 }
 
@@ -643,6 +643,8 @@ int runRibomorph(int argc, char** argv) {
         ERROR("Unknown output format id!");
     }
     refuseGappedMolecule(st, *output);
+    // The sequence may have been taken from a row of the alignment since.
+    replaceUnprintableLetters(st);
     output->write(st, std::cout);
     std::cout.flush();
     return 0;
