@@ -1,6 +1,7 @@
 // SequenceAlignment: the interface of a multiple alignment, a list of named
 // rows whose first row gives the alignment length; AlignmentRows: the
-// read-only view of the rows that the writers take.
+// read-only view of the rows that the writers take; AlignmentColumns: the
+// view with columns that gap collapse cuts.
 #ifndef RIBOMORPH_SEQUENCEALIGNMENT_H
 #define RIBOMORPH_SEQUENCEALIGNMENT_H
 
@@ -27,7 +28,17 @@ public:
     virtual bool rowHasResidue(unsigned int index) const = 0;
 };
 
-class SequenceAlignment : public AlignmentRows {
+// Rows whose columns can be cut, for gap collapse: an alignment held in
+// memory or one read again from its file.
+class AlignmentColumns : public AlignmentRows {
+public:
+    ~AlignmentColumns() override {}
+    // Keeps of every row the columns listed, in ascending order, and
+    // whatever else the alignment holds per column in step with them.
+    virtual void keepColumns(const std::vector<int>& columns) = 0;
+};
+
+class SequenceAlignment : public AlignmentColumns {
 public:
     ~SequenceAlignment() override {}
 
@@ -37,9 +48,6 @@ public:
     virtual void addSequence(const std::string& sequence, const std::string& name) = 0;
     virtual void clear() = 0;
     virtual void deleteColumn(unsigned int column) = 0;
-    // Keeps of every row the columns listed, in ascending order, and
-    // whatever else the alignment holds per column in step with them.
-    virtual void keepColumns(const std::vector<int>& columns) = 0;
     virtual std::string getColumn(unsigned int column) const = 0;
     virtual void readFasta(std::istream& is) = 0;
     virtual void removeSequence(unsigned int index) = 0;

@@ -1,6 +1,5 @@
 // SimpleSequenceAlignment: row access, column operations and the FASTA
-// reader (the Stockholm reader is in stockholm.cc); the FASTA records and
-// the alignment read from a file instead of held.
+// reader (the Stockholm reader is in stockholm.cc) and the FASTA records.
 #include "SimpleSequenceAlignment.h"
 
 #include <algorithm>
@@ -220,82 +219,4 @@ bool FastaRecords::nextLength(std::string& name, std::size_t& length, bool& hasR
             });
         }
     });
-}
-
-void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName) {
-    fileName_ = fileName;
-    FastaRecords records(lines);
-    std::string name;
-    std::size_t length = 0;
-    bool hasResidue = false;
-    while (records.nextLength(name, length, hasResidue)) {
-        names_.push_back(name);
-        lengths_.push_back(length);
-        hasResidue_.push_back(hasResidue);
-    }
-    if (!lengths_.empty() && lengths_.back() == 0) {
-        std::cerr << "Warning: last sequence was empty!" << std::endl;
-        droppedEmptyLast_ = true;
-        names_.pop_back();
-        lengths_.pop_back();
-        hasResidue_.pop_back();
-    }
-}
-
-bool StreamedFastaAlignment::rowHasResidue(unsigned int index) const {
-    if (index >= hasResidue_.size()) {
-        vecRangeError();
-    }
-    return hasResidue_[index];
-}
-
-std::size_t StreamedFastaAlignment::rowLength(unsigned int index) const {
-    if (index >= lengths_.size()) {
-        vecRangeError();
-    }
-    return lengths_[index];
-}
-
-const std::string& StreamedFastaAlignment::getSequence(unsigned int index) const {
-    if (index >= lengths_.size()) {
-        vecRangeError();
-    }
-    if (static_cast<long long>(index) < current_ || !reading_) {
-        reading_ = std::make_unique<Reading>();
-        if (!openForReading(reading_->file, fileName_)) {
-            ERROR("The alignment file " + fileName_ + " cannot be read a second time.");
-        }
-        reading_->lines = std::make_unique<LineSource>(reading_->file);
-        reading_->records = std::make_unique<FastaRecords>(*reading_->lines);
-        current_ = -1;
-    }
-    while (current_ < static_cast<long long>(index)) {
-        if (!reading_->records->next(name_, row_)) {
-            row_.clear();
-        }
-        ++current_;
-        if (row_.size() != lengths_[static_cast<std::size_t>(current_)]) {
-            ERROR("The alignment file " + fileName_ + " changed while it was read.");
-        }
-    }
-    if (upperCase_) {
-        upperCase(row_);
-    }
-    return row_;
-}
-
-unsigned int StreamedFastaAlignment::getLength() const {
-    return lengths_.empty() ? 0u : static_cast<unsigned int>(lengths_[0]);
-}
-
-const std::string& StreamedFastaAlignment::getName(unsigned int index) const {
-    return names_[index];
-}
-
-unsigned int StreamedFastaAlignment::size() const {
-    return static_cast<unsigned int>(lengths_.size());
-}
-
-void StreamedFastaAlignment::upperCaseSequences() {
-    upperCase_ = true;
 }

@@ -85,46 +85,4 @@ private:
     StockholmMarkup markup;
 };
 
-// An aligned FASTA file read instead of held: a first reading takes the
-// names and row lengths (with readFasta's messages), and the rows are read
-// again, one after the other, when they are asked for; asking for an
-// earlier row starts again from the top. Upper-casing applies as rows are
-// read. It offers only the reading view of an alignment.
-class StreamedFastaAlignment : public AlignmentRows {
-public:
-    // The first reading, from the lines of the named file. An empty last
-    // row is left out with a warning, as readFasta leaves it out;
-    // droppedEmptyLast tells.
-    void readNamesAndLengths(LineSource& lines, const std::string& fileName);
-    bool droppedEmptyLast() const { return droppedEmptyLast_; }
-    // Rows are upper-cased as they are read from now on.
-    void upperCaseSequences();
-
-    unsigned int size() const override;
-    unsigned int getLength() const override;
-    const std::string& getName(unsigned int index) const override;
-    const std::string& getSequence(unsigned int index) const override;
-    // As the first reading found them.
-    std::size_t rowLength(unsigned int index) const override;
-    bool rowHasResidue(unsigned int index) const override;
-
-private:
-    struct Reading {
-        std::ifstream file;
-        std::unique_ptr<LineSource> lines;
-        std::unique_ptr<FastaRecords> records;
-    };
-    std::string fileName_;
-    Vec<std::string> names_;
-    std::vector<std::size_t> lengths_;
-    std::vector<bool> hasResidue_;
-    bool upperCase_ = false;
-    bool droppedEmptyLast_ = false;
-    // The reading under way and the row it gave last.
-    mutable std::unique_ptr<Reading> reading_;
-    mutable long long current_ = -1;
-    mutable std::string row_;
-    mutable std::string name_;
-};
-
 #endif

@@ -19,9 +19,9 @@ char rowChar(const std::string& row, std::size_t c) {
     return row[c];
 }
 
-bool uniformRows(const SequenceAlignment& alignment) {
+bool uniformRows(const AlignmentRows& alignment) {
     for (unsigned int i = 0; i < alignment.size(); ++i) {
-        if (alignment.getSequence(i).size() != alignment.getLength()) {
+        if (alignment.rowLength(i) != alignment.getLength()) {
             return false;
         }
     }
@@ -90,13 +90,11 @@ void mapResidues(const std::string& row, ResidueMap& map, bool withColumns) {
     map.columnOf.resize(withColumns ? count : 0);
 }
 
-bool collapseStepByStep(const SequenceAlignment& alignment, unsigned int row) {
-    const std::string& reference = alignment.getSequence(row);
-    const bool anyResidue = std::any_of(reference.begin(), reference.end(), [](char c) { return !isGap(c); });
-    return alignment.getLength() <= 1 || !anyResidue || !uniformRows(alignment);
+bool collapseStepByStep(const AlignmentRows& alignment, unsigned int row) {
+    return alignment.getLength() <= 1 || !alignment.rowHasResidue(row) || !uniformRows(alignment);
 }
 
-bool expandStepByStep(const SequenceAlignment& alignment, const std::string& reference,
+bool expandStepByStep(const AlignmentRows& alignment, const std::string& reference,
                       const std::string& residues) {
     return reference.size() != alignment.getLength() || alignment.getLength() <= 1 || residues.size() <= 1;
 }
@@ -155,6 +153,10 @@ void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>
         }
         return;
     }
+    collapseAllColumns(alignment, row, stems);
+}
+
+void collapseAllColumns(AlignmentColumns& alignment, unsigned int row, Vec<Stem>& stems) {
     const std::string reference = alignment.getSequence(row);
     const std::size_t length = alignment.getLength();
     const ResidueMap map = mapResidues(reference);
@@ -195,7 +197,7 @@ void insertGapInStems(Vec<Stem>& stems, std::string& sequence, unsigned int insP
     stems = convertConnectionsToStems(list, 1, sequence);
 }
 
-void expandSecondary(const SequenceAlignment& alignment, unsigned int row, unsigned int insPos,
+void expandSecondary(const AlignmentRows& alignment, unsigned int row, unsigned int insPos,
                      std::string& sequence, Vec<Stem>& stems) {
     if (row >= alignment.size() || insPos >= alignment.getLength() || alignment.getLength() <= 1) {
         // fixed text: scripts match it; the command-line cases pin it
@@ -204,7 +206,7 @@ void expandSecondary(const SequenceAlignment& alignment, unsigned int row, unsig
     insertGapInStems(stems, sequence, insPos);
 }
 
-std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
+std::string expandSecondary(const AlignmentRows& alignment, unsigned int row, Vec<Stem>& stems) {
     if (row >= alignment.size()) {
         // fixed text: scripts match it; the unit tests pin it
         ERROR("Internal error in line 108!");
@@ -291,17 +293,31 @@ double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned
     return static_cast<double>(count) / static_cast<double>(alignment.size());
 }
 
-Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems) {
-    CellList kept;
-    for (const std::pair<int, int>& cell : cellsFromStems(stems, alignment.getLength())) {
-        const double f = computeComplementaryFraction(alignment, static_cast<unsigned int>(cell.second),
-                                                      static_cast<unsigned int>(cell.first));
-        if (f >= thresh) {
-            kept.push_back(cell);
+Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems) {
+    // One reading of the rows in order, counting per pair: memory in pairs,
+    // and an alignment read again from its file is read once more only.
+    const CellList cells = cellsFromStems(stems, alignment.getLength());
+    std::vector<unsigned int> complementary(cells.size(), 0);
+    // The letters come from the first row (none without rows).
+    std::string first;
+    for (unsigned int k = 0; k < alignment.size(); ++k) {
+        const std::string& row = alignment.getSequence(k);
+        if (k == 0) {
+            first = row;
+        }
+        // A row that ends before a column has a gap there.
+        const auto at = [&row](int c) { return static_cast<std::size_t>(c) < row.size() ? row[static_cast<std::size_t>(c)] : GAP_CHAR; };
+        for (std::size_t p = 0; p < cells.size(); ++p) {
+            complementary[p] += isComplementary(at(cells[p].second), at(cells[p].first)) ? 1 : 0;
         }
     }
-    // The letters come from the first row (none without rows).
-    const std::string first = alignment.size() > 0 ? alignment.getSequence(0) : std::string();
+    CellList kept;
+    for (std::size_t p = 0; p < cells.size(); ++p) {
+        const double f = static_cast<double>(complementary[p]) / static_cast<double>(alignment.size());
+        if (f >= thresh) {
+            kept.push_back(cells[p]);
+        }
+    }
     return generateStemsFromCells(std::move(kept), 1, first);
 }
 

@@ -45,21 +45,25 @@ void collapseAlignment(SequenceAlignment& alignment, unsigned int row, unsigned 
 // Deletes every column in which the row has a gap from the alignment and the
 // structure.
 void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
+// The same where collapseStepByStep is false: all columns at once, the
+// alignment's columns cut by keepColumns (the way collapseAlignment takes
+// then, and the one an alignment read again from its file takes).
+void collapseAllColumns(AlignmentColumns& alignment, unsigned int row, Vec<Stem>& stems);
 void insertGapInStems(Vec<Stem>& stems, std::string& sequence, unsigned int insPos);
-void expandSecondary(const SequenceAlignment& alignment, unsigned int row, unsigned int insPos,
+void expandSecondary(const AlignmentRows& alignment, unsigned int row, unsigned int insPos,
                      std::string& sequence, Vec<Stem>& stems);
 // Inserts the gaps of the row into a structure given over its residues;
 // returns the row with '-' for every gap.
-std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
+std::string expandSecondary(const AlignmentRows& alignment, unsigned int row, Vec<Stem>& stems);
 std::vector<unsigned int> getNoGapSubset(const std::string& sequence);
 
 // Where the whole-row operations go one column after the other:
 // rows of different lengths, or a reference row without residues or of one
 // column: the step-by-step way fails part-way, with its own message.
-bool collapseStepByStep(const SequenceAlignment& alignment, unsigned int row);
+bool collapseStepByStep(const AlignmentRows& alignment, unsigned int row);
 // the reference row is not as long as the alignment, or the structure has at
 // most one position: the step-by-step way fails part-way, with its own message.
-bool expandStepByStep(const SequenceAlignment& alignment, const std::string& reference,
+bool expandStepByStep(const AlignmentRows& alignment, const std::string& reference,
                       const std::string& residues);
 // a position in two different pairs: a partner list keeps only one of them,
 // so every step must start from what the step before it left.
@@ -86,8 +90,8 @@ inline bool isComplementary(char c1, char c2) {
 }
 double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned int i, unsigned int j);
 // The pairs whose two columns are complementary in at least thresh of the
-// rows; letters from the first row.
-Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems);
+// rows; letters from the first row. The rows are read once, in order.
+Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems);
 // The pairs whose two letters are complementary.
 Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems);
 // Positions paired with two or more positions, where every pair scores 1.0

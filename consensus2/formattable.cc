@@ -4,10 +4,13 @@
 #include "formattable.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <fstream>
 #include <iostream>
 #include <sstream>
 
 #include "../numerics/vectornumerics.h"
+#include "../tools2/InputFile.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "bpseq.h"
@@ -128,6 +131,25 @@ void readBpseqInput(RunState& st, std::istream& in) {
     noteRecordsLeftOut(further);
 }
 
+// The rows of a Stockholm input: held, or, from a regular file that the
+// run may read again (streamedInputFile), noted where they lie and read
+// again. Returns the #=GC SS_cons line.
+std::string readStockholmRowsOf(RunState& st, std::istream& in, unsigned int& further) {
+    if (st.streamedInputFile.empty()) {
+        return st.alignment.readStockholm(in, further);
+    }
+    std::ifstream file;
+    if (!openForReading(file, st.streamedInputFile)) {
+        ERROR(openFailureMessage("Error opening input file!", st.streamedInputFile));
+    }
+    const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
+    LineSource lines(file);
+    auto streamed = std::make_unique<StreamedStockholmAlignment>();
+    const std::string ssCons = streamed->readPieces(lines, st.streamedInputFile, start, further);
+    st.streamed = std::move(streamed);
+    return ssCons;
+}
+
 // A Stockholm file as the input: its rows are the alignment and its
 // consensus structure the structure.
 void readStockholmInput(RunState& st, std::istream& in) {
@@ -135,13 +157,13 @@ void readStockholmInput(RunState& st, std::istream& in) {
         ERROR("Input format 10 reads the alignment from the Stockholm input; do not give -a as well.");
     }
     unsigned int further = 0;
-    const std::string ssCons = st.alignment.readStockholm(in, further);
+    const std::string ssCons = readStockholmRowsOf(st, in, further);
     noteAlignmentsLeftOut(further);
     if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
+        std::cout << "Alignment length and size: " << st.rows().getLength() << " " << st.rows().size()
                   << std::endl;
     }
-    st.sequenceLength = st.alignment.getLength();
+    st.sequenceLength = st.rows().getLength();
     if (ssCons.empty()) {
         std::cerr << "Note: the Stockholm file has no #=GC SS_cons line; the structure is empty." << std::endl;
         st.structure.clear();
@@ -215,7 +237,7 @@ void writeMatrixOutput(const RunState& st, std::ostream& os) {
 }
 
 void writeCtOutput(const RunState& st, std::ostream& os) {
-    if (st.alignment.size() == 0) {
+    if (st.rows().size() == 0) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
@@ -385,7 +407,7 @@ const InputFormat kInputFormats[] = {
     {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm, .guessed = true,
-     .needsHeldAlignment = true},
+     .needsHeldAlignment = true, .readsFileAgain = true},
 };
 
 const OutputFormat kOutputFormats[] = {

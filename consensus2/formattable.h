@@ -56,6 +56,9 @@ struct InputFormat {
     // brings its own rows; the score matrix is rescaled by the alignment's
     // gaps), so -a cannot be read row by row.
     bool needsHeldAlignment = false;
+    // The reader can read a regular input file in passes instead of holding
+    // it (RunState::streamedInputFile): Stockholm.
+    bool readsFileAgain = false;
     // The name the first record of an input gives itself; null for a format
     // whose records carry no name.
     std::string (*firstRecordName)(std::string_view text) = nullptr;

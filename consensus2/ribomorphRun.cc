@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -170,10 +171,31 @@ void writeLog(RunState& st) {
 
 // A row named by --collapse, --expand or --wc must exist.
 void requireRow(const RunState& st, int row, const char* option) {
-    if (static_cast<unsigned int>(row) >= st.alignment.size()) {
+    if (static_cast<unsigned int>(row) >= st.rows().size()) {
         ERROR(std::string("Sequence ") + std::to_string(row + 1) + " named by " + option +
-              " is beyond the last sequence of the alignment (" + std::to_string(st.alignment.size()) +
+              " is beyond the last sequence of the alignment (" + std::to_string(st.rows().size()) +
               " sequences)!");
+    }
+}
+
+// The alignment read again from its file goes into memory after all: for
+// the steps that go one column at a time.
+void holdStreamedRows(RunState& st) {
+    st.streamed->holdInto(st.alignment);
+    st.streamed.reset();
+}
+
+// Gap collapse of the alignment and the structure; an alignment read again
+// from its file has its columns cut as it is read, unless the collapse goes
+// one column at a time (collapseStepByStep), which holds it.
+void collapseRows(RunState& st, unsigned int row) {
+    if (st.streamed && collapseStepByStep(*st.streamed, row)) {
+        holdStreamedRows(st);
+    }
+    if (st.streamed) {
+        collapseAllColumns(st.columns(), row, st.structure);
+    } else {
+        collapseAlignment(st.alignment, row, st.structure);
     }
 }
 
@@ -190,16 +212,16 @@ void collapseOrExpand(RunState& st) {
             std::cout << "Collapsing gaps with respect to sequence " << c + 1 << std::endl;
         }
         if (st.matrixMode) {
-            st.matrix = collapseAlignment(st.alignment.getSequence(c), st.matrix);
+            st.matrix = collapseAlignment(st.rows().getSequence(c), st.matrix);
         } else {
-            collapseAlignment(st.alignment, c, st.structure);
+            collapseRows(st, c);
         }
-        st.sequence = st.alignment.getSequence(c);
+        st.sequence = st.rows().getSequence(c);
         if (st.ownName.empty()) {
-            st.ownName = std::string(firstWord(st.alignment.getName(c)));
+            st.ownName = std::string(firstWord(st.rows().getName(c)));
         }
         if (o.verbose >= 1) {
-            std::cout << "New length of alignment after collapsing: " << st.alignment.getLength() << std::endl;
+            std::cout << "New length of alignment after collapsing: " << st.rows().getLength() << std::endl;
         }
     } else if (o.expand >= 0) {
         const unsigned int e = static_cast<unsigned int>(o.expand);
@@ -209,13 +231,13 @@ void collapseOrExpand(RunState& st) {
         }
         if (st.matrixMode) {
             const std::size_t before = st.matrix.size();
-            expandMatrix(st.alignment.getSequence(e), st.matrix);
-            st.sequence = st.alignment.getSequence(e);
+            expandMatrix(st.rows().getSequence(e), st.matrix);
+            st.sequence = st.rows().getSequence(e);
             if (o.verbose >= 1) {
                 std::cout << "Expanding matrix! " << before << " " << st.matrix.size() << std::endl;
             }
         } else {
-            const std::string text = expandSecondary(st.alignment, e, st.structure);
+            const std::string text = expandSecondary(st.rows(), e, st.structure);
             if (o.verbose >= 1) {
                 std::cout << "New length of secondary structure after collapsing: " << text.size() << std::endl;
             }
@@ -251,22 +273,29 @@ bool isRegularFile(const std::string& name) {
     return std::filesystem::is_regular_file(name, ec);
 }
 
-// Whether the alignment file is read row by row instead of held: when the
-// run only reads its rows in order, for a writer of alignment rows, and
-// none of the steps of transform that change or count over the rows is on
-// (--collapse, --expand, --wc, --consensus); the input brings no alignment
-// of its own and reads none (nor may --if auto choose one that does); not
-// with --all; and not from standard input or a pipe, which cannot be read
-// a second time. The streamed rows are then only upper-cased.
+// Whether the alignment file is read again instead of held: every step of
+// transform and every writer reads its rows through AlignmentRows, most in
+// order, and a row asked for out of order is read again. Held: from
+// standard input or a pipe, which cannot be read a second time; when the
+// input brings an alignment of its own or reads one (a score matrix
+// compares its columns pairwise), nor may --if auto choose one that does;
+// with --all (refused later) or an unknown output id. A Stockholm file is
+// held for Stockholm output too, whose markup and case go out with the
+// rows (readAlignment).
 bool streamsAlignment(const RunState& st) {
     const RunOptions& o = st.options;
     const OutputFormat* output = findOutputFormat(o.outputFormat);
     const InputFormat* input = findInputFormat(o.inputFormat);
-    const bool rowWriter = output != nullptr && output->writesRows;
     const bool alignmentFromInput = o.inputAuto || (input != nullptr && input->needsHeldAlignment);
-    const bool rowSteps = o.collapse >= 0 || o.expand >= 0 || o.wc >= 0 || o.consensus > 0.0;
-    return rowWriter && !alignmentFromInput && !rowSteps && !o.all && o.alignmentFile != "-" &&
+    return output != nullptr && !alignmentFromInput && !o.all && o.alignmentFile != "-" &&
            isRegularFile(o.alignmentFile);
+}
+
+// The output writes Stockholm rows with the markup and case of a Stockholm
+// file.
+bool writesStockholmRows(const RunOptions& o) {
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    return output != nullptr && output->keepsStockholmRows;
 }
 
 // Rows read from a Stockholm file keep their case when they are written
@@ -281,6 +310,7 @@ bool keepsRowCase(const RunState& st) {
 void transform(RunState& st) {
     const RunOptions& o = st.options;
     if (st.streamed) {
+        st.alignmentGiven = true;
         st.sequenceLength = st.streamed->getLength();
         st.streamed->upperCaseSequences();
     } else {
@@ -298,9 +328,9 @@ void transform(RunState& st) {
             }
         }
     }
-    const AlignmentRows& alignment = st.rows();
-
     collapseOrExpand(st);
+    // Collapse may have taken a streamed alignment into memory.
+    const AlignmentRows& alignment = st.rows();
 
     if (o.wc >= 0) {
         if (o.verbose >= 1) {
@@ -308,16 +338,16 @@ void transform(RunState& st) {
                          "alignment and Watson-Crick sequence id"
                       << std::endl;
         }
-        if (st.alignment.size() == 0) {
+        if (alignment.size() == 0) {
             ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
         }
         requireRow(st, o.wc, "--wc");
-        st.structure = removeNonComplementary(st.alignment.getSequence(static_cast<unsigned int>(o.wc)),
+        st.structure = removeNonComplementary(alignment.getSequence(static_cast<unsigned int>(o.wc)),
                                               st.structure);
     }
 
     if (o.consensus > 0.0) {
-        st.structure = removeNonConsensus(o.consensus, st.alignment, st.structure);
+        st.structure = removeNonConsensus(o.consensus, alignment, st.structure);
     }
 
     if (alignment.size() > 0) {
@@ -386,16 +416,20 @@ void replaceUnprintableLetters(RunState& st) {
 }
 
 // The alignment file, read line by line: Stockholm or aligned FASTA, told
-// by the first line. A FASTA alignment whose rows the conversion only reads
-// in order is not held: its names and lengths are taken, and the rows are
-// read again as they are written.
+// by the first line. An alignment from a regular file is not held unless
+// the run needs it so (streamsAlignment): a first reading takes its names
+// and lengths (and, for Stockholm, where the pieces of each row lie), and
+// the rows are read again as they are asked for.
 void readAlignment(RunState& st) {
     const RunOptions& o = st.options;
     std::ifstream file;
+    std::uint64_t start = 0;
     if (o.alignmentFile == "-") {
         skipByteOrderMark(std::cin);
     } else if (!openForReading(file, o.alignmentFile)) {
         ERROR(openFailureMessage("Error opening alignment file!", o.alignmentFile));
+    } else {
+        start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     }
     LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
     std::string_view firstLine;
@@ -407,9 +441,15 @@ void readAlignment(RunState& st) {
     }
     if (isStockholmHeader(std::string(firstLine))) {
         unsigned int further = 0;
-        st.alignment.readStockholm(lines, further);
+        if (streamsAlignment(st) && !writesStockholmRows(o)) {
+            auto streamed = std::make_unique<StreamedStockholmAlignment>();
+            streamed->readPieces(lines, o.alignmentFile, start, further);
+            st.streamed = std::move(streamed);
+        } else {
+            st.alignment.readStockholm(lines, further);
+        }
         noteAlignmentsLeftOut(further);
-    } else if (streamsAlignment(st) && isRegularFile(o.alignmentFile)) {
+    } else if (streamsAlignment(st)) {
         // A pipe (a FIFO, or a process substitution like <(...)) cannot be
         // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
@@ -513,6 +553,61 @@ Reader chooseReader(RunState& st, const std::string& text) {
     return format->read;
 }
 
+// The first lines of a Stockholm input file, as far as the format detection
+// reads them (the first line that is neither blank nor a comment, and the
+// next line that is not blank); false when the file does not begin with
+// the Stockholm header.
+bool readStockholmHead(const std::string& name, std::string& head) {
+    std::ifstream file;
+    if (!openForReading(file, name)) {
+        return false;
+    }
+    LineSource lines(file);
+    std::string_view line;
+    if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
+        return false;
+    }
+    head.clear();
+    bool dataSeen = false;
+    do {
+        head += line;
+        if (!lines.endedByInputEnd()) {
+            head += '\n';
+        }
+        if (isBlankLine(line)) {
+            continue;
+        }
+        if (dataSeen) {
+            break;
+        }
+        dataSeen = line[0] != '#';
+    } while (lines.next(line));
+    return true;
+}
+
+// The input text: the whole input, or, for an input that its reader reads
+// again from its regular file (readsFileAgain: Stockholm), only its first
+// lines, when the detection names that format in them as it would in the
+// whole text (its answer comes from those lines alone) and no step or
+// writer needs the rows held: not for Stockholm output (markup and case),
+// not beside -a (refused by the reader), not with --all. False when the
+// input cannot be opened.
+bool readInputText(RunState& st, std::string& text) {
+    const RunOptions& o = st.options;
+    const InputFormat* given = findInputFormat(o.inputFormat);
+    const bool mayStream = o.inputFile != "-" && isRegularFile(o.inputFile) && !o.all && o.alignmentFile.empty() &&
+                           findOutputFormat(o.outputFormat) != nullptr && !writesStockholmRows(o) &&
+                           (o.inputAuto || (given != nullptr && given->readsFileAgain));
+    if (mayStream && readStockholmHead(o.inputFile, text)) {
+        const InputFormat* detected = inputFormatDetectedAs(detectInputFormat(text).kind);
+        if (detected != nullptr && detected->readsFileAgain && (o.inputAuto || detected == given)) {
+            st.streamedInputFile = o.inputFile;
+            return true;
+        }
+    }
+    return readWholeInput(o.inputFile, text);
+}
+
 // With --all: returns in a child process, whose text is now one record's;
 // the parent converts no record itself and ends with the exit code.
 bool convertInChildren(RunState& st, std::string& text, int& exitCode) {
@@ -603,7 +698,7 @@ int runRibomorph(int argc, char** argv) {
 
     {
         std::string text;
-        if (!readWholeInput(o.inputFile, text)) {
+        if (!readInputText(st, text)) {
             ERROR(openFailureMessage("Error opening input file!", o.inputFile));
         }
         Reader read = chooseReader(st, text);

@@ -13,6 +13,7 @@
 #include "../tools2/Vec.h"
 #include "CompensationScorer.h"
 #include "SimpleSequenceAlignment.h"
+#include "streamedalignment.h"
 #include "Stem.h"
 #include "stemhelp.h"
 
@@ -64,10 +65,13 @@ struct RunState {
     // The alignment held in memory: from -a, from an input that brings one,
     // or the working sequence as its only row.
     SimpleSequenceAlignment alignment;
-    // Instead of alignment, when the run only reads the rows in order (see
-    // streamsAlignment in the driver): the file is read again rather than
-    // held.
-    std::unique_ptr<StreamedFastaAlignment> streamed;
+    // Instead of alignment, when the alignment comes from a regular file
+    // and no step or writer needs it held (see streamsAlignment in the
+    // driver): the file is read again rather than held.
+    std::unique_ptr<StreamedAlignment> streamed;
+    // The Stockholm input file read so instead of held (empty: the input is
+    // held); the input text is then only its first lines.
+    std::string streamedInputFile;
     CompensationScorer scorer;
     bool matrixMode = false;
     bool gapFracRescaling = false;
@@ -86,6 +90,13 @@ struct RunState {
 
     // The rows the writers read: the streamed file or the held alignment.
     const AlignmentRows& rows() const {
+        if (streamed) {
+            return *streamed;
+        }
+        return alignment;
+    }
+    // The same, for gap collapse to cut the columns of.
+    AlignmentColumns& columns() {
         if (streamed) {
             return *streamed;
         }

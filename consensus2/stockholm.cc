@@ -3,6 +3,7 @@
 #include "stockholm.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iostream>
 #include <map>
 #include <set>
@@ -55,10 +56,13 @@ std::string textAfter(std::string_view line, std::string_view word) {
 
 // The markup lines of one Stockholm alignment as they are read: #=GF and
 // #=GS lines in order, #=GR and #=GC lines joined per row and tag, as
-// Easel reads them. The line shapes it refuses, Easel refuses too.
+// Easel reads them. The line shapes it refuses, Easel refuses too. Without
+// keepColumns, the per-column lines are checked but their columns not kept.
 class MarkupReader {
 public:
-    explicit MarkupReader(StockholmMarkup& markup) : markup_(markup) { markup_.fromStockholm = true; }
+    MarkupReader(StockholmMarkup& markup, bool keepColumns) : markup_(markup), keepColumns_(keepColumns) {
+        markup_.fromStockholm = true;
+    }
 
     // Takes a #=GF, #=GS, #=GR or #=GC line; other lines that begin with
     // '#' are comments and left out.
@@ -70,11 +74,14 @@ public:
 private:
     // Appends the columns to the line of the key, begun at the first.
     void join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
-              const std::string& key, StockholmMarkup::ColumnLine line);
+              std::vector<std::size_t>& lengths, const std::string& key, StockholmMarkup::ColumnLine line);
 
     StockholmMarkup& markup_;
+    bool keepColumns_;
     std::map<std::string, std::size_t> residueIndex_;    // "NAME TAG" -> #=GR line
     std::map<std::string, std::size_t> alignmentIndex_;  // TAG -> #=GC line
+    std::vector<std::size_t> residueLengths_;            // columns of each #=GR line
+    std::vector<std::size_t> alignmentLengths_;          // columns of each #=GC line
 };
 
 void refuseShape(unsigned long number, const char* shape, std::string_view line) {
@@ -102,7 +109,8 @@ void MarkupReader::take(std::string_view line, const std::vector<std::string_vie
         }
         const std::string name(words[1]);
         const std::string tag(words[2]);
-        join(residueIndex_, markup_.residueColumns, name + ' ' + tag, {name, tag, std::string(words[3]), number});
+        join(residueIndex_, markup_.residueColumns, residueLengths_, name + ' ' + tag,
+             {name, tag, std::string(words[3]), number});
     } else if (kind == "#=GC") {
         if (words.size() >= 2 && words[1] == "SS_cons") {
             return;  // the structure's line, read by the caller
@@ -111,17 +119,23 @@ void MarkupReader::take(std::string_view line, const std::vector<std::string_vie
             refuseShape(number, "#=GC TAG columns", line);
         }
         const std::string tag(words[1]);
-        join(alignmentIndex_, markup_.alignmentColumns, tag, {"", tag, std::string(words[2]), number});
+        join(alignmentIndex_, markup_.alignmentColumns, alignmentLengths_, tag, {"", tag, std::string(words[2]), number});
     }
 }
 
 void MarkupReader::join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
-                        const std::string& key, StockholmMarkup::ColumnLine line) {
+                        std::vector<std::size_t>& lengths, const std::string& key, StockholmMarkup::ColumnLine line) {
     const auto found = index.emplace(key, lines.size());
+    const std::size_t columns = line.columns.size();
+    if (!keepColumns_) {
+        line.columns.clear();
+    }
     if (found.second) {
         lines.push_back(std::move(line));
+        lengths.push_back(columns);
     } else {
         lines[found.first->second].columns += line.columns;
+        lengths[found.first->second] += columns;
     }
 }
 
@@ -132,17 +146,35 @@ void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::
                   ", which is no sequence of the alignment.");
         }
     }
-    for (const auto* lines : {&markup_.residueColumns, &markup_.alignmentColumns}) {
-        for (const StockholmMarkup::ColumnLine& line : *lines) {
-            if (line.columns.size() != length) {
+    const std::pair<const std::vector<StockholmMarkup::ColumnLine>*, const std::vector<std::size_t>*> kinds[] = {
+        {&markup_.residueColumns, &residueLengths_}, {&markup_.alignmentColumns, &alignmentLengths_}};
+    for (const auto& [lines, lengths] : kinds) {
+        for (std::size_t k = 0; k < lines->size(); ++k) {
+            const StockholmMarkup::ColumnLine& line = (*lines)[k];
+            if ((*lengths)[k] != length) {
                 const std::string label = line.name.empty() ? "#=GC " + line.tag : "#=GR " + line.name + ' ' + line.tag;
                 ERROR("Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
-                      std::to_string(line.columns.size()) + " columns, the alignment " + std::to_string(length) +
+                      std::to_string((*lengths)[k]) + " columns, the alignment " + std::to_string(length) +
                       ".");
             }
         }
     }
 }
+
+// The rows of the held alignment: the pieces joined in memory.
+class HeldStockholmRows : public StockholmRowSink {
+public:
+    HeldStockholmRows(Vec<std::string>& names, Vec<std::string>& rows) : names_(names), rows_(rows) {}
+    void addRow(const std::string& name) override {
+        names_.push_back(name);
+        rows_.push_back(std::string());
+    }
+    void addPiece(unsigned int row, std::string_view piece, std::uint64_t) override { rows_[row] += piece; }
+
+private:
+    Vec<std::string>& names_;
+    Vec<std::string>& rows_;
+};
 
 }  // namespace
 
@@ -153,6 +185,12 @@ std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned in
 
 std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned int& alignmentsLeft) {
     clear();
+    HeldStockholmRows rows(names, sequences);
+    return readStockholmRows(lines, rows, markup, true, alignmentsLeft);
+}
+
+std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, StockholmMarkup& markup,
+                              bool keepColumnLines, unsigned int& alignmentsLeft) {
     alignmentsLeft = 0;
     std::string_view line;
     if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
@@ -160,8 +198,10 @@ std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned i
     }
     std::string ssCons;
     std::map<std::string, unsigned int> rowOf;
+    std::vector<std::string> names;
+    std::vector<std::size_t> lengths;
     std::vector<std::string_view> words;
-    MarkupReader markupReader(markup);
+    MarkupReader markupReader(markup, keepColumnLines);
     unsigned long lineNumber = 1;
     while (lines.next(line)) {
         ++lineNumber;
@@ -187,30 +227,34 @@ std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned i
         const std::string name(words[0]);
         auto found = rowOf.find(name);
         if (found == rowOf.end()) {
-            found = rowOf.emplace(name, size()).first;
-            addSequence("", name);
+            found = rowOf.emplace(name, static_cast<unsigned int>(names.size())).first;
+            names.push_back(name);
+            lengths.push_back(0);
+            rows.addRow(name);
         }
-        sequences[found->second] += words[1];
+        lengths[found->second] += words[1].size();
+        rows.addPiece(found->second, words[1],
+                      lines.lineOffset() + static_cast<std::uint64_t>(words[1].data() - line.data()));
     }
     while (lines.next(line)) {
         if (isStockholmHeader(std::string(line))) {
             ++alignmentsLeft;
         }
     }
-    if (size() == 0) {
+    if (names.empty()) {
         ERROR("The Stockholm alignment holds no sequence.");
     }
-    for (unsigned int k = 1; k < size(); ++k) {
-        if (sequences[k].size() != sequences[0].size()) {
-            ERROR("Stockholm row " + names[k] + " has " + std::to_string(sequences[k].size()) +
-                  " columns, the first row " + std::to_string(sequences[0].size()) + ".");
+    for (std::size_t k = 1; k < names.size(); ++k) {
+        if (lengths[k] != lengths[0]) {
+            ERROR("Stockholm row " + names[k] + " has " + std::to_string(lengths[k]) + " columns, the first row " +
+                  std::to_string(lengths[0]) + ".");
         }
     }
-    if (!ssCons.empty() && ssCons.size() != sequences[0].size()) {
+    if (!ssCons.empty() && ssCons.size() != lengths[0]) {
         ERROR("Stockholm #=GC SS_cons has " + std::to_string(ssCons.size()) + " columns, the alignment " +
-              std::to_string(sequences[0].size()) + ".");
+              std::to_string(lengths[0]) + ".");
     }
-    markupReader.check(rowOf, sequences[0].size());
+    markupReader.check(rowOf, lengths[0]);
     return ssCons;
 }
 

@@ -6,10 +6,13 @@
 #ifndef RIBOMORPH_STOCKHOLM_H
 #define RIBOMORPH_STOCKHOLM_H
 
+#include <cstdint>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
@@ -49,6 +52,29 @@ struct StockholmMarkup {
     // Removes the column from each per-column line long enough to have it.
     void deleteColumn(unsigned int column);
 };
+
+// Where the reading of a Stockholm alignment puts its rows: the held
+// alignment joins the pieces in memory, the one read again from its file
+// notes where they lie.
+class StockholmRowSink {
+public:
+    virtual ~StockholmRowSink() = default;
+    // A row first named, the next index.
+    virtual void addRow(const std::string& name) = 0;
+    // The next piece of a row and where it begins: bytes from the point at
+    // which the lines began.
+    virtual void addPiece(unsigned int row, std::string_view piece, std::uint64_t offset) = 0;
+};
+
+// Reads the first alignment of a Stockholm file: its rows (blocks joined,
+// names in full, gap characters and case as in the file) into the sink and
+// its other markup; the per-column markup lines are checked always and kept
+// with keepColumnLines. Returns its #=GC SS_cons (empty when it has none);
+// alignmentsLeft counts the alignments after the first. One reader for
+// the held alignment (SimpleSequenceAlignment::readStockholm) and for the
+// one read again from its file.
+std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, StockholmMarkup& markup,
+                              bool keepColumnLines, unsigned int& alignmentsLeft);
 
 // Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
 bool isStockholmHeader(const std::string& line);

@@ -170,6 +170,7 @@ bool LineSource::fill() {
         return false;
     }
     if (begin_ > 0) {
+        dropped_ += begin_;
         std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
         end_ -= begin_;
         begin_ = 0;
@@ -203,6 +204,7 @@ bool LineSource::next(std::string_view& line) {
                 ERROR("Input line longer than 32 MiB!");
             }
             line = std::string_view(buffer_.data() + begin_, at - begin_);
+            lineOffset_ = dropped_ + begin_;
             begin_ = at + 1;
             endedByInputEnd_ = false;
             last_ = line;
@@ -220,6 +222,7 @@ bool LineSource::next(std::string_view& line) {
         return false;
     }
     line = std::string_view(buffer_.data() + begin_, end_ - begin_);
+    lineOffset_ = dropped_ + begin_;
     begin_ = end_;
     endedByInputEnd_ = true;
     last_ = line;

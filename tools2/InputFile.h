@@ -3,6 +3,7 @@
 #ifndef RIBOMORPH_INPUTFILE_H
 #define RIBOMORPH_INPUTFILE_H
 
+#include <cstdint>
 #include <fstream>
 #include <istream>
 #include <streambuf>
@@ -63,6 +64,9 @@ public:
     bool endedByInputEnd() const { return endedByInputEnd_; }
     // The line last given comes again at the next call.
     void giveAgain() { again_ = true; }
+    // Where the line last given begins: bytes from the point of the stream
+    // at which the reading began.
+    std::uint64_t lineOffset() const { return lineOffset_; }
 
 private:
     bool fill();
@@ -75,6 +79,8 @@ private:
     bool endedByInputEnd_ = false;
     bool again_ = false;
     std::string_view last_;
+    std::uint64_t dropped_ = 0;  // bytes read before the buffer's first
+    std::uint64_t lineOffset_ = 0;
 };
 
 #endif

@@ -8,6 +8,7 @@
 #include <sstream>
 #include <vector>
 
+#include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/foldingoutput.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"
@@ -539,7 +540,36 @@ void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>
     }
 }
 
-std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems) {
+namespace {
+
+// The rows held in memory, for the column-by-column computations.
+SimpleSequenceAlignment heldRows(const AlignmentRows& rows) {
+    SimpleSequenceAlignment held;
+    for (unsigned int k = 0; k < rows.size(); ++k) {
+        held.addSequence(rows.getSequence(k), rows.getName(k));
+    }
+    return held;
+}
+
+}  // namespace
+
+void collapseAllColumns(AlignmentColumns& alignment, unsigned int row, Vec<Stem>& stems) {
+    SimpleSequenceAlignment held = heldRows(alignment);
+    const std::string reference = held.getSequence(row);
+    dense::collapseAlignment(held, row, stems);
+    std::vector<int> kept;
+    for (std::size_t c = 0; c < reference.size(); ++c) {
+        if (!isGap(reference[c])) {
+            kept.push_back(static_cast<int>(c));
+        }
+    }
+    if (kept.size() != reference.size()) {
+        alignment.keepColumns(kept);
+    }
+}
+
+std::string expandSecondary(const AlignmentRows& rows, unsigned int row, Vec<Stem>& stems) {
+    const SimpleSequenceAlignment alignment = heldRows(rows);
     if (row >= alignment.size()) {
         ERROR("Internal error in line 108!");
     }
@@ -553,7 +583,8 @@ std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row
     return sequence;
 }
 
-Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems) {
+Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& rows, const Vec<Stem>& stems) {
+    const SimpleSequenceAlignment alignment = heldRows(rows);
     const unsigned int n = alignment.getLength();
     Vec<Vec<double>> matrix = generateMatrixFromStems(stems, n);
     for (unsigned int i = 1; i < n; ++i) {

@@ -63,8 +63,11 @@ void collapseAlignment(SequenceAlignment& alignment, unsigned int row, Vec<Stem>
 inline Vec<Vec<double>> collapseAlignment(const std::string& sequence, const Vec<Vec<double>>& matrix) {
     return ::collapseAlignment(sequence, matrix);
 }
-std::string expandSecondary(const SequenceAlignment& alignment, unsigned int row, Vec<Stem>& stems);
-Vec<Stem> removeNonConsensus(double thresh, const SequenceAlignment& alignment, const Vec<Stem>& stems);
+// The same for rows whose columns are cut as they are read: the rows are
+// held, collapsed step by step, and the reference row's residue columns kept.
+void collapseAllColumns(AlignmentColumns& alignment, unsigned int row, Vec<Stem>& stems);
+std::string expandSecondary(const AlignmentRows& alignment, unsigned int row, Vec<Stem>& stems);
+Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems);
 Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems);
 unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh);
 

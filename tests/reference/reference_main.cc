@@ -33,6 +33,7 @@
 #define readBPLStems dense::readBPLStems
 #define selectStemSubset dense::selectStemSubset
 #define collapseAlignment dense::collapseAlignment
+#define collapseAllColumns dense::collapseAllColumns
 #define expandSecondary dense::expandSecondary
 #define removeNonConsensus dense::removeNonConsensus
 #define removeNonComplementary dense::removeNonComplementary

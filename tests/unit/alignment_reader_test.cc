@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
+#include "consensus2/streamedalignment.h"
 #include "death_regex.h"
 
 using testhelp::exactLines;

@@ -1,0 +1,264 @@
+// Alignments read again from their file: the shared row access, the FASTA
+// reading on from row to row and the Stockholm pieces read in batches.
+#include "streamedalignment.h"
+
+#include <algorithm>
+#include <iostream>
+
+#include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
+
+namespace {
+
+bool holdsResidue(std::string_view row) {
+    return std::any_of(row.begin(), row.end(), [](char c) { return c != '-' && c != '.'; });
+}
+
+// Rows of a Stockholm batch take about this much memory.
+constexpr std::size_t kBatchBytes = std::size_t(8) << 20;
+
+}  // namespace
+
+// ------------------------------------------------------------ shared part
+
+void StreamedAlignment::addRow(const std::string& name, std::size_t length, bool hasResidue) {
+    names_.push_back(name);
+    lengths_.push_back(length);
+    hasResidue_.push_back(hasResidue);
+}
+
+void StreamedAlignment::dropLastRow() {
+    names_.pop_back();
+    lengths_.pop_back();
+    hasResidue_.pop_back();
+}
+
+unsigned int StreamedAlignment::size() const {
+    return static_cast<unsigned int>(lengths_.size());
+}
+
+unsigned int StreamedAlignment::getLength() const {
+    if (lengths_.empty()) {
+        return 0;
+    }
+    return static_cast<unsigned int>(columnsCut_ ? kept_.size() : lengths_[0]);
+}
+
+const std::string& StreamedAlignment::getName(unsigned int index) const {
+    return names_[index];
+}
+
+std::size_t StreamedAlignment::rowLength(unsigned int index) const {
+    if (index >= lengths_.size()) {
+        vecRangeError();
+    }
+    return columnsCut_ ? kept_.size() : lengths_[index];
+}
+
+bool StreamedAlignment::rowHasResidue(unsigned int index) const {
+    if (index >= hasResidue_.size()) {
+        vecRangeError();
+    }
+    if (!residuesKnown_) {
+        for (unsigned int k = 0; k < size(); ++k) {
+            hasResidue_[k] = holdsResidue(getSequence(k));
+        }
+        residuesKnown_ = true;
+    }
+    return hasResidue_[index];
+}
+
+const std::string& StreamedAlignment::getSequence(unsigned int index) const {
+    if (index >= lengths_.size()) {
+        vecRangeError();
+    }
+    if (!columnsCut_) {
+        readFileRow(index, row_);
+    } else {
+        readFileRow(index, fileRow_);
+        row_.resize(kept_.size());
+        for (std::size_t k = 0; k < kept_.size(); ++k) {
+            row_[k] = fileRow_[static_cast<std::size_t>(kept_[k])];
+        }
+    }
+    if (upperCase_) {
+        upperCase(row_);
+    }
+    return row_;
+}
+
+void StreamedAlignment::keepColumns(const std::vector<int>& columns) {
+    // The rows are as long as each other here (gap collapse keeps columns
+    // only then); columns kept twice over compose.
+    if (columnsCut_) {
+        std::vector<int> composed;
+        composed.reserve(columns.size());
+        for (int c : columns) {
+            composed.push_back(kept_[static_cast<std::size_t>(c)]);
+        }
+        kept_ = std::move(composed);
+    } else {
+        kept_ = columns;
+    }
+    columnsCut_ = true;
+    residuesKnown_ = false;
+}
+
+void StreamedAlignment::upperCaseSequences() {
+    upperCase_ = true;
+}
+
+void StreamedAlignment::holdInto(SimpleSequenceAlignment& alignment) const {
+    alignment.clear();
+    for (unsigned int k = 0; k < size(); ++k) {
+        alignment.addSequence(getSequence(k), getName(k));
+    }
+}
+
+// ------------------------------------------------------------ aligned FASTA
+
+void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName) {
+    fileName_ = fileName;
+    FastaRecords records(lines);
+    std::string name;
+    std::size_t length = 0;
+    bool hasResidue = false;
+    while (records.nextLength(name, length, hasResidue)) {
+        addRow(name, length, hasResidue);
+    }
+    if (size() > 0 && fileLength(size() - 1) == 0) {
+        std::cerr << "Warning: last sequence was empty!" << std::endl;
+        droppedEmptyLast_ = true;
+        dropLastRow();
+    }
+}
+
+void StreamedFastaAlignment::readFileRow(unsigned int index, std::string& row) const {
+    if (static_cast<long long>(index) == current_ && &row == lastInto_) {
+        return;  // the row given last, still in the buffer
+    }
+    if (static_cast<long long>(index) <= current_ || !reading_) {
+        reading_ = std::make_unique<Reading>();
+        if (!openForReading(reading_->file, fileName_)) {
+            ERROR("The alignment file " + fileName_ + " cannot be read a second time.");
+        }
+        reading_->lines = std::make_unique<LineSource>(reading_->file);
+        reading_->records = std::make_unique<FastaRecords>(*reading_->lines);
+        current_ = -1;
+    }
+    lastInto_ = &row;
+    while (current_ < static_cast<long long>(index)) {
+        if (!reading_->records->next(name_, row)) {
+            row.clear();
+        }
+        ++current_;
+        if (row.size() != fileLength(static_cast<unsigned int>(current_))) {
+            ERROR("The alignment file " + fileName_ + " changed while it was read.");
+        }
+    }
+}
+
+// ------------------------------------------------------------ Stockholm
+
+// The first reading's notes: the pieces as runs, the lengths and residues
+// per row.
+class StreamedStockholmAlignment::Notes : public StockholmRowSink {
+public:
+    Notes(std::vector<Run>& runs, std::uint64_t start) : runs_(runs), start_(start) {}
+
+    void addRow(const std::string& name) override {
+        names.push_back(name);
+        lengths.push_back(0);
+        residues.push_back(false);
+    }
+
+    void addPiece(unsigned int row, std::string_view piece, std::uint64_t offset) override {
+        offset += start_;
+        lengths[row] += piece.size();
+        if (!residues[row]) {
+            residues[row] = holdsResidue(piece);
+        }
+        if (!runs_.empty()) {
+            Run& last = runs_.back();
+            const bool next = row == last.firstRow + last.count && piece.size() == last.length;
+            if (next && last.count == 1 && offset > last.offset) {
+                last.stride = offset - last.offset;
+                ++last.count;
+                return;
+            }
+            if (next && last.count > 1 && offset == last.offset + last.count * last.stride) {
+                ++last.count;
+                return;
+            }
+        }
+        runs_.push_back({row, 1, offset, 0, piece.size()});
+    }
+
+    std::vector<std::string> names;
+    std::vector<std::size_t> lengths;
+    std::vector<bool> residues;
+
+private:
+    std::vector<Run>& runs_;
+    std::uint64_t start_;
+};
+
+std::string StreamedStockholmAlignment::readPieces(LineSource& lines, const std::string& fileName,
+                                                   std::uint64_t start, unsigned int& alignmentsLeft) {
+    fileName_ = fileName;
+    start_ = start;
+    Notes notes(runs_, start);
+    const std::string ssCons = readStockholmRows(lines, notes, markup_, false, alignmentsLeft);
+    for (std::size_t k = 0; k < notes.names.size(); ++k) {
+        addRow(notes.names[k], notes.lengths[k], notes.residues[k]);
+    }
+    return ssCons;
+}
+
+void StreamedStockholmAlignment::readBatch(unsigned int first) const {
+    if (!file_.is_open()) {
+        file_.open(fileName_, std::ios::binary);
+        if (!file_.is_open()) {
+            ERROR("The alignment file " + fileName_ + " cannot be read a second time.");
+        }
+    }
+    const std::size_t rowBytes = std::max<std::size_t>(1, fileLength(0));
+    const unsigned int count =
+        static_cast<unsigned int>(std::min<std::size_t>(size() - first, std::max<std::size_t>(1, kBatchBytes / rowBytes)));
+    batch_.assign(count, std::string());
+    for (unsigned int k = 0; k < count; ++k) {
+        batch_[k].reserve(fileLength(first + k));
+    }
+    batchFirst_ = first;
+    const unsigned int end = first + count;
+    for (const Run& run : runs_) {
+        const unsigned int from = std::max(run.firstRow, first);
+        const unsigned int to = std::min(run.firstRow + run.count, end);
+        if (from >= to) {
+            continue;
+        }
+        // One read from the first piece wanted to the end of the last.
+        const std::uint64_t begin = run.offset + static_cast<std::uint64_t>(from - run.firstRow) * run.stride;
+        const std::uint64_t span = static_cast<std::uint64_t>(to - 1 - from) * run.stride + run.length;
+        piece_.resize(static_cast<std::size_t>(span));
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(begin));
+        file_.read(piece_.data(), static_cast<std::streamsize>(span));
+        if (file_.gcount() != static_cast<std::streamsize>(span)) {
+            ERROR("The alignment file " + fileName_ + " changed while it was read.");
+        }
+        for (unsigned int r = from; r < to; ++r) {
+            batch_[r - first].append(piece_, static_cast<std::size_t>((r - from) * run.stride), run.length);
+        }
+    }
+}
+
+void StreamedStockholmAlignment::readFileRow(unsigned int index, std::string& row) const {
+    if (batch_.empty() || index < batchFirst_ || index >= batchFirst_ + batch_.size()) {
+        readBatch(index);
+    }
+    row = batch_[index - batchFirst_];
+    if (row.size() != fileLength(index)) {
+        ERROR("The alignment file " + fileName_ + " changed while it was read.");
+    }
+}
