@@ -5,6 +5,10 @@ generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, 
 generate.py FOLDER alignment ROWS COLS -> aROWSxCOLS.fa, aROWSxCOLS.bracket
 generate.py FOLDER records COUNT LEN   -> rCOUNT.rnafold: COUNT folding records of LEN positions
 generate.py FOLDER nested N           -> nN.bracket: nested helices only
+generate.py FOLDER big ROWS COLS       -> bROWSxCOLS.fa, .sto, .bracket: a large
+                                         alignment, fast to write (rows repeat a
+                                         pool of 64); the Stockholm file in
+                                         blocks of 1,000 columns
 
 Structures are random nested helices with a few crossing ones; alignments
 are random rows with both gap characters under a random consensus.
@@ -142,6 +146,34 @@ def alignment(folder, rows, cols, rng):
                 f.write(text[k:k + 60] + '\n')
 
 
+def big(folder, rows, cols, rng):
+    # nested helices only: the crossing ones of so long a structure need more
+    # letters than the classic notation has
+    partner = helices(cols, rng)
+    br = bracket(partner).replace('[', '.').replace(']', '.')
+    base = f'{folder}/b{rows}x{cols}'
+    with open(base + '.bracket', 'w') as f:
+        f.write(f'>b{rows}x{cols}\n{br}\n')
+    pool = []
+    for _ in range(64):
+        pool.append(''.join(rng.choices('ACGUACGUACGUACGUACGU-.', k=cols)))
+    # the first row of the pool holds a residue in most columns, as a
+    # reference row does
+    width = max(len(f'row{rows}'), len('#=GC SS_cons')) + 2
+    with open(base + '.fa', 'w') as f:
+        wrapped = ['\n'.join(row[k:k + 60] for k in range(0, cols, 60)) + '\n' for row in pool]
+        for r in range(rows):
+            f.write(f'>row{r + 1}\n')
+            f.write(wrapped[r % len(pool)])
+    with open(base + '.sto', 'w') as f:
+        f.write('# STOCKHOLM 1.0\n#=GF ID generated\n\n')
+        for k in range(0, cols, 1000):
+            lines = [f'row{r + 1}'.ljust(width) + pool[r % len(pool)][k:k + 1000] for r in range(rows)]
+            lines.append('#=GC SS_cons'.ljust(width) + br[k:k + 1000])
+            f.write('\n'.join(lines) + '\n\n')
+        f.write('//\n')
+
+
 def nested(folder, n, rng):
     partner = helices(n, rng)
     br = bracket(partner).replace('[', '.').replace(']', '.')
@@ -165,6 +197,8 @@ def main():
         nested(folder, int(sys.argv[3]), rng)
     elif kind == 'records':
         records(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
+    elif kind == 'big':
+        big(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
     else:
         alignment(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
 

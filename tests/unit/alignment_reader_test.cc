@@ -183,3 +183,129 @@ TEST(AlignmentOperations, OnlyThreeCharactersMarkANameLine) {
         EXPECT_EQ(ali.isFastaChar(ch), ch == '>' || ch == '%' || ch == '#') << c;
     }
 }
+
+namespace {
+
+// A Stockholm text of the rows in blocks of the given width, each block
+// with a #=GR line after every second row and the rows in turn reversed
+// in every other block (so that pieces lie unevenly spaced).
+std::string stockholmText(const std::vector<std::string>& names, const std::vector<std::string>& rows,
+                          std::size_t width) {
+    std::string text = "# STOCKHOLM 1.0\n#=GF ID blocks\n\n";
+    for (std::size_t at = 0, block = 0; at < rows[0].size(); at += width, ++block) {
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            const std::size_t r = block % 2 == 0 ? k : rows.size() - 1 - k;
+            text += names[r] + "   " + rows[r].substr(at, width) + "\n";
+            if (r % 2 == 0) {
+                text += "#=GR " + names[r] + " PP " + std::string(std::min(width, rows[r].size() - at), '9') + "\n";
+            }
+        }
+        text += "\n";
+    }
+    return text + "//\n";
+}
+
+std::vector<std::string> randomRows(std::size_t count, std::size_t length, unsigned seed) {
+    std::vector<std::string> rows(count, std::string(length, '-'));
+    unsigned x = seed;
+    for (std::string& row : rows) {
+        for (char& c : row) {
+            x = x * 1103515245u + 12345u;
+            c = "ACGUacgu-."[(x >> 16) % 10];
+        }
+    }
+    return rows;
+}
+
+}  // namespace
+
+// Rows read again from the pieces the first reading noted: the same rows as
+// the held reader gives, in order, out of order and across the batches in
+// which they are read (rows of 3 MB make a batch of one row; 2,000 rows of
+// 10 kB batches of a few hundred), and columns cut as rows are read.
+TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
+    struct Case {
+        std::size_t count;
+        std::size_t length;
+        std::size_t width;
+    };
+    const std::string file = ::testing::TempDir() + "stockholm_read_again.sto";
+    for (const Case& c : std::vector<Case>{{5, 3000000, 100000}, {2000, 10000, 3000}, {7, 50, 7}, {3, 10, 100}}) {
+        SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.length));
+        std::vector<std::string> names;
+        for (std::size_t k = 0; k < c.count; ++k) {
+            names.push_back("row" + std::to_string(k + 1) + std::string(k % 3, 'x'));
+        }
+        const std::vector<std::string> rows = randomRows(c.count, c.length, static_cast<unsigned>(c.count));
+        std::ofstream(file, std::ios::binary) << stockholmText(names, rows, c.width);
+
+        std::ifstream heldIn(file, std::ios::binary);
+        SimpleSequenceAlignment held;
+        unsigned int heldLeft = 0;
+        held.readStockholm(heldIn, heldLeft);
+
+        std::ifstream in(file, std::ios::binary);
+        LineSource lines(in);
+        StreamedStockholmAlignment streamed;
+        unsigned int left = 0;
+        EXPECT_EQ(streamed.readPieces(lines, file, 0, left), "");
+        ASSERT_EQ(streamed.size(), held.size());
+        EXPECT_EQ(namesOf(streamed), namesOf(held));
+        EXPECT_TRUE(rowsOf(streamed) == rowsOf(held));
+        EXPECT_TRUE(rowsOf(held) == rows);
+        for (unsigned int k : {c.count - 1, 0ul, c.count / 2, c.count - 1}) {
+            EXPECT_TRUE(streamed.getSequence(k) == rows[k]);
+            EXPECT_EQ(streamed.rowHasResidue(k), held.rowHasResidue(k));
+        }
+
+        // Every third column kept, upper case: as the held alignment does it.
+        std::vector<int> kept;
+        for (std::size_t col = 0; col < c.length; col += 3) {
+            kept.push_back(static_cast<int>(col));
+        }
+        held.keepColumns(kept);
+        held.upperCaseSequences();
+        streamed.keepColumns(kept);
+        streamed.upperCaseSequences();
+        EXPECT_EQ(streamed.getLength(), held.getLength());
+        EXPECT_TRUE(rowsOf(streamed) == rowsOf(held));
+        for (unsigned int k = 0; k < held.size(); ++k) {
+            EXPECT_EQ(streamed.rowHasResidue(k), held.rowHasResidue(k));
+            EXPECT_EQ(streamed.rowLength(k), held.rowLength(k));
+        }
+    }
+    std::remove(file.c_str());
+}
+
+// After columns are cut, whether a row holds a residue is asked of the
+// rows as cut, not as the file has them.
+TEST(StockholmRead, ResiduesAfterColumnsAreCut) {
+    const std::string file = ::testing::TempDir() + "stockholm_residues.sto";
+    std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na AC-G\nb --.U\n//\n";
+    std::ifstream in(file, std::ios::binary);
+    LineSource lines(in);
+    StreamedStockholmAlignment streamed;
+    unsigned int left = 0;
+    streamed.readPieces(lines, file, 0, left);
+    EXPECT_TRUE(streamed.rowHasResidue(1));
+    streamed.keepColumns({0, 1, 2});
+    EXPECT_FALSE(streamed.rowHasResidue(1));
+    EXPECT_TRUE(streamed.rowHasResidue(0));
+    EXPECT_EQ(streamed.getSequence(1), "--.");
+    std::remove(file.c_str());
+}
+
+// A file cut short after the first reading ends the run when a row is read.
+TEST(StockholmRead, AFileCutShortIsNoticed) {
+    const std::string file = ::testing::TempDir() + "stockholm_cut.sto";
+    std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\nb GGCC\n//\n";
+    std::ifstream in(file, std::ios::binary);
+    LineSource lines(in);
+    StreamedStockholmAlignment streamed;
+    unsigned int left = 0;
+    streamed.readPieces(lines, file, 0, left);
+    std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\n";
+    EXPECT_EXIT(streamed.getSequence(1), ::testing::ExitedWithCode(1),
+                exactLines("The alignment file " + file + " changed while it was read."));
+    std::remove(file.c_str());
+}
