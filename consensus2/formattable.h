@@ -75,8 +75,7 @@ struct OutputFormat {
     OutputId id;
     const char* usage;  // its line in the usage text
     Writer write;
-    // Writes the rows of an alignment one after the other (no --all; the
-    // alignment may be read row by row).
+    // Writes the rows of an alignment one after the other (no --all).
     bool writesRows = false;
     // Writes the contact matrix: a score matrix read is kept as it is.
     bool isMatrix = false;
@@ -84,7 +83,8 @@ struct OutputFormat {
     // characters would corrupt.
     bool writesOneMolecule = false;
     // Writes the rows of a Stockholm file back as Stockholm: they keep the
-    // case they were read in (else rows are upper-cased).
+    // case they were read in (else rows are upper-cased) and go out with
+    // the file's markup, so such a file is held.
     bool keepsStockholmRows = false;
     // A report that no reader takes back, told by this content test: --if
     // auto and every reader refuse it, naming the output id.
