@@ -173,9 +173,10 @@ TEST(HeldAndStreamedShared, RealAlignmentsOfTheSharedFolder) {
 
 TEST(HeldAndStreamed, StockholmBlocksLaidOutUnevenly) {
     TempFolder work;
-    // Three blocks: names of different widths, #=GR lines between the
-    // rows, rows in another order in the second block, a blank-separated
-    // last block of other widths, the structure split over the blocks.
+    // Five blocks: names of different widths, #=GR lines between the
+    // rows, rows in another order in the second block, a block of other
+    // widths, two blocks whose rows have pieces of different lengths, the
+    // structure split over the blocks.
     const std::string sto =
         "# STOCKHOLM 1.0\n"
         "#=GF ID uneven\n"
@@ -198,6 +199,18 @@ TEST(HeldAndStreamed, StockholmBlocksLaidOutUnevenly) {
         "longname -\n"
         "#=GR a PP 9\n"
         "#=GC SS_cons .\n"
+        "\n"
+        "a  AC\n"
+        "#=GR a PP 99\n"
+        "bb ACG\n"
+        "longname A\n"
+        "#=GC SS_cons ..\n"
+        "\n"
+        "a  GA\n"
+        "bb G\n"
+        "#=GR a PP 99\n"
+        "longname GAA\n"
+        "#=GC SS_cons ..\n"
         "//\n"
         "# STOCKHOLM 1.0\n"
         "x ACGU\n"
@@ -205,7 +218,7 @@ TEST(HeldAndStreamed, StockholmBlocksLaidOutUnevenly) {
     const fs::path file = work.path() / "uneven.sto";
     writeFile(file, sto);
     const fs::path structure = work.path() / "uneven.bracket";
-    writeFile(structure, ">s\n(((......)))..\n");
+    writeFile(structure, ">s\n(((......)))......\n");
     EXPECT_GT(compareStockholmInput(file, work.path()), 20);
     EXPECT_GT(compareAlignment(file, structure, work.path()), 10);
 }
