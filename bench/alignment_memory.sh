@@ -21,6 +21,7 @@ base="$data/b${rows}x${cols}"
 fasta="$base.fa"
 sto="$base.sto"
 structure="$base.bracket"
+pp="$base.pp.sto"
 
 measure() {  # stdin-file, command... -> "seconds KB" ("- -" when it failed, its message on standard error)
     local input="$1"; shift
@@ -34,8 +35,8 @@ measure() {  # stdin-file, command... -> "seconds KB" ("- -" when it failed, its
 }
 
 read -r _ startKb <<<"$(measure /dev/null "$program" --version)"
-printf "alignment: %s rows x %s columns; FASTA %s bytes, Stockholm %s bytes; ribomorph --version: %s KB\n" \
-    "$rows" "$cols" "$(stat -c %s "$fasta")" "$(stat -c %s "$sto")" "$startKb"
+printf "alignment: %s rows x %s columns; FASTA %s bytes, Stockholm %s bytes; half the rows with #=GR PP lines: %s bytes; ribomorph --version: %s KB\n" \
+    "$rows" "$cols" "$(stat -c %s "$fasta")" "$(stat -c %s "$sto")" "$(stat -c %s "$pp")" "$startKb"
 printf "%-58s %9s %10s %14s %8s\n" "conversion" "seconds" "peak KB" "bytes per byte" "x cat"
 
 row() {  # label, file the command reads (for size and cat), stdin-file, args...
@@ -61,5 +62,8 @@ row "Stockholm input (--if 10) --of 10" "$sto" /dev/null --if 10 -i "$sto" --of 
 row "Stockholm input (--if 10) --of 13" "$sto" /dev/null --if 10 -i "$sto" --of 13
 row "Stockholm input (--if 10) --collapse 1 --of 17" "$sto" /dev/null --if 10 -i "$sto" --collapse 1 --of 17
 row "Stockholm -a, --consensus 0.5 --of 10" "$sto" /dev/null --if 2 -i "$structure" -a "$sto" --consensus 0.5 --of 10
+row "Stockholm to Stockholm (--if 10 --of 11)" "$sto" /dev/null --if 10 -i "$sto" --of 11
+row "Stockholm with #=GR lines to Stockholm (--if 10 --of 11)" "$pp" /dev/null --if 10 -i "$pp" --of 11
+row "Stockholm with #=GR lines, --collapse 1 --of 11" "$pp" /dev/null --if 10 -i "$pp" --collapse 1 --of 11
 row "held: FASTA from standard input, --collapse 1 --of 17" "$fasta" "$fasta" --if 2 -i "$structure" -a - --collapse 1 --of 17
-row "held: Stockholm to Stockholm (--if 10 --of 11)" "$sto" /dev/null --if 10 -i "$sto" --of 11
+row "held: Stockholm from standard input, --of 10" "$sto" "$sto" --if 10 -i - --of 10

@@ -8,7 +8,8 @@ generate.py FOLDER nested N           -> nN.bracket: nested helices only
 generate.py FOLDER big ROWS COLS       -> bROWSxCOLS.fa, .sto, .bracket: a large
                                          alignment, fast to write (rows repeat a
                                          pool of 64); the Stockholm file in
-                                         blocks of 1,000 columns
+                                         blocks of 1,000 columns; .pp.sto: half
+                                         the rows, each with a #=GR PP line
 
 Structures are random nested helices with a few crossing ones; alignments
 are random rows with both gap characters under a random consensus.
@@ -170,6 +171,20 @@ def big(folder, rows, cols, rng):
         for k in range(0, cols, 1000):
             lines = [f'row{r + 1}'.ljust(width) + pool[r % len(pool)][k:k + 1000] for r in range(rows)]
             lines.append('#=GC SS_cons'.ljust(width) + br[k:k + 1000])
+            f.write('\n'.join(lines) + '\n\n')
+        f.write('//\n')
+    # half the rows, each followed by a #=GR PP line, as cmalign writes them
+    half = rows // 2
+    with open(base + '.pp.sto', 'w') as f:
+        f.write('# STOCKHOLM 1.0\n#=GF ID generated\n\n')
+        label = max(width, len(f'#=GR row{half} PP') + 2)
+        for k in range(0, cols, 1000):
+            lines = []
+            for r in range(half):
+                piece = pool[r % len(pool)][k:k + 1000]
+                lines.append(f'row{r + 1}'.ljust(label) + piece)
+                lines.append(f'#=GR row{r + 1} PP'.ljust(label) + ''.join('9*'[c in '-.'] for c in piece))
+            lines.append('#=GC SS_cons'.ljust(label) + br[k:k + 1000])
             f.write('\n'.join(lines) + '\n\n')
         f.write('//\n')
 

@@ -73,6 +73,8 @@ public:
     // The markup read with the rows from a Stockholm file, kept in step with
     // the columns (empty otherwise).
     const StockholmMarkup& stockholmMarkup() const { return markup; }
+    // The markup of rows read elsewhere and given to this alignment.
+    void setStockholmMarkup(StockholmMarkup other) { markup = std::move(other); }
 
     virtual void copy(const SimpleSequenceAlignment& other);
     virtual void copy(const SequenceAlignment& other);

@@ -304,7 +304,7 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
 
 // The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
-    const StockholmMarkup* markup = st.streamed ? nullptr : &st.alignment.stockholmMarkup();
+    const StockholmMarkup* markup = st.stockholmMarkup();
     // The pages of a Stockholm input are kept in every notation.
     const bool keepPages = st.options.notation != Notation::classic ||
                            st.inputPages.source() == PairPages::Source::stockholm;

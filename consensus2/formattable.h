@@ -84,7 +84,7 @@ struct OutputFormat {
     bool writesOneMolecule = false;
     // Writes the rows of a Stockholm file back as Stockholm: they keep the
     // case they were read in (else rows are upper-cased) and go out with
-    // the file's markup, so such a file is held.
+    // the file's markup.
     bool keepsStockholmRows = false;
     // A report that no reader takes back, told by this content test: --if
     // auto and every reader refuse it, naming the output id.

@@ -279,9 +279,7 @@ bool isRegularFile(const std::string& name) {
 // standard input or a pipe, which cannot be read a second time; when the
 // input brings an alignment of its own or reads one (a score matrix
 // compares its columns pairwise), nor may --if auto choose one that does;
-// with --all (refused later) or an unknown output id. A Stockholm file is
-// held for Stockholm output too, whose markup and case go out with the
-// rows (readAlignment).
+// with --all (refused later) or an unknown output id.
 bool streamsAlignment(const RunState& st) {
     const RunOptions& o = st.options;
     const OutputFormat* output = findOutputFormat(o.outputFormat);
@@ -291,18 +289,12 @@ bool streamsAlignment(const RunState& st) {
            isRegularFile(o.alignmentFile);
 }
 
-// The output writes Stockholm rows with the markup and case of a Stockholm
-// file.
-bool writesStockholmRows(const RunOptions& o) {
-    const OutputFormat* output = findOutputFormat(o.outputFormat);
-    return output != nullptr && output->keepsStockholmRows;
-}
-
 // Rows read from a Stockholm file keep their case when they are written
 // back as Stockholm; no step before the writer tells the case of letters.
 bool keepsRowCase(const RunState& st) {
     const OutputFormat* output = findOutputFormat(st.options.outputFormat);
-    return output != nullptr && output->keepsStockholmRows && st.alignment.stockholmMarkup().fromStockholm;
+    const StockholmMarkup* markup = st.stockholmMarkup();
+    return output != nullptr && output->keepsStockholmRows && markup != nullptr && markup->fromStockholm;
 }
 
 // The fixed sequence of steps between reading and writing; the order does
@@ -312,7 +304,9 @@ void transform(RunState& st) {
     if (st.streamed) {
         st.alignmentGiven = true;
         st.sequenceLength = st.streamed->getLength();
-        st.streamed->upperCaseSequences();
+        if (!keepsRowCase(st)) {
+            st.streamed->upperCaseSequences();
+        }
     } else {
         // Without an alignment the working sequence becomes its only row,
         // under the structure's own name where the input gives one.
@@ -441,7 +435,7 @@ void readAlignment(RunState& st) {
     }
     if (isStockholmHeader(std::string(firstLine))) {
         unsigned int further = 0;
-        if (streamsAlignment(st) && !writesStockholmRows(o)) {
+        if (streamsAlignment(st)) {
             auto streamed = std::make_unique<StreamedStockholmAlignment>();
             streamed->readPieces(lines, o.alignmentFile, start, further);
             st.streamed = std::move(streamed);
@@ -588,15 +582,14 @@ bool readStockholmHead(const std::string& name, std::string& head) {
 // The input text: the whole input, or, for an input that its reader reads
 // again from its regular file (readsFileAgain: Stockholm), only its first
 // lines, when the detection names that format in them as it would in the
-// whole text (its answer comes from those lines alone) and no step or
-// writer needs the rows held: not for Stockholm output (markup and case),
-// not beside -a (refused by the reader), not with --all. False when the
-// input cannot be opened.
+// whole text (its answer comes from those lines alone) and the alignment
+// may be read in passes as for -a (not beside -a, which the reader
+// refuses; not with --all). False when the input cannot be opened.
 bool readInputText(RunState& st, std::string& text) {
     const RunOptions& o = st.options;
     const InputFormat* given = findInputFormat(o.inputFormat);
     const bool mayStream = o.inputFile != "-" && isRegularFile(o.inputFile) && !o.all && o.alignmentFile.empty() &&
-                           findOutputFormat(o.outputFormat) != nullptr && !writesStockholmRows(o) &&
+                           findOutputFormat(o.outputFormat) != nullptr &&
                            (o.inputAuto || (given != nullptr && given->readsFileAgain));
     if (mayStream && readStockholmHead(o.inputFile, text)) {
         const InputFormat* detected = inputFormatDetectedAs(detectInputFormat(text).kind);

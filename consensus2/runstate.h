@@ -95,6 +95,14 @@ struct RunState {
         }
         return alignment;
     }
+    // The markup of the Stockholm file the rows came from (empty markup or
+    // null otherwise).
+    const StockholmMarkup* stockholmMarkup() const {
+        if (streamed) {
+            return streamed->markup();
+        }
+        return &alignment.stockholmMarkup();
+    }
     // The same, for gap collapse to cut the columns of.
     AlignmentColumns& columns() {
         if (streamed) {

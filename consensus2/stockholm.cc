@@ -21,6 +21,9 @@ bool isStockholmHeader(const std::string& line) {
 
 void StockholmMarkup::keepColumns(const std::vector<int>& columns) {
     for (auto* lines : {&residueColumns, &alignmentColumns}) {
+        if (lines == &residueColumns && residueSource != nullptr) {
+            continue;  // cut by the source as they are read
+        }
         for (ColumnLine& line : *lines) {
             std::string kept;
             kept.reserve(columns.size());
@@ -34,6 +37,9 @@ void StockholmMarkup::keepColumns(const std::vector<int>& columns) {
 
 void StockholmMarkup::deleteColumn(unsigned int column) {
     for (auto* lines : {&residueColumns, &alignmentColumns}) {
+        if (lines == &residueColumns && residueSource != nullptr) {
+            continue;
+        }
         for (ColumnLine& line : *lines) {
             if (line.columns.size() > column) {
                 line.columns.erase(column, 1);
@@ -56,28 +62,30 @@ std::string textAfter(std::string_view line, std::string_view word) {
 
 // The markup lines of one Stockholm alignment as they are read: #=GF and
 // #=GS lines in order, #=GR and #=GC lines joined per row and tag, as
-// Easel reads them. The line shapes it refuses, Easel refuses too. Without
-// keepColumns, the per-column lines are checked but their columns not kept.
+// Easel reads them. The line shapes it refuses, Easel refuses too. With a
+// residue sink, the #=GR columns go there instead of into the markup.
 class MarkupReader {
 public:
-    MarkupReader(StockholmMarkup& markup, bool keepColumns) : markup_(markup), keepColumns_(keepColumns) {
+    MarkupReader(StockholmMarkup& markup, StockholmRowSink* residueSink) : markup_(markup), residueSink_(residueSink) {
         markup_.fromStockholm = true;
     }
 
-    // Takes a #=GF, #=GS, #=GR or #=GC line; other lines that begin with
-    // '#' are comments and left out.
-    void take(std::string_view line, const std::vector<std::string_view>& words, unsigned long number);
+    // Takes a #=GF, #=GS, #=GR or #=GC line, which begins at offset; other
+    // lines that begin with '#' are comments and left out.
+    void take(std::string_view line, const std::vector<std::string_view>& words, unsigned long number,
+              std::uint64_t offset);
     // Once the rows are read: every #=GR names one of them, every
     // per-column line is as long as the alignment.
     void check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const;
 
 private:
     // Appends the columns to the line of the key, begun at the first.
-    void join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
-              std::vector<std::size_t>& lengths, const std::string& key, StockholmMarkup::ColumnLine line);
+    // Returns the index of the line.
+    std::size_t join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
+                     std::vector<std::size_t>& lengths, const std::string& key, StockholmMarkup::ColumnLine line);
 
     StockholmMarkup& markup_;
-    bool keepColumns_;
+    StockholmRowSink* residueSink_;
     std::map<std::string, std::size_t> residueIndex_;    // "NAME TAG" -> #=GR line
     std::map<std::string, std::size_t> alignmentIndex_;  // TAG -> #=GC line
     std::vector<std::size_t> residueLengths_;            // columns of each #=GR line
@@ -90,7 +98,7 @@ void refuseShape(unsigned long number, const char* shape, std::string_view line)
 }
 
 void MarkupReader::take(std::string_view line, const std::vector<std::string_view>& words,
-                        unsigned long number) {
+                        unsigned long number, std::uint64_t offset) {
     const std::string_view kind = words[0];
     if (kind == "#=GF") {
         if (words.size() < 2) {
@@ -109,8 +117,15 @@ void MarkupReader::take(std::string_view line, const std::vector<std::string_vie
         }
         const std::string name(words[1]);
         const std::string tag(words[2]);
-        join(residueIndex_, markup_.residueColumns, residueLengths_, name + ' ' + tag,
-             {name, tag, std::string(words[3]), number});
+        if (residueSink_ == nullptr) {
+            join(residueIndex_, markup_.residueColumns, residueLengths_, name + ' ' + tag,
+                 {name, tag, std::string(words[3]), number});
+            return;
+        }
+        const std::size_t k = join(residueIndex_, markup_.residueColumns, residueLengths_, name + ' ' + tag,
+                                   {name, tag, "", number});
+        residueLengths_[k] += words[3].size();
+        residueSink_->addResiduePiece(k, words[3], offset + static_cast<std::uint64_t>(words[3].data() - line.data()));
     } else if (kind == "#=GC") {
         if (words.size() >= 2 && words[1] == "SS_cons") {
             return;  // the structure's line, read by the caller
@@ -123,13 +138,11 @@ void MarkupReader::take(std::string_view line, const std::vector<std::string_vie
     }
 }
 
-void MarkupReader::join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
-                        std::vector<std::size_t>& lengths, const std::string& key, StockholmMarkup::ColumnLine line) {
+std::size_t MarkupReader::join(std::map<std::string, std::size_t>& index,
+                               std::vector<StockholmMarkup::ColumnLine>& lines, std::vector<std::size_t>& lengths,
+                               const std::string& key, StockholmMarkup::ColumnLine line) {
     const auto found = index.emplace(key, lines.size());
     const std::size_t columns = line.columns.size();
-    if (!keepColumns_) {
-        line.columns.clear();
-    }
     if (found.second) {
         lines.push_back(std::move(line));
         lengths.push_back(columns);
@@ -137,6 +150,7 @@ void MarkupReader::join(std::map<std::string, std::size_t>& index, std::vector<S
         lines[found.first->second].columns += line.columns;
         lengths[found.first->second] += columns;
     }
+    return found.first->second;
 }
 
 void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const {
@@ -170,6 +184,8 @@ public:
         rows_.push_back(std::string());
     }
     void addPiece(unsigned int row, std::string_view piece, std::uint64_t) override { rows_[row] += piece; }
+    // The held markup joins its #=GR columns itself.
+    void addResiduePiece(std::size_t, std::string_view, std::uint64_t) override {}
 
 private:
     Vec<std::string>& names_;
@@ -186,11 +202,11 @@ std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned in
 std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned int& alignmentsLeft) {
     clear();
     HeldStockholmRows rows(names, sequences);
-    return readStockholmRows(lines, rows, markup, true, alignmentsLeft);
+    return readStockholmRows(lines, rows, markup, false, alignmentsLeft);
 }
 
 std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, StockholmMarkup& markup,
-                              bool keepColumnLines, unsigned int& alignmentsLeft) {
+                              bool residuesToSink, unsigned int& alignmentsLeft) {
     alignmentsLeft = 0;
     std::string_view line;
     if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
@@ -201,7 +217,7 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
     std::vector<std::string> names;
     std::vector<std::size_t> lengths;
     std::vector<std::string_view> words;
-    MarkupReader markupReader(markup, keepColumnLines);
+    MarkupReader markupReader(markup, residuesToSink ? &rows : nullptr);
     unsigned long lineNumber = 1;
     while (lines.next(line)) {
         ++lineNumber;
@@ -217,7 +233,7 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
             continue;
         }
         if (words[0][0] == '#') {
-            markupReader.take(line, words, lineNumber);
+            markupReader.take(line, words, lineNumber, lines.lineOffset());
             continue;
         }
         if (words.size() != 2) {
@@ -347,7 +363,9 @@ void writeRows(std::ostream& os, const std::vector<std::string>& names, int widt
         if (found != residueLinesOf.end()) {
             for (std::size_t k : found->second) {
                 const StockholmMarkup::ColumnLine& residues = markup.residueColumns[k];
-                writeColumnLine(os, residueLabel(residues), width, residues.columns);
+                writeColumnLine(os, residueLabel(residues), width,
+                                markup.residueSource != nullptr ? markup.residueSource->residueColumns(k)
+                                                                : residues.columns);
             }
         }
     }

@@ -19,6 +19,15 @@
 #include "formatdetect.h"
 #include "helixplacement.h"
 
+// Where the #=GR columns are read when the markup does not hold them (an
+// alignment read again from its file): those of line k of residueColumns,
+// cut as the rows are.
+class ResidueColumnSource {
+public:
+    virtual ~ResidueColumnSource() = default;
+    virtual const std::string& residueColumns(std::size_t line) const = 0;
+};
+
 // The markup of a Stockholm alignment that goes back out with its rows: the
 // #=GF and #=GS lines in file order, the #=GR lines per row and tag and the
 // #=GC lines per tag (all but SS_cons, which the structure stands for), the
@@ -44,6 +53,8 @@ struct StockholmMarkup {
     std::vector<Feature> sequenceFeatures;     // #=GS
     std::vector<ColumnLine> residueColumns;    // #=GR, in the order first seen
     std::vector<ColumnLine> alignmentColumns;  // #=GC but SS_cons, in the order first seen
+    // When set, the #=GR columns are read from it and left empty here.
+    const ResidueColumnSource* residueSource = nullptr;
 
     void clear() { *this = StockholmMarkup(); }
     // Keeps of each per-column line the columns listed, in ascending order,
@@ -64,17 +75,21 @@ public:
     // The next piece of a row and where it begins: bytes from the point at
     // which the lines began.
     virtual void addPiece(unsigned int row, std::string_view piece, std::uint64_t offset) = 0;
+    // The same for line k of the markup's #=GR lines, when they go to the
+    // sink rather than into the markup.
+    virtual void addResiduePiece(std::size_t line, std::string_view piece, std::uint64_t offset) = 0;
 };
 
 // Reads the first alignment of a Stockholm file: its rows (blocks joined,
 // names in full, gap characters and case as in the file) into the sink and
-// its other markup; the per-column markup lines are checked always and kept
-// with keepColumnLines. Returns its #=GC SS_cons (empty when it has none);
+// its other markup; the #=GR columns go into the markup, or with
+// residuesToSink to the sink (their lines in the markup then have no
+// columns), and are checked either way. Returns its #=GC SS_cons (empty when it has none);
 // alignmentsLeft counts the alignments after the first. One reader for
 // the held alignment (SimpleSequenceAlignment::readStockholm) and for the
 // one read again from its file.
 std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, StockholmMarkup& markup,
-                              bool keepColumnLines, unsigned int& alignmentsLeft);
+                              bool residuesToSink, unsigned int& alignmentsLeft);
 
 // Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
 bool isStockholmHeader(const std::string& line);

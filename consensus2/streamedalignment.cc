@@ -76,15 +76,23 @@ const std::string& StreamedAlignment::getSequence(unsigned int index) const {
         readFileRow(index, row_);
     } else {
         readFileRow(index, fileRow_);
-        row_.resize(kept_.size());
-        for (std::size_t k = 0; k < kept_.size(); ++k) {
-            row_[k] = fileRow_[static_cast<std::size_t>(kept_[k])];
-        }
+        cutColumns(fileRow_, row_);
     }
     if (upperCase_) {
         upperCase(row_);
     }
     return row_;
+}
+
+void StreamedAlignment::cutColumns(const std::string& file, std::string& kept) const {
+    if (!columnsCut_) {
+        kept = file;
+        return;
+    }
+    kept.resize(kept_.size());
+    for (std::size_t k = 0; k < kept_.size(); ++k) {
+        kept[k] = file[static_cast<std::size_t>(kept_[k])];
+    }
 }
 
 void StreamedAlignment::keepColumns(const std::vector<int>& columns) {
@@ -158,107 +166,144 @@ void StreamedFastaAlignment::readFileRow(unsigned int index, std::string& row) c
     }
 }
 
+// ------------------------------------------------------------ pieces
+
+void PieceFile::add(std::size_t line, std::string_view piece, std::uint64_t offset) {
+    if (line >= lengths_.size()) {
+        lengths_.resize(line + 1, 0);
+    }
+    lengths_[line] += piece.size();
+    if (!runs_.empty()) {
+        Run& last = runs_.back();
+        const bool next = line == last.first + last.count && piece.size() == last.length;
+        if (next && last.count == 1 && offset > last.offset) {
+            last.stride = offset - last.offset;
+            ++last.count;
+            return;
+        }
+        if (next && last.count > 1 && offset == last.offset + last.count * last.stride) {
+            ++last.count;
+            return;
+        }
+    }
+    runs_.push_back({line, 1, offset, 0, piece.size()});
+}
+
+void PieceFile::readBatch(const std::string& fileName, std::size_t first) const {
+    if (!file_.is_open()) {
+        file_.open(fileName, std::ios::binary);
+        if (!file_.is_open()) {
+            ERROR("The alignment file " + fileName + " cannot be read a second time.");
+        }
+    }
+    const std::size_t lineBytes = std::max<std::size_t>(1, lengths_[first]);
+    const std::size_t count = std::min(lengths_.size() - first, std::max<std::size_t>(1, kBatchBytes / lineBytes));
+    batch_.assign(count, std::string());
+    for (std::size_t k = 0; k < count; ++k) {
+        batch_[k].reserve(lengths_[first + k]);
+    }
+    batchFirst_ = first;
+    const std::size_t end = first + count;
+    for (const Run& run : runs_) {
+        const std::size_t from = std::max(run.first, first);
+        const std::size_t to = std::min(run.first + run.count, end);
+        if (from >= to) {
+            continue;
+        }
+        // One read from the first piece wanted to the end of the last.
+        const std::uint64_t begin = run.offset + (from - run.first) * run.stride;
+        const std::uint64_t span = (to - 1 - from) * run.stride + run.length;
+        span_.resize(static_cast<std::size_t>(span));
+        file_.clear();
+        file_.seekg(static_cast<std::streamoff>(begin));
+        file_.read(span_.data(), static_cast<std::streamsize>(span));
+        if (file_.gcount() != static_cast<std::streamsize>(span)) {
+            ERROR("The alignment file " + fileName + " changed while it was read.");
+        }
+        for (std::size_t k = from; k < to; ++k) {
+            batch_[k - first].append(span_, static_cast<std::size_t>((k - from) * run.stride), run.length);
+        }
+    }
+}
+
+const std::string& PieceFile::line(const std::string& fileName, std::size_t k) const {
+    if (batch_.empty() || k < batchFirst_ || k >= batchFirst_ + batch_.size()) {
+        readBatch(fileName, k);
+    }
+    return batch_[k - batchFirst_];
+}
+
 // ------------------------------------------------------------ Stockholm
 
-// The first reading's notes: the pieces as runs, the lengths and residues
-// per row.
+// The first reading's notes: where the pieces lie, whether rows hold a
+// residue.
 class StreamedStockholmAlignment::Notes : public StockholmRowSink {
 public:
-    Notes(std::vector<Run>& runs, std::uint64_t start) : runs_(runs), start_(start) {}
+    Notes(PieceFile& rows, PieceFile& residues, std::uint64_t start)
+        : rows_(rows), residues_(residues), start_(start) {}
 
     void addRow(const std::string& name) override {
         names.push_back(name);
-        lengths.push_back(0);
-        residues.push_back(false);
+        hasResidue.push_back(false);
     }
-
     void addPiece(unsigned int row, std::string_view piece, std::uint64_t offset) override {
-        offset += start_;
-        lengths[row] += piece.size();
-        if (!residues[row]) {
-            residues[row] = holdsResidue(piece);
+        if (!hasResidue[row]) {
+            hasResidue[row] = holdsResidue(piece);
         }
-        if (!runs_.empty()) {
-            Run& last = runs_.back();
-            const bool next = row == last.firstRow + last.count && piece.size() == last.length;
-            if (next && last.count == 1 && offset > last.offset) {
-                last.stride = offset - last.offset;
-                ++last.count;
-                return;
-            }
-            if (next && last.count > 1 && offset == last.offset + last.count * last.stride) {
-                ++last.count;
-                return;
-            }
-        }
-        runs_.push_back({row, 1, offset, 0, piece.size()});
+        rows_.add(row, piece, start_ + offset);
+    }
+    void addResiduePiece(std::size_t line, std::string_view piece, std::uint64_t offset) override {
+        residues_.add(line, piece, start_ + offset);
     }
 
     std::vector<std::string> names;
-    std::vector<std::size_t> lengths;
-    std::vector<bool> residues;
+    std::vector<bool> hasResidue;
 
 private:
-    std::vector<Run>& runs_;
+    PieceFile& rows_;
+    PieceFile& residues_;
     std::uint64_t start_;
 };
 
 std::string StreamedStockholmAlignment::readPieces(LineSource& lines, const std::string& fileName,
                                                    std::uint64_t start, unsigned int& alignmentsLeft) {
     fileName_ = fileName;
-    start_ = start;
-    Notes notes(runs_, start);
-    const std::string ssCons = readStockholmRows(lines, notes, markup_, false, alignmentsLeft);
+    Notes notes(rows_, residues_, start);
+    const std::string ssCons = readStockholmRows(lines, notes, markup_, true, alignmentsLeft);
     for (std::size_t k = 0; k < notes.names.size(); ++k) {
-        addRow(notes.names[k], notes.lengths[k], notes.residues[k]);
+        addRow(notes.names[k], rows_.length(k), notes.hasResidue[k]);
     }
+    markup_.residueSource = this;
     return ssCons;
 }
 
-void StreamedStockholmAlignment::readBatch(unsigned int first) const {
-    if (!file_.is_open()) {
-        file_.open(fileName_, std::ios::binary);
-        if (!file_.is_open()) {
-            ERROR("The alignment file " + fileName_ + " cannot be read a second time.");
-        }
-    }
-    const std::size_t rowBytes = std::max<std::size_t>(1, fileLength(0));
-    const unsigned int count =
-        static_cast<unsigned int>(std::min<std::size_t>(size() - first, std::max<std::size_t>(1, kBatchBytes / rowBytes)));
-    batch_.assign(count, std::string());
-    for (unsigned int k = 0; k < count; ++k) {
-        batch_[k].reserve(fileLength(first + k));
-    }
-    batchFirst_ = first;
-    const unsigned int end = first + count;
-    for (const Run& run : runs_) {
-        const unsigned int from = std::max(run.firstRow, first);
-        const unsigned int to = std::min(run.firstRow + run.count, end);
-        if (from >= to) {
-            continue;
-        }
-        // One read from the first piece wanted to the end of the last.
-        const std::uint64_t begin = run.offset + static_cast<std::uint64_t>(from - run.firstRow) * run.stride;
-        const std::uint64_t span = static_cast<std::uint64_t>(to - 1 - from) * run.stride + run.length;
-        piece_.resize(static_cast<std::size_t>(span));
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(begin));
-        file_.read(piece_.data(), static_cast<std::streamsize>(span));
-        if (file_.gcount() != static_cast<std::streamsize>(span)) {
-            ERROR("The alignment file " + fileName_ + " changed while it was read.");
-        }
-        for (unsigned int r = from; r < to; ++r) {
-            batch_[r - first].append(piece_, static_cast<std::size_t>((r - from) * run.stride), run.length);
-        }
-    }
-}
-
 void StreamedStockholmAlignment::readFileRow(unsigned int index, std::string& row) const {
-    if (batch_.empty() || index < batchFirst_ || index >= batchFirst_ + batch_.size()) {
-        readBatch(index);
-    }
-    row = batch_[index - batchFirst_];
+    row = rows_.line(fileName_, index);
     if (row.size() != fileLength(index)) {
         ERROR("The alignment file " + fileName_ + " changed while it was read.");
     }
+}
+
+const std::string& StreamedStockholmAlignment::residueColumns(std::size_t line) const {
+    const std::string& file = residues_.line(fileName_, line);
+    if (file.size() != residues_.length(line)) {
+        ERROR("The alignment file " + fileName_ + " changed while it was read.");
+    }
+    cutColumns(file, residueLine_);
+    return residueLine_;
+}
+
+void StreamedStockholmAlignment::keepColumns(const std::vector<int>& columns) {
+    StreamedAlignment::keepColumns(columns);
+    markup_.keepColumns(columns);
+}
+
+void StreamedStockholmAlignment::holdInto(SimpleSequenceAlignment& alignment) const {
+    StreamedAlignment::holdInto(alignment);
+    StockholmMarkup held = markup_;
+    held.residueSource = nullptr;
+    for (std::size_t k = 0; k < held.residueColumns.size(); ++k) {
+        held.residueColumns[k].columns = residueColumns(k);
+    }
+    alignment.setStockholmMarkup(std::move(held));
 }

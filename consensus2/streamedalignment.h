@@ -37,7 +37,9 @@ public:
     void upperCaseSequences();
     // Every row read into memory, as the held alignment would hold it after
     // the same steps (for the steps that need the rows at once).
-    void holdInto(SimpleSequenceAlignment& alignment) const;
+    virtual void holdInto(SimpleSequenceAlignment& alignment) const;
+    // The Stockholm markup read with the rows; null for aligned FASTA.
+    virtual const StockholmMarkup* markup() const { return nullptr; }
 
 protected:
     // The row as the file has it.
@@ -45,6 +47,8 @@ protected:
     void addRow(const std::string& name, std::size_t length, bool hasResidue);
     std::size_t fileLength(unsigned int index) const { return lengths_[index]; }
     void dropLastRow();
+    // The columns kept of a line as the file has it (all until keepColumns).
+    void cutColumns(const std::string& file, std::string& kept) const;
 
 private:
     Vec<std::string> names_;
@@ -87,45 +91,72 @@ private:
     mutable std::string name_;
 };
 
-// A Stockholm file, whose rows come in pieces, one per block: the first
-// reading (readStockholmRows, with its messages) notes where each piece
-// lies. Pieces of rows one after the other that lie evenly spaced and are
-// as long as each other (a block as writers lay it out) are noted together
-// as one run, so that the notes take memory per block rather than per
-// piece. Rows are read in batches of a few MB: one read of the file per run
-// and batch.
-class StreamedStockholmAlignment : public StreamedAlignment {
+// Pieces of lines one after the other in a file, noted where they lie, and
+// lines read back from them in batches: pieces of lines k, k + 1, ... that
+// lie evenly spaced and are as long as each other (a block as writers lay
+// it out) are noted together as one run, so that the notes take memory per
+// block rather than per piece. A batch of lines of about 4 MB is read with
+// one read of the file per run.
+class PieceFile {
 public:
+    // The next piece of line k (lines are numbered from 0 as they first
+    // come), at the offset in the file.
+    void add(std::size_t line, std::string_view piece, std::uint64_t offset);
+    std::size_t lines() const { return lengths_.size(); }
+    std::size_t length(std::size_t line) const { return lengths_[line]; }
+    // Line k as the file has it; the file is opened at the first call.
+    const std::string& line(const std::string& fileName, std::size_t k) const;
+
+private:
+    // Pieces of lines first, first + 1, ... at offset, offset + stride, ...
+    struct Run {
+        std::size_t first = 0;
+        std::size_t count = 0;
+        std::uint64_t offset = 0;
+        std::uint64_t stride = 0;
+        std::size_t length = 0;
+    };
+    void readBatch(const std::string& fileName, std::size_t first) const;
+
+    std::vector<Run> runs_;  // in file order
+    std::vector<std::size_t> lengths_;
+    mutable std::ifstream file_;
+    mutable std::size_t batchFirst_ = 0;
+    mutable std::vector<std::string> batch_;
+    mutable std::string span_;
+};
+
+// A Stockholm file, whose rows and #=GR lines come in pieces, one per
+// block: the first reading (readStockholmRows, with its messages) notes
+// where each piece lies (PieceFile), and keeps the rest of the markup. The
+// #=GR lines are read back from the file as the Stockholm writer asks for
+// them (the markup's residueSource), cut as the rows are.
+class StreamedStockholmAlignment : public StreamedAlignment, public ResidueColumnSource {
+public:
+    StreamedStockholmAlignment() = default;
+    StreamedStockholmAlignment(const StreamedStockholmAlignment&) = delete;
+    StreamedStockholmAlignment& operator=(const StreamedStockholmAlignment&) = delete;
+
     // The first reading, from the lines of the named file, which began at
-    // byte start of it. Returns the #=GC SS_cons line; the markup is
-    // checked, and only its #=GF and #=GS lines kept.
+    // byte start of it. Returns the #=GC SS_cons line.
     std::string readPieces(LineSource& lines, const std::string& fileName, std::uint64_t start,
                            unsigned int& alignmentsLeft);
-    const StockholmMarkup& markup() const { return markup_; }
+    const StockholmMarkup* markup() const override { return &markup_; }
+    void keepColumns(const std::vector<int>& columns) override;
+    void holdInto(SimpleSequenceAlignment& alignment) const override;
+    const std::string& residueColumns(std::size_t line) const override;
 
 protected:
     void readFileRow(unsigned int index, std::string& row) const override;
 
 private:
-    // Pieces of rows firstRow, firstRow + 1, ... at offset, offset + stride, ...
-    struct Run {
-        unsigned int firstRow = 0;
-        unsigned int count = 0;
-        std::uint64_t offset = 0;
-        std::uint64_t stride = 0;
-        std::size_t length = 0;
-    };
     class Notes;
-    void readBatch(unsigned int first) const;
 
     std::string fileName_;
-    std::uint64_t start_ = 0;
-    std::vector<Run> runs_;  // in file order
+    PieceFile rows_;
+    PieceFile residues_;  // the #=GR lines, numbered as in the markup
     StockholmMarkup markup_;
-    mutable std::ifstream file_;
-    mutable unsigned int batchFirst_ = 0;
-    mutable std::vector<std::string> batch_;
-    mutable std::string piece_;
+    mutable std::string residueLine_;
 };
 
 #endif

@@ -257,6 +257,14 @@ TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
             EXPECT_TRUE(streamed.getSequence(k) == rows[k]);
             EXPECT_EQ(streamed.rowHasResidue(k), held.rowHasResidue(k));
         }
+        // The #=GR lines: read back from the file, none kept in the markup.
+        const StockholmMarkup& heldMarkup = held.stockholmMarkup();
+        ASSERT_EQ(streamed.markup()->residueColumns.size(), heldMarkup.residueColumns.size());
+        for (std::size_t k = 0; k < heldMarkup.residueColumns.size(); ++k) {
+            EXPECT_TRUE(streamed.markup()->residueColumns[k].columns.empty());
+            EXPECT_EQ(streamed.markup()->residueColumns[k].name, heldMarkup.residueColumns[k].name);
+            EXPECT_TRUE(streamed.residueColumns(k) == heldMarkup.residueColumns[k].columns);
+        }
 
         // Every third column kept, upper case: as the held alignment does it.
         std::vector<int> kept;
@@ -272,6 +280,18 @@ TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
         for (unsigned int k = 0; k < held.size(); ++k) {
             EXPECT_EQ(streamed.rowHasResidue(k), held.rowHasResidue(k));
             EXPECT_EQ(streamed.rowLength(k), held.rowLength(k));
+        }
+        for (std::size_t k = 0; k < heldMarkup.residueColumns.size(); ++k) {
+            EXPECT_TRUE(streamed.residueColumns(k) == heldMarkup.residueColumns[k].columns);
+        }
+        // Taken into memory, as the held reading holds them.
+        SimpleSequenceAlignment taken;
+        streamed.holdInto(taken);
+        EXPECT_TRUE(rowsOf(taken) == rowsOf(held));
+        ASSERT_EQ(taken.stockholmMarkup().residueColumns.size(), heldMarkup.residueColumns.size());
+        EXPECT_EQ(taken.stockholmMarkup().residueSource, nullptr);
+        for (std::size_t k = 0; k < heldMarkup.residueColumns.size(); ++k) {
+            EXPECT_TRUE(taken.stockholmMarkup().residueColumns[k].columns == heldMarkup.residueColumns[k].columns);
         }
     }
     std::remove(file.c_str());
