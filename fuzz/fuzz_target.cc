@@ -267,10 +267,7 @@ void checkBpseq(const std::string& output) {
 
 // Every tag closed in order, no script, no processing of outside files.
 void checkSvg(const std::string& output) {
-    if (output.find("script") != std::string::npos || output.find("<!ENTITY") != std::string::npos ||
-        output.find("href") != std::string::npos) {
-        finding("SVG: a script, an entity or a link", output);
-    }
+    // Looked for in the tags only: the text of a title may say "script".
     std::vector<std::string> open;
     std::size_t at = 0;
     while ((at = output.find('<', at)) != std::string::npos) {
@@ -280,10 +277,17 @@ void checkSvg(const std::string& output) {
         }
         const std::string tag = output.substr(at + 1, end - at - 1);
         at = end + 1;
+        if (!tag.empty() && tag[0] == '!' && tag.rfind("!--", 0) != 0) {
+            finding("SVG: a declaration (an entity or a document type)", output);
+        }
         if (tag.empty() || tag[0] == '?' || tag[0] == '!') {
             continue;
         }
         const std::string name = tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" \t\n/", 1) - (tag[0] == '/' ? 1 : 0));
+        if (name == "script" || name == "foreignObject" || tag.find("href") != std::string::npos ||
+            tag.find(" on") != std::string::npos) {
+            finding("SVG: a script, a link or an event handler", output);
+        }
         if (tag[0] == '/') {
             if (open.empty() || open.back() != name) {
                 finding("SVG: </" + name + "> closes no open <" + name + ">", output);
