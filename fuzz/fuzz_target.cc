@@ -13,6 +13,7 @@
 // ends the run through OrderlyExit (see fuzz_failure.cc), and running out of
 // the memory bound is its orderly message too; anything else escaping is a
 // finding.
+#include <cctype>
 #include <unistd.h>
 
 #include <cstdint>
@@ -323,6 +324,29 @@ int readerOf(int outputId) {
     }
 }
 
+// Whether a folding record's sequence line holds letters and gaps alone.
+// The writers keep printable signs as they were given as base letters (a
+// drawing escapes them), and a sequence line of brackets and dots is read as
+// a structure line: such a record is not expected to read back.
+bool lettersReadBack(int outputId, const std::string& output) {
+    if (outputId != 17 && outputId != 20) {
+        return true;
+    }
+    std::size_t start = 0;
+    if (outputId == 20 && output.rfind(">", 0) == 0) {
+        start = output.find('\n');
+        start = start == std::string::npos ? output.size() : start + 1;
+    }
+    const std::size_t end = std::min(output.find('\n', start), output.size());
+    for (std::size_t i = start; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(output[i]);
+        if (!std::isalpha(c) && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool runWords(std::vector<std::string> words) {
     words.insert(words.begin(), "ribomorph");
     std::vector<char*> argv;
@@ -353,7 +377,7 @@ void checkWritten(int outputId, const char* notation, const std::string& output,
         checkSvg(output);
     }
     const int reader = readerOf(outputId);
-    if (reader == 0) {
+    if (reader == 0 || !lettersReadBack(outputId, output)) {
         return;
     }
     const fs::path written = folder / "written";
