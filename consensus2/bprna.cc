@@ -41,6 +41,13 @@ PairedNeighbours pairedNeighbours(const std::vector<int>& partner) {
 
 // ------------------------------------------------------- conflict graph
 
+// Real structures have a few hundred crossing segments at most; a made-up
+// one whose helices nearly all cross one another would take quadratic
+// memory for its conflicts and, in the rounds of knot choice, about their
+// number times the knots chosen. Beyond these bounds the writer refuses.
+constexpr std::size_t kMostConflicts = 2000000;
+constexpr std::size_t kMostChoiceSteps = 200000000;
+
 // Appends to out every index t in from .. to - 1 whose end exceeds
 // threshold; best holds the largest end of each node of a segment tree over
 // the segments in order of their start.
@@ -81,11 +88,17 @@ std::vector<std::vector<int>> conflictGraph(const BpRnaSegments& segments) {
             std::max(best[2 * static_cast<std::size_t>(node)], best[2 * static_cast<std::size_t>(node) + 1]);
     }
     std::vector<int> found;
+    std::size_t conflicts = 0;
     for (int s = 0; s < m; ++s) {
         const BpRnaSegment& outer = segments.list[static_cast<std::size_t>(s)];
         const int inside = static_cast<int>(std::lower_bound(starts.begin(), starts.end(), outer.d) - starts.begin());
         found.clear();
         reportLaterEnds(best, 1, 0, size, s + 1, inside, outer.d, found);
+        conflicts += found.size();
+        if (conflicts > kMostConflicts) {
+            ERROR("Cannot write a bpRNA structure file: its helices cross one another more than " +
+                  std::to_string(kMostConflicts) + " times.");
+        }
         for (int t : found) {
             neighbours[static_cast<std::size_t>(s)].push_back(t);
             neighbours[static_cast<std::size_t>(t)].push_back(s);
@@ -106,6 +119,7 @@ struct KnotRounds {
     std::vector<std::vector<int>> neighbours;
     std::vector<char> knot;
     BpRnaKnots result;
+    std::size_t steps = 0;  // neighbours visited so far, for kMostChoiceSteps
 
     int weight(int v) const { return segments.list[static_cast<std::size_t>(v)].weight; }
     // The neighbours of v that are no knots.
@@ -231,10 +245,11 @@ void chooseInGroup(KnotRounds& rounds, const std::vector<int>& members) {
 }
 
 // The group of conflicting segments that v belongs to, ascending.
-std::vector<int> groupOf(const KnotRounds& rounds, int v, std::vector<char>& seen) {
+std::vector<int> groupOf(KnotRounds& rounds, int v, std::vector<char>& seen) {
     std::vector<int> members{v};
     seen[static_cast<std::size_t>(v)] = 1;
     for (std::size_t k = 0; k < members.size(); ++k) {
+        rounds.steps += rounds.neighbours[static_cast<std::size_t>(members[k])].size() + 1;
         for (int u : rounds.neighbours[static_cast<std::size_t>(members[k])]) {
             if (!rounds.knot[static_cast<std::size_t>(u)] && !seen[static_cast<std::size_t>(u)]) {
                 seen[static_cast<std::size_t>(u)] = 1;
@@ -466,12 +481,19 @@ bool isCanonical(char x, char y) {
     return false;
 }
 
+// bpRNA's dot-bracket: [], {}, <>, then Aa .. Zz.
+constexpr int kMostPages = 29;
+
 // The knot pages: the first knot without a page takes page p, and so does
 // every later one whose outermost pair crosses none of those on p so far.
 std::vector<int> knotPages(const BpRnaSegments& segments, const std::vector<int>& knots) {
     std::vector<int> page(knots.size(), 0);
     std::size_t placed = 0;
     for (int p = 1; placed < knots.size(); ++p) {
+        if (p > kMostPages) {
+            ERROR("Cannot write a bpRNA structure file: its pseudoknots need more than " + std::to_string(kMostPages) +
+                  " bracket pages, the most bpRNA's dot-bracket has.");
+        }
         std::vector<std::size_t> onPage;
         for (std::size_t k = 0; k < knots.size(); ++k) {
             if (page[k] != 0) {
@@ -628,7 +650,7 @@ BpRnaSegments bpRnaSegments(const std::vector<int>& partner) {
 }
 
 BpRnaKnots bpRnaKnots(const BpRnaSegments& segments) {
-    KnotRounds rounds{segments, conflictGraph(segments), std::vector<char>(segments.list.size(), 0), {}};
+    KnotRounds rounds{segments, conflictGraph(segments), std::vector<char>(segments.list.size(), 0), {}, 0};
     const int m = static_cast<int>(segments.list.size());
     for (bool conflicts = true; conflicts;) {
         conflicts = false;
@@ -639,6 +661,10 @@ BpRnaKnots bpRnaKnots(const BpRnaSegments& segments) {
             }
             conflicts = true;
             chooseKnots(rounds, groupOf(rounds, v, seen));
+            if (rounds.steps > kMostChoiceSteps) {
+                ERROR("Cannot write a bpRNA structure file: its helices cross one another too often to choose "
+                      "the pseudoknots in fewer than " + std::to_string(kMostChoiceSteps) + " steps.");
+            }
         }
     }
     if (m > 0 && std::all_of(rounds.knot.begin(), rounds.knot.end(), [](char k) { return k != 0; })) {
@@ -783,11 +809,6 @@ std::string bpRnaStructureFile(const std::string& name, const std::string& seque
     }
     an.knotFree = bpRnaSegments(an.q);
     an.pages = knotPages(an.all, an.knots.segments);
-    if (!an.pages.empty() && *std::max_element(an.pages.begin(), an.pages.end()) > 29) {
-        ERROR("Cannot write a bpRNA structure file: its pseudoknots need " +
-              std::to_string(*std::max_element(an.pages.begin(), an.pages.end())) +
-              " bracket pages, and bpRNA's dot-bracket has 29.");
-    }
     an.elements = loopElements(an.q);
     std::vector<const Element*> holders;
     attachKnotsToElements(an, holders);

@@ -47,7 +47,9 @@ BpRnaKnots bpRnaKnots(const BpRnaSegments& segments);
 
 // The .st text of a structure given as a partner list over the sequence
 // (which must be as long as the list). A structure with more knot pages than
-// bpRNA's dot-bracket has (29) ends the run with a message.
+// bpRNA's dot-bracket has (29), or whose helices cross one another so often
+// that their conflicts would take more than 2,000,000 entries or the knot
+// choice more than 200,000,000 steps, ends the run with a message.
 std::string bpRnaStructureFile(const std::string& name, const std::string& sequence,
                                const std::vector<int>& partner);
 

@@ -276,7 +276,24 @@ TEST(BpRnaFile, TwentyNinePagesAreTheMost) {
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "#PageNumber: 30");
     EXPECT_EXIT(bpRnaStructureFile("x", std::string(62, 'G'), crossing(31)), ::testing::ExitedWithCode(1),
-                "its pseudoknots need 30 bracket pages, and bpRNA's dot-bracket has 29");
+                "its pseudoknots need more than 29 bracket pages, the most bpRNA.s dot-bracket has");
+}
+
+// Helices that nearly all cross one another are refused before their
+// conflicts take quadratic memory, or the rounds of knot choice cubic time.
+TEST(BpRnaFile, StructuresThatCrossTooOftenAreRefused) {
+    auto crossing = [](int count) {
+        std::vector<int> partner(2 * static_cast<std::size_t>(count), -1);
+        for (int k = 0; k < count; ++k) {
+            partner[static_cast<std::size_t>(k)] = count + k;
+            partner[static_cast<std::size_t>(count + k)] = k;
+        }
+        return partner;
+    };
+    EXPECT_EXIT(bpRnaStructureFile("x", std::string(4200, 'G'), crossing(2100)), ::testing::ExitedWithCode(1),
+                "its helices cross one another more than 2000000 times");
+    EXPECT_EXIT(bpRnaStructureFile("x", std::string(2000, 'G'), crossing(1000)), ::testing::ExitedWithCode(1),
+                "too often to choose the pseudoknots in fewer than 200000000 steps");
 }
 
 namespace {
