@@ -189,7 +189,8 @@ TEST(BpRnaFile, EveryLineOfASmallStructure) {
 
 // On generated structures: the knot-free pairs are nested, every pair is
 // written once in the bracket line (it reads back to the same pairs), and
-// every knot has its PK line naming two loops.
+// every knot has its PK line (which names the two loops of its strands, or
+// the run ends).
 TEST(BpRnaFile, GeneratedStructuresGiveNestedKnotFreePairsAndReadBack) {
     std::mt19937 random(25);
     for (int round = 0; round < 300; ++round) {
@@ -234,7 +235,7 @@ TEST(BpRnaFile, GeneratedStructuresGiveNestedKnotFreePairsAndReadBack) {
         const std::vector<std::string> lines = linesOf(file);
         const BpRnaKnots knots = bpRnaKnots(bpRnaSegments(partner));
         const long pkLines = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-            return line.starts_with("PK") && line.find('.') == line.find("..") && line.find("bp ") != std::string::npos;
+            return line.starts_with("PK") && line.find("bp ") != std::string::npos;  // not the PKn.m lines
         });
         EXPECT_EQ(pkLines, static_cast<long>(knots.segments.size())) << file;
     }
