@@ -137,6 +137,11 @@ TEST(BpRnaKnots, TheRulesOfEachShapeOfConflict) {
         {"path of three, middle lighter: the middle", "(((.[[.))).(((.]].)))", "(((.[[.))).(((.]].)))", 0},
         {"path of three, middle heavier than both ends: the ends", "((.[[[[[.)).((.]]]]].))",
          "[[.(((((.]].[[.))))).]]", 0},
+        // weights 2, 3, 3, 2: the walk from the 5' end keeps the first and
+        // third; from the other end (bpRNA's choice of end follows Perl's
+        // hash order) it would keep the second and fourth
+        {"path of four: the heaviest set without neighbours, from the 5' end", "(([[[))(((]]][[)))]]",
+         "(([[[))(((]]][[)))]]", 0},
         {"a segment crossing three others: the one in the middle", "(.(.(.[[[[..).).)..]]]]",
          "[.[.[.((((..].].]..))))", 0},
         {"nested, nothing to choose", "((..((..))..))", "((..((..))..))", 0},
