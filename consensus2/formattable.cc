@@ -13,6 +13,7 @@
 #include "../tools2/InputFile.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "bprna.h"
 #include "bpseq.h"
 #include "bracketreading.h"
 #include "ctformat.h"
@@ -64,6 +65,7 @@ enum class OutputId : int {
     foldingRecord = 20,
     radiateDrawing = 21,
     arcDiagram = 22,
+    bpRnaStructure = 24,
 };
 
 namespace {
@@ -353,6 +355,16 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
     return pairsForDrawing(st.structure, st.sequenceLength, &st.inputPages);
 }
 
+// A bpRNA structure file; without a sequence every base is N.
+void writeBpRnaOutput(const RunState& st, std::ostream& os) {
+    requireSequenceLength(st);
+    if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
+        ERROR("Sequence length has to match structure length!");
+    }
+    const std::string sequence = st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
+    writeBpRnaStructureFile(os, inputName(st), st.structure, sequence);
+}
+
 void writeRadiateOutput(const RunState& st, std::ostream& os) {
     const std::vector<DrawnPair> pairs = pairsToDraw(st);
     std::vector<BackboneBend> bends;
@@ -444,6 +456,8 @@ const OutputFormat kOutputFormats[] = {
      .notReadBack = looksLikeSvg},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
      .notReadBack = looksLikeSvg},
+    {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
+     .write = writeBpRnaOutput, .writesOneMolecule = true},
 };
 
 // The row of the id in a table; null when there is none.

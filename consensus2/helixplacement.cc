@@ -587,10 +587,13 @@ void refuseTooManyLetters() {
           "write it with --notation dotbracket.");
 }
 
-std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
+namespace {
+
+// The helices of a placement, each with its crossing flag and page.
+std::vector<PlacedHelix> helicesOf(const Vec<Stem>& stems, const std::vector<Placement>& placements) {
     std::vector<PlacedHelix> placed;
-    placed.reserve(stems.size());
-    for (const Placement& p : placeEnds(endsOf(stems), true, true)) {
+    placed.reserve(placements.size());
+    for (const Placement& p : placements) {
         PlacedHelix h;
         h.stem = stems[p.index];
         h.crossesEarlier = p.crossesEarlier;
@@ -600,22 +603,19 @@ std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
     return placed;
 }
 
+}  // namespace
+
+std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems) {
+    return helicesOf(stems, placeEnds(endsOf(stems), true, true));
+}
+
 std::vector<PlacedHelix> placeHelices(const Vec<Stem>& stems, const PairPages* pages) {
     Vec<Stem> pieces;
     std::vector<int> ranks;
     if (pages != nullptr && !pages->empty() && splitByPage(stems, *pages, pieces, ranks)) {
         const std::vector<Placement> ranked = placeByRank(endsOf(pieces), ranks);
         if (ranked.size() == pieces.size()) {
-            std::vector<PlacedHelix> placed;
-            placed.reserve(ranked.size());
-            for (const Placement& p : ranked) {
-                PlacedHelix h;
-                h.stem = pieces[p.index];
-                h.crossesEarlier = p.crossesEarlier;
-                h.page = p.page;
-                placed.push_back(std::move(h));
-            }
-            return placed;
+            return helicesOf(pieces, ranked);
         }
     }
     return placeHelices(stems);

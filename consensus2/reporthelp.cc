@@ -110,7 +110,7 @@ void writeStemStatistics(std::ostream& os, const Vec<Stem>& stems, const Vec<Vec
 // ======================================================== content tests
 
 bool looksLikeMcSym(const FirstLines& lines) {
-    return lines.data.starts_with("sequence (r ");
+    return lines.first.starts_with("sequence (r ");
 }
 
 bool looksLikePseudoviewer(const FirstLines& lines) {

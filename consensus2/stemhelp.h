@@ -18,6 +18,7 @@
 #include "Stem.h"
 #include "basepairlist.h"
 #include "bpseq.h"
+#include "bprna.h"
 #include "bracketreading.h"
 #include "ctformat.h"
 #include "foldingoutput.h"

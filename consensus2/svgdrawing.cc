@@ -948,5 +948,7 @@ std::string xmlEscape(const std::string& text) {
 }
 
 bool looksLikeSvg(const FirstLines& lines) {
-    return lines.data.starts_with("<?xml") || lines.data.starts_with("<svg");
+    // The first line: a later line starting so (a Stockholm row named
+    // "<svg1") is no drawing.
+    return lines.first.starts_with("<?xml") || lines.first.starts_with("<svg");
 }

@@ -13,6 +13,7 @@
 // ends the run through OrderlyExit (see fuzz_failure.cc), and running out of
 // the memory bound is its orderly message too; anything else escaping is a
 // finding.
+#include <cctype>
 #include <unistd.h>
 
 #include <cstdint>
@@ -267,10 +268,7 @@ void checkBpseq(const std::string& output) {
 
 // Every tag closed in order, no script, no processing of outside files.
 void checkSvg(const std::string& output) {
-    if (output.find("script") != std::string::npos || output.find("<!ENTITY") != std::string::npos ||
-        output.find("href") != std::string::npos) {
-        finding("SVG: a script, an entity or a link", output);
-    }
+    // Looked for in the tags only: the text of a title may say "script".
     std::vector<std::string> open;
     std::size_t at = 0;
     while ((at = output.find('<', at)) != std::string::npos) {
@@ -280,10 +278,17 @@ void checkSvg(const std::string& output) {
         }
         const std::string tag = output.substr(at + 1, end - at - 1);
         at = end + 1;
+        if (!tag.empty() && tag[0] == '!' && tag.rfind("!--", 0) != 0) {
+            finding("SVG: a declaration (an entity or a document type)", output);
+        }
         if (tag.empty() || tag[0] == '?' || tag[0] == '!') {
             continue;
         }
         const std::string name = tag.substr(tag[0] == '/' ? 1 : 0, tag.find_first_of(" \t\n/", 1) - (tag[0] == '/' ? 1 : 0));
+        if (name == "script" || name == "foreignObject" || tag.find("href") != std::string::npos ||
+            tag.find(" on") != std::string::npos) {
+            finding("SVG: a script, a link or an event handler", output);
+        }
         if (tag[0] == '/') {
             if (open.empty() || open.back() != name) {
                 finding("SVG: </" + name + "> closes no open <" + name + ">", output);
@@ -319,6 +324,29 @@ int readerOf(int outputId) {
     }
 }
 
+// Whether a folding record's sequence line holds letters and gaps alone.
+// The writers keep printable signs as they were given as base letters (a
+// drawing escapes them), and a sequence line of brackets and dots is read as
+// a structure line: such a record is not expected to read back.
+bool lettersReadBack(int outputId, const std::string& output) {
+    if (outputId != 17 && outputId != 20) {
+        return true;
+    }
+    std::size_t start = 0;
+    if (outputId == 20 && output.rfind(">", 0) == 0) {
+        start = output.find('\n');
+        start = start == std::string::npos ? output.size() : start + 1;
+    }
+    const std::size_t end = std::min(output.find('\n', start), output.size());
+    for (std::size_t i = start; i < end; ++i) {
+        const unsigned char c = static_cast<unsigned char>(output[i]);
+        if (!std::isalpha(c) && c != '-' && c != '.') {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool runWords(std::vector<std::string> words) {
     words.insert(words.begin(), "ribomorph");
     std::vector<char*> argv;
@@ -349,7 +377,7 @@ void checkWritten(int outputId, const char* notation, const std::string& output,
         checkSvg(output);
     }
     const int reader = readerOf(outputId);
-    if (reader == 0) {
+    if (reader == 0 || !lettersReadBack(outputId, output)) {
         return;
     }
     const fs::path written = folder / "written";
