@@ -186,6 +186,9 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
             }
             break;
         }
+        if (const std::string refusal = controlCharacterInRow(view, name); !refusal.empty()) {
+            ERROR(refusal);
+        }
         take(view);
         if (lines_.endedByInputEnd()) {
             break;

@@ -94,7 +94,7 @@ private:
 
 void refuseShape(unsigned long number, const char* shape, std::string_view line) {
     ERROR("Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
-          lineText(line) + "\".");
+          quotedInput(lineText(line)) + "\".");
 }
 
 void MarkupReader::take(std::string_view line, const std::vector<std::string_view>& words,
@@ -238,9 +238,12 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
         }
         if (words.size() != 2) {
             ERROR("Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
-                  trimWhiteSpaceFromString(std::string(line)) + "\".");
+                  quotedInput(lineText(line)) + "\".");
         }
         const std::string name(words[0]);
+        if (const std::string refusal = controlCharacterInRow(words[1], name); !refusal.empty()) {
+            ERROR(refusal);
+        }
         auto found = rowOf.find(name);
         if (found == rowOf.end()) {
             found = rowOf.emplace(name, static_cast<unsigned int>(names.size())).first;

@@ -2,6 +2,7 @@
 // tests, index lists, line reading and text clean-up.
 #include "StringTools.h"
 
+#include <cstdio>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -447,6 +448,19 @@ bool isRemovedWhiteSpace(char x) {
 }
 
 }  // namespace
+
+std::string controlCharacterInRow(std::string_view piece, std::string_view rowName) {
+    for (char c : piece) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7f) {
+            char hex[8];
+            std::snprintf(hex, sizeof(hex), "0x%02X", u);
+            return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds a control character (byte " +
+                   hex + "): a row holds residues and gaps only.";
+        }
+    }
+    return "";
+}
 
 void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
     std::size_t from = 0;

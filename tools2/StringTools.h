@@ -102,6 +102,11 @@ std::string removeWhiteSpaceFromString(const std::string& text);
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
 // How many of those characters the text holds.
 std::size_t countWhiteSpace(std::string_view text);
+// The refusal of an alignment row that holds a control character other than
+// the blanks the readers drop (a vertical tab, a form feed, a NUL...): such a
+// row would be written on as it is and split or end the lines of what is
+// written. Empty when the piece of the row holds none.
+std::string controlCharacterInRow(std::string_view piece, std::string_view rowName);
 // The white space of getTokens (space, tab, newline, vertical tab, form
 // feed, carriage return).
 inline bool isWideCharacter(char c) {
