@@ -13,6 +13,7 @@
 #include "consensus2/foldingoutput.h"
 #include "consensus2/individuals.h"
 #include "consensus2/matrixhelp.h"
+#include "consensus2/nesting.h"
 #include "consensus2/reporthelp.h"
 #include "consensus2/stockholm.h"
 #include "consensus2/ribomorphRun.h"
@@ -39,6 +40,7 @@
 #define countConflictingBasePairs dense::countConflictingBasePairs
 #define writeIndividuals dense::writeIndividuals
 #define writeIndividualsNoGrow dense::writeIndividualsNoGrow
+#define largestNestedSubset dense::largestNestedSubset
 
 #include "consensus2/ribomorphRun.cc"
 #include "consensus2/formattable.cc"
