@@ -296,8 +296,8 @@ void selectSubset(RunState& st) {
 // (every pair kept has its page).
 void makeNested(RunState& st) {
     if (st.matrixMode) {
-        ERROR("--nested works on the pairs of the structure, but output id 3 writes the score matrix read as it is; "
-              "choose another output.");
+        ERROR("--nested works on the pairs of the structure, but output id " + std::to_string(st.options.outputFormat) +
+              " writes the score matrix read as it is; choose another output.");
     }
     const PairList pairs = pairsOfStems(st.structure);
     const PairList kept = largestNestedSubset(pairs);
@@ -605,6 +605,7 @@ RunState referenceState(const RunState& st) {
     if (!o.inputAuto) {
         o.inputFormat = ::stoi(o.compareIf);
     }
+    o.all = false;
     ref.sequenceLength = o.length;
     return ref;
 }
@@ -625,6 +626,11 @@ Reference chooseReference(const RunState& st) {
         ERROR("The reference (--compare) is an aligned FASTA file, which holds no structure.");
     }
     reference.format = ref.options.inputFormat;
+    const InputFormat* format = findInputFormat(reference.format);
+    if (st.options.all && format->splitRecords == nullptr) {
+        ERROR("--all compares record by record, but the reference (--compare) is " + withId(*format) +
+              ", which holds one structure; give the reference as " + recordFormatsText() + ".");
+    }
     return reference;
 }
 
@@ -655,11 +661,11 @@ std::vector<RecordText> referenceRecords(const Reference& reference, std::size_t
 }
 
 // A record and its reference record that both have a name must have the same.
-void requireSameName(const RecordText& record, const RecordText& reference, std::size_t k) {
+void requireSameName(const RecordText& record, const RecordText& reference) {
     if (!record.name.empty() && !reference.name.empty() && record.name != reference.name) {
-        ERROR("Record " + std::to_string(k + 1) + " is named \"" + quotedInput(record.name) +
-              "\" and the reference's record " + std::to_string(k + 1) + " \"" + quotedInput(reference.name) +
-              "\": with --all the records are compared in order, and their names must agree.");
+        ERROR("The record is named \"" + quotedInput(record.name) + "\" and the reference's record \"" +
+              quotedInput(reference.name) + "\": with --all the records are compared in order, and their names must "
+              "agree.");
     }
 }
 
@@ -695,7 +701,7 @@ bool convertInChildren(RunState& st, std::string& text, Reference& reference, in
     st.recordName = records[k].name.empty() ? inputName(st) + "_" + std::to_string(k + 1) : records[k].name;
     st.ownName = records[k].name;
     if (comparing) {
-        requireSameName(records[k], references[k], k);
+        requireSameName(records[k], references[k]);
         reference.text = references[k].text;
     }
     return true;
