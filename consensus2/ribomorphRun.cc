@@ -95,6 +95,13 @@ void readComparisonOptions(RunState& st) {
     }
     o.slip = slip == "1";
     const bool comparing = !o.compare.empty();
+    // A command file names files inside the root only, links resolved.
+    if (comparing && !isPresent("-compare", st.argc, st.argv)) {
+        if (!staysInsideFolder(o.compare) || !resolvesInsideRoot(o.root + o.compare, o.root)) {
+            ERROR("The reference file named in the command file must stay inside the --root folder.");
+        }
+        o.compare = o.root + o.compare;
+    }
     const auto given = [&](const char* name) {
         return isPresent(name, st.argc, st.argv) || isPresent(name, st.commandArgs.count(), st.commandArgs.argv());
     };
@@ -205,7 +212,7 @@ void writeLog(RunState& st) {
         text << std::endl;
     }
     const std::string matrixPath = o.matrixFromCommandFile ? o.root + o.matrixFile : o.matrixFile;
-    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath};
+    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath, o.compare};
     const std::string refused = appendToLog(o.log, o.root, o.logFromCommandFile, readFiles, text.str());
     if (!refused.empty()) {
         std::cerr << refused << std::endl;
@@ -649,6 +656,22 @@ void readReference(RunState& st, const Reference& reference, std::string_view te
         ref.sequence.empty() ? ref.sequenceLength : static_cast<unsigned int>(ref.sequence.size());
 }
 
+// Without --all: the first record of a reference that holds several, with a
+// note (the reader's own note would name the input).
+std::string firstReferenceRecord(const Reference& reference) {
+    const InputFormat* format = findInputFormat(reference.format);
+    if (format->splitRecords == nullptr) {
+        return reference.text;
+    }
+    const std::vector<RecordText> records = format->splitRecords(reference.text);
+    if (records.size() <= 1) {
+        return reference.text;
+    }
+    std::cerr << "Note: the reference (--compare) holds " << records.size() - 1 << " more record"
+              << (records.size() == 2 ? "" : "s") << " after the first; only the first was compared." << std::endl;
+    return records.front().text;
+}
+
 // With --all: the reference's records, as many as the input's, matched in
 // order.
 std::vector<RecordText> referenceRecords(const Reference& reference, std::size_t count) {
@@ -820,7 +843,8 @@ int runRibomorph(int argc, char** argv) {
 
     transform(st);
     if (reference.read != nullptr) {
-        readReference(st, reference, reference.text);
+        const std::string text = o.all ? reference.text : firstReferenceRecord(reference);
+        readReference(st, reference, text);
     }
 
     const OutputFormat* output = findOutputFormat(o.outputFormat);
