@@ -10,7 +10,6 @@
 #include <iterator>
 #include <limits>
 
-#include "../tools2/debug.h"
 
 namespace {
 
@@ -123,14 +122,10 @@ std::string mcc(const PairCounts& c) {
     return ratio(tp * tn - fp * fn, product > 0 ? std::sqrt(product) : 0.0L);
 }
 
-// A number of the line, or a failure naming the field.
-long long field(std::string_view text) {
-    long long value = 0;
+// A count of the line; false when the field is no count.
+bool field(std::string_view text, long long& value) {
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) {
-        ERROR("A record's comparison line cannot be summed: \"" + std::string(text) + "\" is no count.");
-    }
-    return value;
+    return error == std::errc() && end == text.data() + text.size() && !text.empty();
 }
 
 }  // namespace
@@ -204,22 +199,27 @@ void ComparisonTotals::take(std::string_view piece) {
 }
 
 // The counts of a line: the eleven fields after the name, counted from its
-// end (a name may hold anything but a tab).
+// end (a name may hold anything but a tab). Other lines a record writes to
+// standard output (the progress messages of --verbose) are passed over.
 void ComparisonTotals::takeLine(std::string_view line) {
     std::vector<std::string_view> fields;
     while (fields.size() < 11) {
         const std::size_t tab = line.rfind('\t');
         if (tab == std::string_view::npos) {
-            ERROR("A record's comparison line cannot be summed: it has too few fields.");
+            return;
         }
         fields.push_back(line.substr(tab + 1));
         line = line.substr(0, tab);
     }
     // fields: bp_distance, MCC, F1, PPV, sensitivity, FN, FP, TP, pred, ref, length
-    const long long length = field(fields[10]);
+    long long length = 0, reference = 0, predicted = 0, truePositives = 0;
+    if (!field(fields[10], length) || !field(fields[9], reference) || !field(fields[8], predicted) ||
+        !field(fields[7], truePositives)) {
+        return;
+    }
     counts_.length += length;
     counts_.positionPairs += length * (length - 1) / 2;
-    counts_.reference += field(fields[9]);
-    counts_.predicted += field(fields[8]);
-    counts_.truePositives += field(fields[7]);
+    counts_.reference += reference;
+    counts_.predicted += predicted;
+    counts_.truePositives += truePositives;
 }

@@ -42,7 +42,8 @@ std::string comparisonLine(std::string_view name, const PairCounts& counts);
 // The name of the totals line.
 inline constexpr std::string_view kTotalsName = "total";
 
-// Sums the lines written by comparisonLine, given in pieces of any size.
+// Sums the lines written by comparisonLine, given in pieces of any size;
+// other lines are passed over.
 class ComparisonTotals {
 public:
     void take(std::string_view piece);

@@ -120,7 +120,7 @@ TEST(Comparison, LinesWriteCountsRatiosAndNA) {
     EXPECT_EQ(comparisonLine("x", anticorrelated), "x\t4\t3\t3\t0\t3\t3\t0.0000\t0.0000\t0.0000\t-1.0000\t6");
 }
 
-TEST(Comparison, TotalsSumLinesGivenInPieces) {
+TEST(Comparison, TotalsSumTheLinesGivenInPiecesAndPassOverOthers) {
     PairCounts first;
     first.length = 10;
     first.positionPairs = 45;
@@ -133,8 +133,9 @@ TEST(Comparison, TotalsSumLinesGivenInPieces) {
     second.reference = 1;
     second.predicted = 2;
     second.truePositives = 1;
-    const std::string text =
-        comparisonLine("one\ttab", first) + "\n" + comparisonLine("two", second) + "\n";
+    // A progress line of --verbose between them is no comparison line.
+    const std::string text = comparisonLine("one\ttab", first) + "\nNumber of conflicting bases: 0 0 %\n" +
+                             comparisonLine("two", second) + "\n";
     for (std::size_t piece : {1u, 3u, 7u, 1000u}) {
         ComparisonTotals totals;
         for (std::size_t at = 0; at < text.size(); at += piece) {

@@ -5,11 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <random>
 #include <tuple>
 
+#include <fstream>
+#include <numeric>
+
 #include "consensus2/nesting.h"
+#include "consensus2/stemhelp.h"
 #include "reference/dense.h"
+#include "support/realdata.h"
 
 namespace {
 
@@ -193,6 +200,65 @@ TEST(Nesting, KeepOnlyPairsCutsStemsAndKeepsTheirLetters) {
     EXPECT_EQ(kept[1].getSequence1(), "AC");
     EXPECT_EQ(kept[1].getSequence2(), "GU");
     EXPECT_EQ(kept[2].getStart(), 8);
+}
+
+// The pairs of a CT file.
+PairList ctPairs(const std::string& path) {
+    std::ifstream in(path);
+    EXPECT_TRUE(in.good()) << path;
+    Vec<Stem> stems;
+    std::string sequence;
+    readCtSingle(in, stems, sequence, 1);
+    return pairsOfStems(stems);
+}
+
+// The largest nested subset part by part: the crossing parts found by
+// testing every two pairs, each given to the dense table alone.
+PairList densePartByPart(const PairList& pairs) {
+    std::vector<std::size_t> parent(pairs.size());
+    std::iota(parent.begin(), parent.end(), 0);
+    const auto root = [&](std::size_t k) {
+        while (parent[k] != k) {
+            k = parent[k];
+        }
+        return k;
+    };
+    for (std::size_t a = 0; a < pairs.size(); ++a) {
+        for (std::size_t b = a + 1; b < pairs.size() && pairs[b].first < pairs[a].second; ++b) {
+            if (crosses(pairs[a], pairs[b])) {
+                parent[root(b)] = root(a);
+            }
+        }
+    }
+    std::map<std::size_t, PairList> parts;
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        parts[root(k)].push_back(pairs[k]);
+    }
+    PairList kept;
+    for (const auto& [rootIndex, part] : parts) {
+        const PairList best = dense::largestNestedSubset(part);
+        kept.insert(kept.end(), best.begin(), best.end());
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+TEST(NestingGenome, TheNestedModelIsKeptWhole) {
+    const PairList pairs = ctPairs(std::string(RIBOMORPH_SOURCE_DIR) + "/tests/data/long/SARS-CoV-2_Lan2022_Vero.ct");
+    ASSERT_EQ(pairs.size(), 7235u);
+    EXPECT_EQ(largestNestedSubset(pairs), pairs);
+}
+
+TEST(NestingShared, ThePseudoknottedModelLosesTheFewestPairs) {
+    const std::filesystem::path path = realdata::requireShared("structures/long/SARS-CoV-2_Huston2021.ct");
+    if (path.empty()) {
+        return;
+    }
+    const PairList pairs = ctPairs(path.string());
+    const PairList kept = largestNestedSubset(pairs);
+    EXPECT_TRUE(isNested(kept));
+    EXPECT_EQ(pairs.size() - kept.size(), 7u);
+    EXPECT_EQ(kept, densePartByPart(pairs));
 }
 
 }  // namespace
