@@ -372,14 +372,23 @@ void writeComparisonOutput(const RunState& st, std::ostream& os) {
             }
         }
     }
-    const auto pairs = [&](const Vec<Stem>& stems) {
+    const auto pairs = [&](const Vec<Stem>& stems, const char* which) {
+        for (const Stem& stem : stems) {
+            forEachStemPair(stem, 0, OutOfRange::unchecked, [&](long long x, long long y) {
+                if (x < 0 || y < 0 || x >= st.sequenceLength || y >= st.sequenceLength) {
+                    ERROR(std::string(which) + " has a pair (" + std::to_string(x + 1) + ", " + std::to_string(y + 1) +
+                          ") outside its " + std::to_string(st.sequenceLength) + " positions: it cannot be compared.");
+                }
+            });
+        }
         CellList cells = cellsFromStems(stems, st.sequenceLength);
         sortCells(cells);
         cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
         return cells;
     };
     const PairCounts counts =
-        comparePairs(pairs(reference.structure), pairs(st.structure), st.sequenceLength, st.options.slip);
+        comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure, "The structure"),
+                     st.sequenceLength, st.options.slip);
     if (!st.options.all) {
         os << comparisonHeader() << '\n';
     }
