@@ -277,6 +277,19 @@ Case makeCase(unsigned int seed, int scale) {
     if (g.chance(0.25)) {
         c.args.push_back("--nested");
     }
+    // The comparison with a reference of the same length (mostly).
+    if (g.chance(0.12)) {
+        for (std::size_t k = 0; k + 1 < c.args.size(); ++k) {
+            if (c.args[k] == "--of") {
+                c.args[k + 1] = "23";
+            }
+        }
+        c.files.push_back({"ref.txt", g.bracket(g.chance(0.9) ? n : n + 1) + "\n"});
+        c.args.insert(c.args.end(), {"--compare", "ref.txt", "--compare-if", "2"});
+        if (g.chance(0.5)) {
+            c.args.insert(c.args.end(), {"--slip", "1"});
+        }
+    }
     return c;
 }
 
@@ -442,7 +455,7 @@ void expectCovered(const Coverage& coverage, double minimumShare) {
         std::cout << "  " << entry.first << ": " << entry.second << std::endl;
     }
     EXPECT_GE(coverage.succeeded, minimumShare * coverage.runs);
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20}) {
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 23}) {
         EXPECT_GT(coverage.written.count("--of " + std::to_string(id)), 0u) << "no result of output id " << id;
     }
     for (const char* option : {"--collapse", "--expand", "--wc", "--consensus", "--subset", "--stem-min", "-l",

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -776,6 +777,55 @@ PairList largestNestedSubset(const PairList& pairs) {
     }
     std::sort(kept.begin(), kept.end());
     return kept;
+}
+
+// ---------------------------------------------------------- comparison
+
+PairCounts comparePairs(const PairList& reference, const PairList& predicted, long long length, bool slip) {
+    const std::size_t n = static_cast<std::size_t>(length);
+    // The index of the predicted pair at each cell, -1 for none.
+    std::vector<std::vector<int>> cell(n, std::vector<int>(n, -1));
+    for (std::size_t k = 0; k < predicted.size(); ++k) {
+        cell[static_cast<std::size_t>(predicted[k].first)][static_cast<std::size_t>(predicted[k].second)] =
+            static_cast<int>(k);
+    }
+    const auto at = [&](long long i, long long j) {
+        return i >= 0 && j >= 0 && i < length && j < length ? cell[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]
+                                                            : -1;
+    };
+    PairCounts counts;
+    counts.length = length;
+    counts.positionPairs = length * (length - 1) / 2;
+    counts.reference = static_cast<long long>(reference.size());
+    counts.predicted = static_cast<long long>(predicted.size());
+    if (!slip) {
+        for (const auto& [i, j] : reference) {
+            counts.truePositives += at(i, j) >= 0 ? 1 : 0;
+        }
+        return counts;
+    }
+    std::vector<int> owner(predicted.size(), -1);
+    for (std::size_t start = 0; start < reference.size(); ++start) {
+        std::vector<bool> seen(predicted.size(), false);
+        const std::function<bool(std::size_t)> augment = [&](std::size_t r) {
+            const long long i = reference[r].first, j = reference[r].second;
+            const long long candidates[5][2] = {{i, j}, {i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+            for (const auto& c : candidates) {
+                const int q = at(c[0], c[1]);
+                if (q >= 0 && !seen[static_cast<std::size_t>(q)]) {
+                    seen[static_cast<std::size_t>(q)] = true;
+                    if (owner[static_cast<std::size_t>(q)] < 0 ||
+                        augment(static_cast<std::size_t>(owner[static_cast<std::size_t>(q)]))) {
+                        owner[static_cast<std::size_t>(q)] = static_cast<int>(r);
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        counts.truePositives += augment(start) ? 1 : 0;
+    }
+    return counts;
 }
 
 }  // namespace dense

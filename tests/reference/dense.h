@@ -13,6 +13,7 @@
 #include "consensus2/SequenceAlignment.h"
 #include "consensus2/Stem.h"
 #include "consensus2/alignhelp.h"
+#include "consensus2/comparison.h"
 #include "consensus2/nesting.h"
 #include "consensus2/stemhelp.h"
 #include "tools2/Vec.h"
@@ -94,6 +95,13 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Alig
 // best of the pairs with both ends in l .. r, and the walk back keeps the
 // pair at the 5' end of an interval whenever the best keeps it.
 PairList largestNestedSubset(const PairList& pairs);
+
+// ---------------------------------------------------------- comparison
+// The counts through the contact matrices of both structures: exact true
+// positives are the cells set in both; with the slip, a largest matching by
+// one augmenting path per reference pair, the neighbours looked up in the
+// predicted matrix.
+PairCounts comparePairs(const PairList& reference, const PairList& predicted, long long length, bool slip);
 
 }  // namespace dense
 

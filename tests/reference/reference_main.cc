@@ -9,6 +9,7 @@
 #include "consensus2/alignhelp.h"
 #include "consensus2/bpseq.h"
 #include "consensus2/bracketreading.h"
+#include "consensus2/comparison.h"
 #include "consensus2/ctformat.h"
 #include "consensus2/foldingoutput.h"
 #include "consensus2/individuals.h"
@@ -41,6 +42,7 @@
 #define writeIndividuals dense::writeIndividuals
 #define writeIndividualsNoGrow dense::writeIndividualsNoGrow
 #define largestNestedSubset dense::largestNestedSubset
+#define comparePairs dense::comparePairs
 
 #include "consensus2/ribomorphRun.cc"
 #include "consensus2/formattable.cc"
