@@ -730,6 +730,40 @@ bool convertInChildren(RunState& st, std::string& text, Reference& reference, in
     return true;
 }
 
+// The words of the command file (--commands), checked like the command
+// line's.
+void readCommandFile(RunState& st) {
+    const RunOptions& o = st.options;
+    if (!o.commands.empty()) {
+        std::ifstream file;
+        if (!openForReading(file, o.commands)) {
+            ERROR(openFailureMessage("Error opening command file.", o.commands));
+        }
+        int count = 0;
+        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
+        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
+    }
+}
+
+// The --matrix file for output 8.
+void readMatrixFile(RunState& st) {
+    RunOptions& o = st.options;
+    if (!o.matrixFile.empty()) {
+        // A command file names files inside the root only, links resolved.
+        if (o.matrixFromCommandFile) {
+            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
+                ERROR("The matrix file named in the command file must stay inside the --root folder.");
+            }
+            o.matrixFile = o.root + o.matrixFile;
+        }
+        std::ifstream file;
+        if (!openForReading(file, o.matrixFile)) {
+            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
+        }
+        st.statisticsMatrix = readPlainMatrix(file);
+    }
+}
+
 }  // namespace
 
 void helpOutput(std::ostream& os) {
@@ -785,15 +819,7 @@ int runRibomorph(int argc, char** argv) {
     addSlash(o.root);
     getArg("-commands", o.commands, argc, argv, o.commands);
     addPathIfRelative(o.commands, o.root);
-    if (!o.commands.empty()) {
-        std::ifstream file;
-        if (!openForReading(file, o.commands)) {
-            ERROR(openFailureMessage("Error opening command file.", o.commands));
-        }
-        int count = 0;
-        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
-        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
-    }
+    readCommandFile(st);
 
     readOptions(st);
     writeLog(st);
@@ -826,20 +852,7 @@ int runRibomorph(int argc, char** argv) {
     }
     replaceUnprintableLetters(st);
 
-    if (!o.matrixFile.empty()) {
-        // A command file names files inside the root only, links resolved.
-        if (o.matrixFromCommandFile) {
-            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
-                ERROR("The matrix file named in the command file must stay inside the --root folder.");
-            }
-            o.matrixFile = o.root + o.matrixFile;
-        }
-        std::ifstream file;
-        if (!openForReading(file, o.matrixFile)) {
-            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
-        }
-        st.statisticsMatrix = readPlainMatrix(file);
-    }
+    readMatrixFile(st);
 
     transform(st);
     if (reference.read != nullptr) {
