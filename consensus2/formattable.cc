@@ -4,6 +4,7 @@
 #include "formattable.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <fstream>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "bprna.h"
 #include "bpseq.h"
 #include "bracketreading.h"
+#include "comparison.h"
 #include "ctformat.h"
 #include "foldingoutput.h"
 #include "individuals.h"
@@ -65,6 +67,7 @@ enum class OutputId : int {
     foldingRecord = 20,
     radiateDrawing = 21,
     arcDiagram = 22,
+    comparison = 23,
     bpRnaStructure = 24,
 };
 
@@ -377,6 +380,55 @@ void writeArcDiagramOutput(const RunState& st, std::ostream& os) {
     os << arcDiagramSvg(pairs, st.sequenceLength, st.sequence, inputName(st));
 }
 
+// Letters that are the same base: case aside, T and U alike.
+bool sameBase(char a, char b) {
+    const auto base = [](char c) {
+        const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        return upper == 'T' ? 'U' : upper;
+    };
+    return base(a) == base(b);
+}
+
+// The structure against the reference of --compare: one line under a header
+// line (with --all the run writes the header once and the totals last).
+void writeComparisonOutput(const RunState& st, std::ostream& os) {
+    const ReferenceStructure& reference = st.reference;
+    if (reference.length != st.sequenceLength) {
+        ERROR("The structure has " + std::to_string(st.sequenceLength) + " positions and the reference (--compare) " +
+              std::to_string(reference.length) + ": they cannot be compared.");
+    }
+    if (!st.sequence.empty() && !reference.sequence.empty()) {
+        for (std::size_t k = 0; k < st.sequence.size() && k < reference.sequence.size(); ++k) {
+            if (!sameBase(st.sequence[k], reference.sequence[k])) {
+                ERROR("The sequence differs from the reference's (--compare) at position " + std::to_string(k + 1) +
+                      " (" + quotedInput(st.sequence.substr(k, 1)) + " against " +
+                      quotedInput(reference.sequence.substr(k, 1)) + "): they cannot be compared.");
+            }
+        }
+    }
+    const auto pairs = [&](const Vec<Stem>& stems, const char* which) {
+        for (const Stem& stem : stems) {
+            forEachStemPair(stem, 0, OutOfRange::unchecked, [&](long long x, long long y) {
+                if (x < 0 || y < 0 || x >= st.sequenceLength || y >= st.sequenceLength) {
+                    ERROR(std::string(which) + " has a pair (" + std::to_string(x + 1) + ", " + std::to_string(y + 1) +
+                          ") outside its " + std::to_string(st.sequenceLength) + " positions: it cannot be compared.");
+                }
+            });
+        }
+        CellList cells = cellsFromStems(stems, st.sequenceLength);
+        sortCells(cells);
+        cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        return cells;
+    };
+    const PairCounts counts =
+        comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure, "The structure"),
+                     st.sequenceLength, st.options.slip);
+    if (!st.options.all) {
+        os << comparisonHeader() << '\n';
+    }
+    os << comparisonLine(inputName(st), counts) << std::endl;
+}
+
 void writeLengthOutput(const RunState& st, std::ostream& os) {
     os << st.sequenceLength << std::endl;
 }
@@ -456,6 +508,8 @@ const OutputFormat kOutputFormats[] = {
      .notReadBack = looksLikeSvg},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
      .notReadBack = looksLikeSvg},
+    {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
+     .write = writeComparisonOutput, .comparesWithReference = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
      .write = writeBpRnaOutput, .writesOneMolecule = true},
 };

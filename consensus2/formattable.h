@@ -89,6 +89,9 @@ struct OutputFormat {
     // A report that no reader takes back, told by this content test: --if
     // auto and every reader refuse it, naming the output id.
     ContentTest notReadBack = nullptr;
+    // Compares the structure with the reference of --compare, which it
+    // needs and which no other output takes.
+    bool comparesWithReference = false;
 };
 
 std::span<const InputFormat> inputFormats();

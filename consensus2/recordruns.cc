@@ -132,7 +132,8 @@ void writePrefixed(Spool& text, const std::string& prefix) {
 
 }  // namespace
 
-bool forkForEachRecord(std::size_t count, std::size_t& index, int& exitCode) {
+bool forkForEachRecord(std::size_t count, std::size_t& index, int& exitCode,
+                       const std::function<void(std::string_view)>& passedOn) {
     std::size_t failed = 0;
     for (std::size_t k = 0; k < count; ++k) {
         std::cout.flush();
@@ -170,7 +171,12 @@ bool forkForEachRecord(std::size_t count, std::size_t& index, int& exitCode) {
         const std::string prefix = "Record " + std::to_string(k + 1) + ": ";
         writePrefixed(errors, prefix);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            output.forEachPiece([](std::string_view piece) { std::cout << piece; });
+            output.forEachPiece([&](std::string_view piece) {
+                std::cout << piece;
+                if (passedOn) {
+                    passedOn(piece);
+                }
+            });
             std::cout.flush();
         } else {
             ++failed;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iostream>
 #include <new>
@@ -21,10 +22,12 @@
 #include "../tools2/debug.h"
 #include "CompensationScorer.h"
 #include "alignhelp.h"
+#include "comparison.h"
 #include "formatdetect.h"
 #include "formattable.h"
 #include "logfile.h"
 #include "matrixhelp.h"
+#include "nesting.h"
 #include "optiontable.h"
 #include "outputguard.h"
 #include "recordruns.h"
@@ -79,6 +82,54 @@ bool flagInFileOrLine(RunState& st, const char* name) {
     return inFile || inLine;
 }
 
+// --compare, --compare-if and --slip, which belong together and to output
+// id 23: each without the others it needs ends the run.
+void readComparisonOptions(RunState& st) {
+    RunOptions& o = st.options;
+    fileThenLine(st, "-compare", o.compare);
+    fileThenLine(st, "-compare-if", o.compareIf);
+    std::string slip = "0";
+    fileThenLine(st, "-slip", slip);
+    if (slip != "0" && slip != "1") {
+        ERROR("--slip \"" + quotedInput(slip) + "\": give 0 (pairs match exactly) or 1 (a pair may be one position "
+              "off).");
+    }
+    o.slip = slip == "1";
+    const bool comparing = !o.compare.empty();
+    // A command file names files inside the root only, links resolved.
+    if (comparing && !isPresent("-compare", st.argc, st.argv)) {
+        if (!staysInsideFolder(o.compare) || !resolvesInsideRoot(o.root + o.compare, o.root)) {
+            ERROR("The reference file named in the command file must stay inside the --root folder.");
+        }
+        o.compare = o.root + o.compare;
+    }
+    const auto given = [&](const char* name) {
+        return isPresent(name, st.argc, st.argv) || isPresent(name, st.commandArgs.count(), st.commandArgs.argv());
+    };
+    if (!comparing && (given("-compare-if") || given("-slip"))) {
+        ERROR("--compare-if and --slip describe the reference of --compare FILE, which is not given.");
+    }
+    std::string comparisonId;
+    for (const OutputFormat& format : outputFormats()) {
+        if (format.comparesWithReference) {
+            comparisonId = std::to_string(static_cast<int>(format.id));
+        }
+    }
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    const bool comparisonOutput = output != nullptr && output->comparesWithReference;
+    if (comparing && !comparisonOutput) {
+        ERROR("--compare FILE compares the structure with a reference and writes the result as output id " +
+              comparisonId + ": give --of " + comparisonId + ".");
+    }
+    if (!comparing && comparisonOutput) {
+        ERROR("Output id " + comparisonId + " compares the structure with a reference structure: give it with "
+              "--compare FILE.");
+    }
+    if (comparing && (o.compare == "-") && (o.inputFile == "-" || o.alignmentFile == "-")) {
+        ERROR("Standard input can give one file only: the input, the alignment or the reference (--compare -).");
+    }
+}
+
 void readOptions(RunState& st) {
     RunOptions& o = st.options;
     const int argc = st.argc;
@@ -124,6 +175,8 @@ void readOptions(RunState& st) {
     if (!notationFromWord(notation, o.notation)) {
         ERROR("Unknown notation \"" + quotedInput(notation) + "\": use --notation classic, dotbracket or wuss.");
     }
+    o.nested = flagInFileOrLine(st, "-nested");
+    readComparisonOptions(st);
     st.sequenceLength = o.length;
 }
 
@@ -160,7 +213,7 @@ void writeLog(RunState& st) {
         text << std::endl;
     }
     const std::string matrixPath = o.matrixFromCommandFile ? o.root + o.matrixFile : o.matrixFile;
-    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath};
+    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath, o.compare};
     const std::string refused = appendToLog(o.log, o.root, o.logFromCommandFile, readFiles, text.str());
     if (!refused.empty()) {
         std::cerr << refused << std::endl;
@@ -268,6 +321,23 @@ void selectSubset(RunState& st) {
     st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
 }
 
+// --nested: the largest nested subset of the pairs; the input's pages stay
+// (every pair kept has its page).
+void makeNested(RunState& st) {
+    if (st.matrixMode) {
+        ERROR("--nested works on the pairs of the structure, but output id " + std::to_string(st.options.outputFormat) +
+              " writes the score matrix read as it is; choose another output.");
+    }
+    const PairList pairs = pairsOfStems(st.structure);
+    const PairList kept = largestNestedSubset(pairs);
+    if (kept.size() == pairs.size()) {
+        return;
+    }
+    st.structure = keepOnlyPairs(st.structure, kept);
+    std::cerr << "Removed " << pairs.size() - kept.size() << " of " << pairs.size()
+              << " pairs to make the structure nested." << std::endl;
+}
+
 bool isRegularFile(const std::string& name) {
     std::error_code ec;
     return std::filesystem::is_regular_file(name, ec);
@@ -367,6 +437,9 @@ void transform(RunState& st) {
     buildSubsetList(st);
     if (!st.subsetList.empty()) {
         selectSubset(st);
+    }
+    if (o.nested) {
+        makeNested(st);
     }
 }
 
@@ -601,21 +674,182 @@ bool readInputText(RunState& st, std::string& text) {
     return readWholeInput(o.inputFile, text);
 }
 
-// With --all: returns in a child process, whose text is now one record's;
-// the parent converts no record itself and ends with the exit code.
-bool convertInChildren(RunState& st, std::string& text, int& exitCode) {
+// ------------------------------------------------------------ --compare
+
+// The reference of --compare: its whole text and the reader chosen for it
+// (null without --compare).
+struct Reference {
+    std::string text;
+    Reader read = nullptr;
+    int format = 0;
+};
+
+// A run state for reading the reference: the run's options with the
+// reference as the input, read with --compare-if, without an alignment and
+// without progress messages.
+RunState referenceState(const RunState& st) {
+    RunState ref;
+    ref.argc = st.argc;
+    ref.argv = st.argv;
+    ref.options = st.options;
+    RunOptions& o = ref.options;
+    o.inputFile = st.options.compare;
+    o.alignmentFile.clear();
+    o.verbose = 0;
+    o.inputAuto = o.compareIf == "auto";
+    if (!o.inputAuto) {
+        o.inputFormat = ::stoi(o.compareIf);
+    }
+    o.all = false;
+    ref.sequenceLength = o.length;
+    return ref;
+}
+
+// Reads the reference file and chooses its reader as --if chooses the
+// input's; an aligned FASTA file holds no structure.
+Reference chooseReference(const RunState& st) {
+    Reference reference;
+    if (st.options.compare.empty()) {
+        return reference;
+    }
+    if (!readWholeInput(st.options.compare, reference.text)) {
+        ERROR(openFailureMessage("Error opening reference file!", st.options.compare));
+    }
+    RunState ref = referenceState(st);
+    reference.read = chooseReader(ref, reference.text);
+    if (reference.read == alignedFastaReader()) {
+        ERROR("The reference (--compare) is an aligned FASTA file, which holds no structure.");
+    }
+    reference.format = ref.options.inputFormat;
+    const InputFormat* format = findInputFormat(reference.format);
+    if (st.options.all && format->splitRecords == nullptr) {
+        ERROR("--all compares record by record, but the reference (--compare) is " + withId(*format) +
+              ", which holds one structure; give the reference as " + recordFormatsText() + ".");
+    }
+    return reference;
+}
+
+// The reference structure from its text (the whole file, or one record with
+// --all).
+void readReference(RunState& st, const Reference& reference, std::string_view text) {
+    RunState ref = referenceState(st);
+    ref.options.inputAuto = false;
+    ref.options.inputFormat = reference.format;
+    ref.inputText = text;
+    TextStream in(text);
+    reference.read(ref, in);
+    st.reference.structure = std::move(ref.structure);
+    st.reference.sequence = ref.sequence;
+    st.reference.length =
+        ref.sequence.empty() ? ref.sequenceLength : static_cast<unsigned int>(ref.sequence.size());
+}
+
+// Without --all: the first record of a reference that holds several, with a
+// note (the reader's own note would name the input).
+std::string firstReferenceRecord(const Reference& reference) {
+    const InputFormat* format = findInputFormat(reference.format);
+    if (format->splitRecords == nullptr) {
+        return reference.text;
+    }
+    const std::vector<RecordText> records = format->splitRecords(reference.text);
+    if (records.size() <= 1) {
+        return reference.text;
+    }
+    std::cerr << "Note: the reference (--compare) holds " << records.size() - 1 << " more record"
+              << (records.size() == 2 ? "" : "s") << " after the first; only the first was compared." << std::endl;
+    return records.front().text;
+}
+
+// With --all: the reference's records, as many as the input's, matched in
+// order.
+std::vector<RecordText> referenceRecords(const Reference& reference, std::size_t count) {
+    const std::vector<RecordText> records = findInputFormat(reference.format)->splitRecords(reference.text);
+    if (records.size() != count) {
+        ERROR("With --all the records are compared in order, but the input holds " + std::to_string(count) +
+              " and the reference (--compare) " + std::to_string(records.size()) + ".");
+    }
+    return records;
+}
+
+// A record and its reference record that both have a name must have the same.
+void requireSameName(const RecordText& record, const RecordText& reference) {
+    if (!record.name.empty() && !reference.name.empty() && record.name != reference.name) {
+        ERROR("The record is named \"" + quotedInput(record.name) + "\" and the reference's record \"" +
+              quotedInput(reference.name) + "\": with --all the records are compared in order, and their names must "
+              "agree.");
+    }
+}
+
+// With --all: returns in a child process, whose text is now one record's
+// (and reference, with --compare, the reference's record); the parent
+// converts no record itself and ends with the exit code. A comparison
+// writes its header first and the totals of the records that succeeded
+// last.
+bool convertInChildren(RunState& st, std::string& text, Reference& reference, int& exitCode) {
     const std::vector<RecordText> records = findInputFormat(st.options.inputFormat)->splitRecords(text);
     if (records.empty()) {
         ERROR("The input holds no record to convert.");
     }
+    const bool comparing = reference.read != nullptr;
+    const std::vector<RecordText> references =
+        comparing ? referenceRecords(reference, records.size()) : std::vector<RecordText>();
+    if (comparing) {
+        std::cout << comparisonHeader() << '\n';
+    }
+    ComparisonTotals totals;
+    std::function<void(std::string_view)> sum;
+    if (comparing) {
+        sum = [&](std::string_view piece) { totals.take(piece); };
+    }
     std::size_t k = 0;
-    if (!forkForEachRecord(records.size(), k, exitCode)) {
+    if (!forkForEachRecord(records.size(), k, exitCode, sum)) {
+        if (comparing) {
+            std::cout << comparisonLine(kTotalsName, totals.counts()) << std::endl;
+        }
         return false;
     }
     text = records[k].text;
     st.recordName = records[k].name.empty() ? inputName(st) + "_" + std::to_string(k + 1) : records[k].name;
     st.ownName = records[k].name;
+    if (comparing) {
+        requireSameName(records[k], references[k]);
+        reference.text = references[k].text;
+    }
     return true;
+}
+
+// The words of the command file (--commands), checked like the command
+// line's.
+void readCommandFile(RunState& st) {
+    const RunOptions& o = st.options;
+    if (!o.commands.empty()) {
+        std::ifstream file;
+        if (!openForReading(file, o.commands)) {
+            ERROR(openFailureMessage("Error opening command file.", o.commands));
+        }
+        int count = 0;
+        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
+        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
+    }
+}
+
+// The --matrix file for output 8.
+void readMatrixFile(RunState& st) {
+    RunOptions& o = st.options;
+    if (!o.matrixFile.empty()) {
+        // A command file names files inside the root only, links resolved.
+        if (o.matrixFromCommandFile) {
+            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
+                ERROR("The matrix file named in the command file must stay inside the --root folder.");
+            }
+            o.matrixFile = o.root + o.matrixFile;
+        }
+        std::ifstream file;
+        if (!openForReading(file, o.matrixFile)) {
+            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
+        }
+        st.statisticsMatrix = readPlainMatrix(file);
+    }
 }
 
 }  // namespace
@@ -633,6 +867,9 @@ void helpOutput(std::ostream& os) {
     writeOutputIdLines(os);
     os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
+          "--nested keeps the largest nested subset of the pairs (after --subset).\n"
+          "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
+          "  auto); --slip 1 lets a pair be one position off.\n"
           "Every option and format: man ribomorph (doc/ribomorph.1)."
        << std::endl;
 }
@@ -670,15 +907,7 @@ int runRibomorph(int argc, char** argv) {
     addSlash(o.root);
     getArg("-commands", o.commands, argc, argv, o.commands);
     addPathIfRelative(o.commands, o.root);
-    if (!o.commands.empty()) {
-        std::ifstream file;
-        if (!openForReading(file, o.commands)) {
-            ERROR(openFailureMessage("Error opening command file.", o.commands));
-        }
-        int count = 0;
-        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
-        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
-    }
+    readCommandFile(st);
 
     readOptions(st);
     writeLog(st);
@@ -689,14 +918,16 @@ int runRibomorph(int argc, char** argv) {
         readAlignment(st);
     }
 
+    Reference reference;
     {
         std::string text;
         if (!readInputText(st, text)) {
             ERROR(openFailureMessage("Error opening input file!", o.inputFile));
         }
         Reader read = chooseReader(st, text);
+        reference = chooseReference(st);
         int exitCode = 0;
-        if (o.all && !convertInChildren(st, text, exitCode)) {
+        if (o.all && !convertInChildren(st, text, reference, exitCode)) {
             return exitCode;
         }
         st.inputText = text;
@@ -709,22 +940,13 @@ int runRibomorph(int argc, char** argv) {
     }
     replaceUnprintableLetters(st);
 
-    if (!o.matrixFile.empty()) {
-        // A command file names files inside the root only, links resolved.
-        if (o.matrixFromCommandFile) {
-            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
-                ERROR("The matrix file named in the command file must stay inside the --root folder.");
-            }
-            o.matrixFile = o.root + o.matrixFile;
-        }
-        std::ifstream file;
-        if (!openForReading(file, o.matrixFile)) {
-            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
-        }
-        st.statisticsMatrix = readPlainMatrix(file);
-    }
+    readMatrixFile(st);
 
     transform(st);
+    if (reference.read != nullptr) {
+        const std::string text = o.all ? reference.text : firstReferenceRecord(reference);
+        readReference(st, reference, text);
+    }
 
     const OutputFormat* output = findOutputFormat(o.outputFormat);
     if (output == nullptr) {

@@ -45,6 +45,19 @@ struct RunOptions {
     unsigned int verbose = 0;
     int wc = -1;
     Notation notation = Notation::classic;  // of every bracket string written
+    bool nested = false;         // --nested: the largest nested subset of the pairs
+    std::string compare;         // --compare: the reference structure's file
+    std::string compareIf = "auto";  // --compare-if: its format id, or auto
+    bool slip = false;           // --slip 1: a pair may be one position off
+};
+
+// The structure of --compare, as its reader gives it: the sequence is empty
+// where the format has none, the length that of the sequence, else of the
+// structure's own notation or --length.
+struct ReferenceStructure {
+    Vec<Stem> structure;
+    std::string sequence;
+    unsigned int length = 0;
 };
 
 // Everything one run works on, from the first option to the written result.
@@ -87,6 +100,7 @@ struct RunState {
     // the working sequence alone.
     bool alignmentGiven = false;
     std::string_view inputText;  // the whole input (or record) being read
+    ReferenceStructure reference;  // with --compare
 
     // The rows the writers read: the streamed file or the held alignment.
     const AlignmentRows& rows() const {

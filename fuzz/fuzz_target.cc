@@ -92,7 +92,7 @@ void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size)
 // converts each record in a child) are replaced by a value word, which no
 // option reads.
 std::string tame(const std::string& word) {
-    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--length", "--all"};
+    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--compare", "--length", "--all"};
     for (const char* name : kept) {
         if (word.rfind(name, 0) == 0) {
             return "x";

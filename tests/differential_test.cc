@@ -7,6 +7,7 @@
 // a written result for every output id and every transformation option.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -273,6 +274,22 @@ Case makeCase(unsigned int seed, int scale) {
             }
         }
     }
+    if (g.chance(0.25)) {
+        c.args.push_back("--nested");
+    }
+    // The comparison with a reference of the same length (mostly).
+    if (g.chance(0.12)) {
+        for (std::size_t k = 0; k + 1 < c.args.size(); ++k) {
+            if (c.args[k] == "--of") {
+                c.args[k + 1] = "23";
+            }
+        }
+        c.files.push_back({"ref.txt", g.bracket(g.chance(0.9) ? n : n + 1) + "\n"});
+        c.args.insert(c.args.end(), {"--compare", "ref.txt", "--compare-if", "2"});
+        if (g.chance(0.5)) {
+            c.args.insert(c.args.end(), {"--slip", "1"});
+        }
+    }
     return c;
 }
 
@@ -300,6 +317,9 @@ Case makeCrossingCase(unsigned int seed) {
     const std::string output = g.pick(std::vector<std::string>{"2", "7", "10", "11", "13", "17", "20"});
     c.args = {"--if", "1", "-i", "in.txt", "-a", "aln.fa", "--of", output, "--notation",
               g.pick(std::vector<std::string>{"classic", "dotbracket", "wuss"})};
+    if (g.chance(0.3)) {
+        c.args.push_back("--nested");
+    }
     return c;
 }
 
@@ -350,6 +370,9 @@ Case makeDisjointCrossingCase(unsigned int seed) {
     const std::string output = g.pick(std::vector<std::string>{"9", "10", "13", "14"});
     c.args = {"--if", "1", "-i", "in.txt", "-a", "aln.fa", "--of", output, "--notation",
               g.pick(std::vector<std::string>{"classic", "dotbracket", "wuss"})};
+    if (g.chance(0.3)) {
+        c.args.push_back("--nested");
+    }
     return c;
 }
 
@@ -385,6 +408,9 @@ struct Coverage {
             return;
         }
         ++succeeded;
+        if (std::find(c.args.begin(), c.args.end(), "--nested") != c.args.end()) {
+            ++written["--nested"];
+        }
         for (std::size_t k = 0; k + 1 < c.args.size(); ++k) {
             const std::string& word = c.args[k];
             if (word == "--of" || word == "--notation") {
@@ -429,11 +455,11 @@ void expectCovered(const Coverage& coverage, double minimumShare) {
         std::cout << "  " << entry.first << ": " << entry.second << std::endl;
     }
     EXPECT_GE(coverage.succeeded, minimumShare * coverage.runs);
-    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20}) {
+    for (int id : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 20, 23}) {
         EXPECT_GT(coverage.written.count("--of " + std::to_string(id)), 0u) << "no result of output id " << id;
     }
     for (const char* option : {"--collapse", "--expand", "--wc", "--consensus", "--subset", "--stem-min", "-l",
-                               "--notation classic", "--notation dotbracket", "--notation wuss"}) {
+                               "--nested", "--notation classic", "--notation dotbracket", "--notation wuss"}) {
         EXPECT_GT(coverage.written.count(option), 0u) << "no result with " << option;
     }
 }
@@ -464,6 +490,7 @@ TEST(Differential, ManyCrossingHelicesInEveryNotation) {
     for (const char* notation : {"--notation classic", "--notation dotbracket", "--notation wuss"}) {
         EXPECT_GT(coverage.written.count(notation), 0u) << "no result with " << notation;
     }
+    EXPECT_GT(coverage.written.count("--nested"), 0u) << "no result with --nested";
 }
 
 TEST(Differential, CrossingHelicesWithoutSharedPositionsRowByRow) {

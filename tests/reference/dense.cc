@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <vector>
@@ -751,6 +752,111 @@ void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const Alig
         os << lines.str();
     }
     os.flush();
+}
+
+// ------------------------------------------------------------ --nested
+
+PairList largestNestedSubset(const PairList& pairs) {
+    const std::vector<std::pair<int, int>> ends = endRanks(pairs);
+    const std::vector<long long> helix = helixLengths(pairs);
+    const int size = static_cast<int>(2 * pairs.size());
+    std::vector<int> pairAt(static_cast<std::size_t>(size), -1);  // the pair whose 5' end has the rank
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        pairAt[static_cast<std::size_t>(ends[k].first)] = static_cast<int>(k);
+    }
+    using Score = std::pair<long long, long long>;  // pairs, then helix lengths
+    std::vector<std::vector<Score>> best(static_cast<std::size_t>(size) + 1,
+                                         std::vector<Score>(static_cast<std::size_t>(size) + 1, Score{0, 0}));
+    // at(l, r): the best with both ends in l .. r; empty when l > r.
+    const auto at = [&](int l, int r) { return l > r ? Score{0, 0} : best[static_cast<std::size_t>(l)][static_cast<std::size_t>(r)]; };
+    const auto withPair = [&](int l, int r) {
+        const int k = pairAt[static_cast<std::size_t>(l)];
+        const int close = ends[static_cast<std::size_t>(k)].second;
+        const Score inside = at(l + 1, close - 1);
+        const Score right = at(close + 1, r);
+        return Score{1 + inside.first + right.first, helix[static_cast<std::size_t>(k)] + inside.second + right.second};
+    };
+    const auto fits = [&](int l, int r) {
+        const int k = pairAt[static_cast<std::size_t>(l)];
+        return k >= 0 && ends[static_cast<std::size_t>(k)].second <= r;
+    };
+    for (int l = size - 1; l >= 0; --l) {
+        for (int r = l; r < size; ++r) {
+            Score value = at(l + 1, r);
+            if (fits(l, r)) {
+                value = std::max(value, withPair(l, r));
+            }
+            best[static_cast<std::size_t>(l)][static_cast<std::size_t>(r)] = value;
+        }
+    }
+    PairList kept;
+    std::vector<std::pair<int, int>> intervals = {{0, size - 1}};
+    while (!intervals.empty()) {
+        auto [l, r] = intervals.back();
+        intervals.pop_back();
+        while (l <= r) {
+            if (fits(l, r) && withPair(l, r) == at(l, r)) {
+                const int k = pairAt[static_cast<std::size_t>(l)];
+                kept.push_back(pairs[static_cast<std::size_t>(k)]);
+                const int close = ends[static_cast<std::size_t>(k)].second;
+                intervals.emplace_back(l + 1, close - 1);
+                l = close + 1;
+            } else {
+                ++l;
+            }
+        }
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+// ---------------------------------------------------------- comparison
+
+PairCounts comparePairs(const PairList& reference, const PairList& predicted, long long length, bool slip) {
+    const std::size_t n = static_cast<std::size_t>(length);
+    // The index of the predicted pair at each cell, -1 for none.
+    std::vector<std::vector<int>> cell(n, std::vector<int>(n, -1));
+    for (std::size_t k = 0; k < predicted.size(); ++k) {
+        cell[static_cast<std::size_t>(predicted[k].first)][static_cast<std::size_t>(predicted[k].second)] =
+            static_cast<int>(k);
+    }
+    const auto at = [&](long long i, long long j) {
+        return i >= 0 && j >= 0 && i < length && j < length ? cell[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)]
+                                                            : -1;
+    };
+    PairCounts counts;
+    counts.length = length;
+    counts.positionPairs = length * (length - 1) / 2;
+    counts.reference = static_cast<long long>(reference.size());
+    counts.predicted = static_cast<long long>(predicted.size());
+    if (!slip) {
+        for (const auto& [i, j] : reference) {
+            counts.truePositives += at(i, j) >= 0 ? 1 : 0;
+        }
+        return counts;
+    }
+    std::vector<int> owner(predicted.size(), -1);
+    for (std::size_t start = 0; start < reference.size(); ++start) {
+        std::vector<bool> seen(predicted.size(), false);
+        const std::function<bool(std::size_t)> augment = [&](std::size_t r) {
+            const long long i = reference[r].first, j = reference[r].second;
+            const long long candidates[5][2] = {{i, j}, {i - 1, j}, {i + 1, j}, {i, j - 1}, {i, j + 1}};
+            for (const auto& c : candidates) {
+                const int q = at(c[0], c[1]);
+                if (q >= 0 && !seen[static_cast<std::size_t>(q)]) {
+                    seen[static_cast<std::size_t>(q)] = true;
+                    if (owner[static_cast<std::size_t>(q)] < 0 ||
+                        augment(static_cast<std::size_t>(owner[static_cast<std::size_t>(q)]))) {
+                        owner[static_cast<std::size_t>(q)] = static_cast<int>(r);
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        counts.truePositives += augment(start) ? 1 : 0;
+    }
+    return counts;
 }
 
 }  // namespace dense

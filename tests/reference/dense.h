@@ -13,6 +13,8 @@
 #include "consensus2/SequenceAlignment.h"
 #include "consensus2/Stem.h"
 #include "consensus2/alignhelp.h"
+#include "consensus2/comparison.h"
+#include "consensus2/nesting.h"
 #include "consensus2/stemhelp.h"
 #include "tools2/Vec.h"
 
@@ -89,6 +91,20 @@ void writeIndividualNoGrow(std::ostream& os, Vec<Vec<double>> matrix, const std:
 void writeIndividualsNoGrow(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
                             const CompensationScorer& scorer, int format, int gapRemoval,
                             Notation notation = Notation::classic);
+
+// ------------------------------------------------------------ --nested
+// The largest nested subset by the whole interval table over the ranks of
+// all pair ends (endRanks), 2m x 2m cells, without parts: F[l][r] is the
+// best of the pairs with both ends in l .. r, and the walk back keeps the
+// pair at the 5' end of an interval whenever the best keeps it.
+PairList largestNestedSubset(const PairList& pairs);
+
+// ---------------------------------------------------------- comparison
+// The counts through the contact matrices of both structures: exact true
+// positives are the cells set in both; with the slip, a largest matching by
+// one augmenting path per reference pair, the neighbours looked up in the
+// predicted matrix.
+PairCounts comparePairs(const PairList& reference, const PairList& predicted, long long length, bool slip);
 
 }  // namespace dense
 

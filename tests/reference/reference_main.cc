@@ -9,10 +9,12 @@
 #include "consensus2/alignhelp.h"
 #include "consensus2/bpseq.h"
 #include "consensus2/bracketreading.h"
+#include "consensus2/comparison.h"
 #include "consensus2/ctformat.h"
 #include "consensus2/foldingoutput.h"
 #include "consensus2/individuals.h"
 #include "consensus2/matrixhelp.h"
+#include "consensus2/nesting.h"
 #include "consensus2/reporthelp.h"
 #include "consensus2/stockholm.h"
 #include "consensus2/ribomorphRun.h"
@@ -40,6 +42,8 @@
 #define countConflictingBasePairs dense::countConflictingBasePairs
 #define writeIndividuals dense::writeIndividuals
 #define writeIndividualsNoGrow dense::writeIndividualsNoGrow
+#define largestNestedSubset dense::largestNestedSubset
+#define comparePairs dense::comparePairs
 
 #include "consensus2/ribomorphRun.cc"
 #include "consensus2/formattable.cc"
