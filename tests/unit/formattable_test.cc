@@ -50,8 +50,6 @@ TEST(FormatTable, IdsAreUniqueAndAscending) {
     }
     last = 0;
     for (const OutputFormat& f : outputFormats()) {
-        // Id 23 (comparison) comes from another branch; remove this line when it is merged.
-        last = last == 22 && findOutputFormat(23) == nullptr ? 23 : last;
         EXPECT_EQ(static_cast<int>(f.id), last + 1) << "output ids run without holes";
         last = static_cast<int>(f.id);
         EXPECT_EQ(findOutputFormat(last), &f);
