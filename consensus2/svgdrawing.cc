@@ -64,6 +64,11 @@ private:
     std::string text_;
 };
 
+// The end of a text element's y attribute and its start tag: the letters
+// moved down by a third of their height, so that (x, y) is their middle in
+// every renderer (librsvg ignores dominant-baseline).
+const char* const kCentred = "\" dy=\".35em\">";
+
 // The start of the document up to the style sheet and the background.
 void openSvg(SvgText& out, double width, double height, const std::string& name, const char* style) {
     out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -660,9 +665,9 @@ const char* const kRadiateStyle =
     "\n.pair{fill:none;stroke:#333;stroke-width:2.5;stroke-linecap:round}"
     "\n.pk{stroke:#d62728;stroke-width:1.5}"
     "\ntext.base{font-family:sans-serif;font-size:14px;font-weight:bold;fill:#1f3a93;"
-    "text-anchor:middle;dominant-baseline:central}"
+    "text-anchor:middle}"
     "\ncircle.base{fill:#fff;stroke:#1f3a93;stroke-width:1.5}"
-    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle;dominant-baseline:central}\n";
+    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}\n";
 
 // A number label beside a base: the base's index and where the number goes.
 using NumberLabel = std::pair<std::size_t, Point>;
@@ -789,7 +794,7 @@ void writeBases(SvgText& out, const std::vector<Point>& layout, const std::strin
         } else {
             out << "<text class=\"base\" x=\"";
             out.fixed1(p.x) << "\" y=\"";
-            out.fixed1(p.y) << "\">";
+            out.fixed1(p.y) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         }
@@ -827,7 +832,7 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
         const Point p = frame.px(at);
         out << "<text class=\"number\" x=\"";
         out.fixed1(p.x) << "\" y=\"";
-        out.fixed1(p.y) << "\">";
+        out.fixed1(p.y) << kCentred;
         out.integer(static_cast<long long>(k) + 1) << "</text>\n";
     }
     out << "</g>\n</svg>\n";
@@ -869,7 +874,7 @@ const char* const kArcStyle =
     "\n.pair{fill:none;stroke:#1f77b4;stroke-width:1}"
     "\n.pk{stroke:#d62728}.p2{stroke:#2ca02c}.p3{stroke:#9467bd}.p4{stroke:#ff7f0e}.p5{stroke:#8c564b}"
     ".p6{stroke:#e377c2}"
-    "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle;dominant-baseline:central}"
+    "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle}"
     "\ncircle.base{fill:#555}"
     "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}\n";
 
@@ -911,7 +916,7 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
         if (g.letters) {
             out << "<text class=\"base\" x=\"";
             out.integer(x) << "\" y=\"";
-            out.integer(y) << "\">";
+            out.integer(y) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         } else {
