@@ -655,6 +655,84 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
     return layout;
 }
 
+// ------------------------------------------------- page colours and legend
+
+namespace {
+
+// The colours of the pages of pseudoknotted pairs, shared by both drawings
+// (class pN, N from 1 to 6, again from 1 after the sixth), after the style
+// of page 0's pairs and of .key, the legend's swatch of page 0.
+const char* const kPageColours =
+    ".p1{stroke:#d62728}.p2{stroke:#2ca02c}.p3{stroke:#9467bd}.p4{stroke:#ff7f0e}.p5{stroke:#8c564b}"
+    ".p6{stroke:#e377c2}"
+    "\n.keytext{font-family:sans-serif;font-size:10px;fill:#333}\n";
+
+int pageColour(int page) {
+    return (page - 1) % 6 + 1;
+}
+
+// The pages the pairs lie on, in order, when any pair is pseudoknotted;
+// else none (no legend).
+std::vector<int> legendPages(const std::vector<DrawnPair>& pairs) {
+    std::vector<int> pages;
+    for (const DrawnPair& p : pairs) {
+        pages.push_back(p.page);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    if (pages.empty() || pages.back() == 0) {
+        return {};
+    }
+    if (pages.front() != 0) {
+        pages.insert(pages.begin(), 0);
+    }
+    return pages;
+}
+
+constexpr double kLegendRow = 14.0;
+
+double legendHeight(const std::vector<int>& pages) {
+    return pages.empty() ? 0.0 : kLegendRow * static_cast<double>(pages.size()) + 6.0;
+}
+
+// One row per page from (x, top) down: a short line in the page's colour
+// and what the page holds (page 1 the nested pairs, as the dotbracket
+// notation numbers its bracket kinds).
+void writeLegend(SvgText& out, const std::vector<int>& pages, double x, double top) {
+    if (pages.empty()) {
+        return;
+    }
+    out << "<g id=\"legend\">\n";
+    for (std::size_t row = 0; row < pages.size(); ++row) {
+        const int page = pages[row];
+        const double y = top + kLegendRow * (static_cast<double>(row) + 0.5);
+        out << "<line class=\"key";
+        if (page > 0) {
+            out << " p";
+            out.integer(pageColour(page));
+        }
+        out << "\" x1=\"";
+        out.fixed1(x) << "\" y1=\"";
+        out.fixed1(y) << "\" x2=\"";
+        out.fixed1(x + 20) << "\" y2=\"";
+        out.fixed1(y) << "\"/>\n<text class=\"keytext\" x=\"";
+        out.fixed1(x + 26) << "\" y=\"";
+        out.fixed1(y) << kCentred;
+        if (page == 0) {
+            out << "page 1: nested pairs";
+        } else if (page >= kMaxBracketPages) {
+            out << "pseudoknotted, on no page";
+        } else {
+            out << "page ";
+            out.integer(page + 1) << ": pseudoknotted";
+        }
+        out << "</text>\n";
+    }
+    out << "</g>\n";
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- radiate SVG
 
 namespace {
@@ -663,21 +741,218 @@ const char* const kRadiateStyle =
     "\n.background{fill:#fff}"
     "\n.backbone{fill:none;stroke:#999;stroke-width:1.5}"
     "\n.pair{fill:none;stroke:#333;stroke-width:2.5;stroke-linecap:round}"
-    "\n.pk{stroke:#d62728;stroke-width:1.5}"
-    "\ntext.base{font-family:sans-serif;font-size:14px;font-weight:bold;fill:#1f3a93;"
-    "text-anchor:middle}"
+    "\n.pk{stroke-width:1.5}"
+    "\ntext.base{font-family:sans-serif;font-size:14px;font-weight:bold;fill:#1f3a93;text-anchor:middle}"
     "\ncircle.base{fill:#fff;stroke:#1f3a93;stroke-width:1.5}"
-    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}\n";
+    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
+    "\n.end{font-family:sans-serif;font-size:11px;font-weight:bold;fill:#555;text-anchor:middle}"
+    "\n.tick{stroke:#999;stroke-width:1}"
+    "\n.key{stroke:#333;stroke-width:2}";
 
-// A number label beside a base: the base's index and where the number goes.
-using NumberLabel = std::pair<std::size_t, Point>;
+// A label of the radiate drawing, in drawing units: a number (every tenth
+// base's, from a tick beside its base) or the 5' or 3' mark of an end.
+struct Label {
+    Point at;              // the middle of the text
+    Point tickFrom, tickTo;  // the tick, none when both are the same
+    std::string text;
+    bool end = false;      // 5' or 3'
+    double halfWidth = 0;
+    double halfHeight = 0;
+};
 
-// Number labels beside every tenth base, away from its neighbours (below
-// the line for the bases of the exterior line).
-std::vector<NumberLabel> numberLabels(const std::vector<Point>& layout) {
+// What a label must keep clear of: the bases, the middles of the chain's
+// steps and of the pairs' rungs, and the labels placed so far, in cells of
+// kCell units.
+class LabelRoom {
+public:
+    LabelRoom(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+              const std::vector<BackboneBend>& bends) {
+        for (const Point& p : layout) {
+            addPoint(p, kBaseRadius);
+        }
+        for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
+            addPoint(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
+        }
+        for (const DrawnPair& p : pairs) {
+            if (p.page == 0) {
+                addPoint(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
+                         kLineRadius);
+            }
+        }
+        for (const BackboneBend& b : bends) {
+            addPoint(b.corner, kLineRadius);
+        }
+    }
+
+    // Whether the label's box and its tick are clear of everything (the
+    // tick may start at its own base).
+    bool free(const Label& label, Point base) const {
+        const double reach = std::hypot(label.halfWidth, label.halfHeight) + 1.5 * kCell;
+        bool clear = true;
+        visit(label.at, reach, [&](const Obstacle& o) {
+            if (boxDistance(label, o.p) < o.radius + kMargin) {
+                clear = false;
+            }
+            if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
+                if (length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius) {
+                    clear = false;
+                }
+            }
+        });
+        if (!clear) {
+            return false;
+        }
+        for (const Label& other : nearLabels(label.at)) {
+            if (std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
+                std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void add(const Label& label) { labels_[cellKey(cellOf(label.at.x), cellOf(label.at.y))].push_back(label); }
+
+    // The distance from p to the closest obstacle within the reach, or the reach.
+    double clearance(Point p, double reach) const {
+        double best = reach;
+        visit(p, reach, [&](const Obstacle& o) { best = std::min(best, length(o.p - p) - o.radius); });
+        return best;
+    }
+
+private:
+    struct Obstacle {
+        Point p;
+        double radius;
+    };
+    static constexpr double kCell = 1.0;
+    static constexpr double kBaseRadius = 0.4;
+    static constexpr double kLineRadius = 0.15;
+    static constexpr double kMargin = 0.08;
+
+    static long long cellOf(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+    static std::uint64_t cellKey(long long cx, long long cy) {
+        return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
+    }
+    void addPoint(Point p, double radius) { cells_[cellKey(cellOf(p.x), cellOf(p.y))].push_back({p, radius}); }
+
+    template <typename F>
+    void visit(Point p, double reach, F f) const {
+        const long long r = static_cast<long long>(std::ceil(reach / kCell));
+        for (long long dx = -r; dx <= r; ++dx) {
+            for (long long dy = -r; dy <= r; ++dy) {
+                const auto found = cells_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
+                if (found != cells_.end()) {
+                    for (const Obstacle& o : found->second) {
+                        f(o);
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<Label> nearLabels(Point p) const {
+        std::vector<Label> near;
+        for (long long dx = -3; dx <= 3; ++dx) {
+            for (long long dy = -2; dy <= 2; ++dy) {
+                const auto found = labels_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
+                if (found != labels_.end()) {
+                    near.insert(near.end(), found->second.begin(), found->second.end());
+                }
+            }
+        }
+        return near;
+    }
+
+    static double boxDistance(const Label& label, Point p) {
+        const double dx = std::max(0.0, std::fabs(p.x - label.at.x) - label.halfWidth);
+        const double dy = std::max(0.0, std::fabs(p.y - label.at.y) - label.halfHeight);
+        return std::hypot(dx, dy);
+    }
+    static double segmentDistance(Point p, Point a, Point b) {
+        const Point d = b - a;
+        const double l2 = d.x * d.x + d.y * d.y;
+        const double t = l2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / l2, 0.0, 1.0) : 0.0;
+        return length(p - (a + t * d));
+    }
+
+    std::unordered_map<std::uint64_t, std::vector<Obstacle>> cells_;
+    std::unordered_map<std::uint64_t, std::vector<Label>> labels_;
+};
+
+// The label at the first free place around the base, starting in the
+// direction given and turning both ways, nearer places first; false when
+// there is none.
+bool placeLabel(Label& label, Point base, Point direction, const LabelRoom& room, bool tick) {
+    const double pi = std::acos(-1.0);
+    const double turns[] = {0, 25, -25, 50, -50, 75, -75, 100, -100, 130, -130, 160, -160, 180};
+    for (double distance : {1.4, 1.9, 2.5, 3.2, 4.0}) {
+        for (double degrees : turns) {
+            const double a = degrees * pi / 180.0;
+            const Point d{direction.x * std::cos(a) - direction.y * std::sin(a),
+                          direction.x * std::sin(a) + direction.y * std::cos(a)};
+            // Far enough along d that the box clears the base.
+            const double edge = std::min(std::fabs(d.x) > 1e-9 ? label.halfWidth / std::fabs(d.x) : 1e300,
+                                         std::fabs(d.y) > 1e-9 ? label.halfHeight / std::fabs(d.y) : 1e300);
+            const double along = (tick ? distance : distance - 0.5) + edge - 0.3;
+            label.at = base + along * d;
+            if (tick) {
+                label.tickFrom = base + 0.45 * d;
+                label.tickTo = base + (along - edge - 0.1) * d;
+            } else {
+                label.tickFrom = label.tickTo = base;
+            }
+            if (room.free(label, base)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Labels beside every base whose number (from firstNumber) is a multiple of
+// ten, away from its neighbours (below the exterior line there), and the
+// 5' and 3' marks beyond the ends of the chain; never on a base, a line's
+// middle or another label (a number without free room around it is left
+// out).
+std::vector<Label> radiateLabels(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+                                 const std::vector<BackboneBend>& bends, long long firstNumber) {
     const std::size_t n = layout.size();
-    std::vector<NumberLabel> labels;
-    for (std::size_t k = 9; k < n; k += 10) {
+    std::vector<Label> labels;
+    if (n == 0) {
+        return labels;
+    }
+    LabelRoom room(layout, pairs, bends);
+    const double pad = 0.12;
+    for (bool five : {true, false}) {
+        Label label;
+        label.text = five ? "5'" : "3'";
+        label.end = true;
+        label.halfWidth = 0.4 + pad;
+        label.halfHeight = 0.3;
+        const std::size_t at = five ? 0 : n - 1;
+        Point away = five ? Point{-1.0, 0.0} : Point{1.0, 0.0};
+        if (n > 1) {
+            const Point d = layout[at] - layout[five ? 1 : n - 2];
+            if (length(d) > 1e-9) {
+                away = (1.0 / length(d)) * d;
+            }
+        }
+        if (placeLabel(label, layout[at], away, room, false)) {
+            room.add(label);
+            labels.push_back(label);
+        }
+    }
+    const long long first = ((firstNumber % 10) + 10) % 10;
+    for (std::size_t k = static_cast<std::size_t>((10 - first) % 10); k < n; k += 10) {
+        const long long number = static_cast<long long>(k) + firstNumber;
+        if (number == 0) {
+            continue;
+        }
+        Label label;
+        label.text = std::to_string(number);
+        label.halfWidth = 0.15 * static_cast<double>(label.text.size()) + pad;
+        label.halfHeight = 0.28;
         const Point before = layout[k == 0 ? 0 : k - 1];
         const Point after = layout[k + 1 < n ? k + 1 : k];
         Point normal = perp(after - before);
@@ -687,8 +962,13 @@ std::vector<NumberLabel> numberLabels(const std::vector<Point>& layout) {
         normal = (1.0 / length(normal)) * normal;
         if (std::fabs(layout[k].y) < 1e-9 && std::fabs(before.y) < 1e-9 && std::fabs(after.y) < 1e-9) {
             normal = {0.0, -1.0};
+        } else if (room.clearance(layout[k] - 1.5 * normal, 3.0) > room.clearance(layout[k] + 1.5 * normal, 3.0)) {
+            normal = -1.0 * normal;
         }
-        labels.emplace_back(k, layout[k] + (1.2 * kBaseSpacing) * normal);
+        if (placeLabel(label, layout[k], normal, room, true)) {
+            room.add(label);
+            labels.push_back(label);
+        }
     }
     return labels;
 }
@@ -697,13 +977,14 @@ std::vector<NumberLabel> numberLabels(const std::vector<Point>& layout) {
 // and the way from drawing units (y up) to pixels (y down) inside a margin.
 class RadiateFrame {
 public:
-    RadiateFrame(const std::vector<Point>& layout, const std::vector<NumberLabel>& labels,
+    RadiateFrame(const std::vector<Point>& layout, const std::vector<Label>& labels,
                  const std::vector<BackboneBend>& bends) {
         for (const Point& p : layout) {
             extend(p);
         }
-        for (const auto& label : labels) {
-            extend(label.second);
+        for (const Label& label : labels) {
+            extend(label.at - Point{label.halfWidth, label.halfHeight});
+            extend(label.at + Point{label.halfWidth, label.halfHeight});
         }
         for (const BackboneBend& b : bends) {
             extend(b.corner);
@@ -755,24 +1036,28 @@ void writeBackbone(SvgText& out, const std::vector<Point>& layout, const std::ve
     out << "\"/>\n";
 }
 
-// A nested pair: a short rung between the letters a and b (in pixels).
-void writeRung(SvgText& out, Point a, Point b) {
-    const Point d = b - a;
-    const double dist = length(d);
-    const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
-    const Point from = a + cut * d;
-    const Point to = b - cut * d;
-    out << "<line class=\"pair\" x1=\"";
+void writeLine(SvgText& out, const char* classes, Point from, Point to) {
+    out << "<line class=\"" << classes << "\" x1=\"";
     out.fixed1(from.x) << "\" y1=\"";
     out.fixed1(from.y) << "\" x2=\"";
     out.fixed1(to.x) << "\" y2=\"";
     out.fixed1(to.y) << "\"/>\n";
 }
 
-// A pseudoknotted pair: a bow to the side of the pair from a to b (in pixels).
-void writeBow(SvgText& out, Point a, Point b) {
+// A nested pair: a short rung between the letters a and b (in pixels).
+void writeRung(SvgText& out, Point a, Point b) {
+    const Point d = b - a;
+    const double dist = length(d);
+    const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
+    writeLine(out, "pair", a + cut * d, b - cut * d);
+}
+
+// A pseudoknotted pair: a bow to the side of the pair from a to b (in
+// pixels), in its page's colour.
+void writeBow(SvgText& out, Point a, Point b, int page) {
     const Point control = 0.5 * (a + b) + 0.25 * perp(b - a);
-    out << "<path class=\"pair pk\" d=\"M";
+    out << "<path class=\"pair pk p";
+    out.integer(pageColour(page)) << "\" d=\"M";
     out.fixed1(a.x) << ' ';
     out.fixed1(a.y) << 'Q';
     out.fixed1(control.x) << ' ';
@@ -801,17 +1086,39 @@ void writeBases(SvgText& out, const std::vector<Point>& layout, const std::strin
     }
 }
 
+// The numbers with their ticks, and the 5' and 3' marks.
+void writeLabels(SvgText& out, const std::vector<Label>& labels, const RadiateFrame& frame) {
+    for (const Label& label : labels) {
+        if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
+            writeLine(out, "tick", frame.px(label.tickFrom), frame.px(label.tickTo));
+        }
+    }
+    for (const Label& label : labels) {
+        const Point p = frame.px(label.at);
+        out << (label.end ? "<text class=\"end\" x=\"" : "<text class=\"number\" x=\"");
+        out.fixed1(p.x) << "\" y=\"";
+        out.fixed1(p.y) << kCentred;
+        appendLetter(out, label.text[0]);
+        for (std::size_t c = 1; c < label.text.size(); ++c) {
+            appendLetter(out, label.text[c]);
+        }
+        out << "</text>\n";
+    }
+}
+
 }  // namespace
 
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
                        const std::vector<BackboneBend>& bends, const std::string& sequence,
-                       const std::string& name) {
+                       const std::string& name, const DrawingOptions& options) {
     const std::size_t n = layout.size();
-    const std::vector<NumberLabel> labels = numberLabels(layout);
+    const std::vector<Label> labels = radiateLabels(layout, pairs, bends, options.firstNumber);
     const RadiateFrame frame(layout, labels, bends);
+    const std::vector<int> pages = legendPages(pairs);
 
     SvgText out(200 * n + 1024);
-    openSvg(out, frame.width(), frame.height(), name, kRadiateStyle);
+    openSvg(out, frame.width(), frame.height() + legendHeight(pages), name,
+            (std::string(kRadiateStyle) + kPageColours).c_str());
     if (n > 0) {
         writeBackbone(out, layout, bends, frame);
     }
@@ -822,24 +1129,31 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
         if (pair.page == 0) {
             writeRung(out, a, b);
         } else {
-            writeBow(out, a, b);
+            writeBow(out, a, b, pair.page);
         }
     }
     out << "</g>\n<g id=\"bases\">\n";
     writeBases(out, layout, sequence, frame);
     out << "</g>\n<g id=\"numbers\">\n";
-    for (const auto& [k, at] : labels) {
-        const Point p = frame.px(at);
-        out << "<text class=\"number\" x=\"";
-        out.fixed1(p.x) << "\" y=\"";
-        out.fixed1(p.y) << kCentred;
-        out.integer(static_cast<long long>(k) + 1) << "</text>\n";
-    }
-    out << "</g>\n</svg>\n";
+    writeLabels(out, labels, frame);
+    out << "</g>\n";
+    writeLegend(out, pages, 20.0, frame.height());
+    out << "</svg>\n";
     return out.take();
 }
 
 // ------------------------------------------------------------ arc diagram
+
+long long arcRise(long long span) {
+    // Half ellipses half as high as wide up to 200 pixels, then rising with
+    // the square root of the width: long-range arcs stay within a few
+    // hundred pixels and nested arcs still do not cross.
+    const long long half = span / 2;
+    if (half <= 100) {
+        return (half + 1) / 2;
+    }
+    return std::llround(5.0 * std::sqrt(static_cast<double>(half)));
+}
 
 ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence) {
     ArcGeometry g;
@@ -855,14 +1169,18 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
     long long up = 0;
     long long down = 0;
     for (const DrawnPair& p : pairs) {
-        // Half ellipses half as high as wide.
-        const long long rise = ((p.second - p.first) * g.step + 3) / 4;
+        const long long rise = arcRise((p.second - p.first) * g.step);
         (p.page == 0 ? up : down) = std::max(p.page == 0 ? up : down, rise);
     }
+    // Letters stand between the feet of the arcs above and the backbone
+    // line below them.
+    const long long half = g.letters ? 8 : 0;
     g.margin = 20;
-    g.baseline = g.margin + up + 10;
+    g.baseline = g.margin + up + 10 + half;
+    g.arcFoot = g.baseline - half;
+    g.line = g.baseline + half;
     g.width = 2 * g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
-    g.height = g.baseline + std::max<long long>(down, 24) + g.margin;
+    g.height = g.line + std::max<long long>(down, 24) + g.margin;
     return g;
 }
 
@@ -872,40 +1190,40 @@ const char* const kArcStyle =
     "\n.background{fill:#fff}"
     "\n.backbone{stroke:#999;stroke-width:1}"
     "\n.pair{fill:none;stroke:#1f77b4;stroke-width:1}"
-    "\n.pk{stroke:#d62728}.p2{stroke:#2ca02c}.p3{stroke:#9467bd}.p4{stroke:#ff7f0e}.p5{stroke:#8c564b}"
-    ".p6{stroke:#e377c2}"
     "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle}"
     "\ncircle.base{fill:#555}"
-    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}\n";
+    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
+    "\n.key{stroke:#1f77b4;stroke-width:2}";
 
 }  // namespace
 
 std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
-                          const std::string& name) {
+                          const std::string& name, const DrawingOptions& options) {
     const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
+    const std::vector<int> pages = legendPages(pairs);
     SvgText out(64 * length + 64 * pairs.size() + 2048);
-    openSvg(out, static_cast<double>(g.width), static_cast<double>(g.height), name, kArcStyle);
-    const long long y = g.baseline;
+    openSvg(out, static_cast<double>(g.width), static_cast<double>(g.height) + legendHeight(pages), name,
+            (std::string(kArcStyle) + kPageColours).c_str());
     const long long last = g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
     out << "<line class=\"backbone\" x1=\"";
     out.integer(g.margin) << "\" y1=\"";
-    out.integer(y) << "\" x2=\"";
+    out.integer(g.line) << "\" x2=\"";
     out.integer(last) << "\" y2=\"";
-    out.integer(y) << "\"/>\n<g id=\"pairs\">\n";
+    out.integer(g.line) << "\"/>\n<g id=\"pairs\">\n";
     for (const DrawnPair& p : pairs) {
         const long long x1 = g.margin + p.first * g.step;
         const long long x2 = g.margin + p.second * g.step;
-        const long long r = (x2 - x1) / 2;
+        const long long y = p.page == 0 ? g.arcFoot : g.line;
         if (p.page == 0) {
             out << "<path class=\"pair\" d=\"M";
         } else {
             out << "<path class=\"pair pk p";
-            out.integer((p.page - 1) % 6 + 1) << "\" d=\"M";
+            out.integer(pageColour(p.page)) << "\" d=\"M";
         }
         out.integer(x1) << ' ';
         out.integer(y) << 'A';
-        out.integer(r) << ' ';
-        out.fixed1(static_cast<double>(r) / 2.0) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
+        out.integer((x2 - x1) / 2) << ' ';
+        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
         out.integer(x2) << ' ';
         out.integer(y) << "\"/>\n";
     }
@@ -916,24 +1234,33 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
         if (g.letters) {
             out << "<text class=\"base\" x=\"";
             out.integer(x) << "\" y=\"";
-            out.integer(y) << kCentred;
+            out.integer(g.baseline) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         } else {
             out << "<circle class=\"base\" cx=\"";
             out.integer(x) << "\" cy=\"";
-            out.integer(y) << "\" r=\"";
+            out.integer(g.baseline) << "\" r=\"";
             out.fixed1(static_cast<double>(radius10) / 10.0) << "\"/>\n";
         }
     }
     out << "</g>\n<g id=\"numbers\">\n";
-    for (long long k = g.numberEvery; k <= static_cast<long long>(length); k += g.numberEvery) {
+    // Every numberEvery-th number from options.firstNumber on.
+    const long long every = g.numberEvery;
+    const long long firstNumber = options.firstNumber;
+    long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
+    for (; k < static_cast<long long>(length); k += every) {
+        if (k + firstNumber == 0) {
+            continue;
+        }
         out << "<text class=\"number\" x=\"";
-        out.integer(g.margin + (k - 1) * g.step) << "\" y=\"";
-        out.integer(y + 18) << "\">";
-        out.integer(k) << "</text>\n";
+        out.integer(g.margin + k * g.step) << "\" y=\"";
+        out.integer(g.line + 18) << "\">";
+        out.integer(k + firstNumber) << "</text>\n";
     }
-    out << "</g>\n</svg>\n";
+    out << "</g>\n";
+    writeLegend(out, pages, static_cast<double>(g.margin), static_cast<double>(g.height));
+    out << "</svg>\n";
     return out.take();
 }
 

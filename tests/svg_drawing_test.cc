@@ -83,10 +83,16 @@ struct Centre {
 // What the drawing holds: pair elements, pseudoknotted ones among them, and
 // the centres of the base elements (x and y of a letter, cx and cy of a
 // circle).
+struct NumberText {
+    Centre at;
+    std::size_t digits = 0;
+};
 struct Found {
     std::size_t pairs = 0;
     std::size_t pseudoknotted = 0;
     std::vector<Centre> bases;
+    std::vector<NumberText> numbers;  // class "number"
+    std::size_t ends = 0;             // class "end": the 5' and 3' marks
 };
 
 Found findElements(const std::string& svg) {
@@ -104,6 +110,12 @@ Found findElements(const std::string& svg) {
             ++found.pairs;
             found.pseudoknotted += hasClass(classes, "pk") ? 1 : 0;
         }
+        if (hasClass(classes, "number")) {
+            const std::size_t close = svg.find('<', end);
+            found.numbers.push_back({{std::stod(attribute(tag, "x")), std::stod(attribute(tag, "y"))},
+                                     close == std::string::npos ? 0 : close - end - 1});
+        }
+        found.ends += hasClass(classes, "end") ? 1 : 0;
         if (hasClass(classes, "base")) {
             const bool circle = tag.compare(0, 7, "<circle") == 0;
             found.bases.push_back({std::stod(attribute(tag, circle ? "cx" : "x")),
@@ -138,6 +150,34 @@ double closestCentres(const std::vector<Centre>& centres, double cell) {
         }
     }
     return closest;
+}
+
+// Number labels that lie on a base (their middle closer than 0.6 of the
+// base spacing to a base's centre) or on another number (their boxes,
+// 6 pixels a digit and 10 high, overlap).
+std::size_t labelsOnSomething(const Found& found) {
+    const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+    std::size_t bad = 0;
+    for (const NumberText& label : found.numbers) {
+        double nearest = 1e300;
+        for (const Centre& b : found.bases) {
+            if (std::fabs(b.x - label.at.x) < spacing && std::fabs(b.y - label.at.y) < spacing) {
+                nearest = std::min(nearest, std::hypot(b.x - label.at.x, b.y - label.at.y));
+            }
+        }
+        bad += nearest < 0.6 * spacing ? 1 : 0;
+    }
+    std::vector<NumberText> sorted = found.numbers;
+    std::sort(sorted.begin(), sorted.end(), [](const NumberText& a, const NumberText& b) { return a.at.x < b.at.x; });
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        for (std::size_t j = i + 1; j < sorted.size() && sorted[j].at.x - sorted[i].at.x < 60; ++j) {
+            const double wide = 3.0 * static_cast<double>(sorted[i].digits + sorted[j].digits);
+            if (std::fabs(sorted[j].at.x - sorted[i].at.x) < wide && std::fabs(sorted[j].at.y - sorted[i].at.y) < 10) {
+                ++bad;
+            }
+        }
+    }
+    return bad;
 }
 
 // The pairs of a dotbracket line, and how many of them lie on a page after
@@ -219,6 +259,10 @@ void checkElements(const DrawnSet& set) {
             if (drawing == &d.radiate) {
                 EXPECT_GE(closestCentres(found.bases, kRadiateBaseSize), kRadiateBaseSize)
                     << d.label << ": two bases overlap";
+                EXPECT_EQ(labelsOnSomething(found), 0u) << d.label << ": numbers on bases or on numbers";
+                EXPECT_EQ(found.ends, 2u) << d.label << ": the 5' and 3' marks";
+                // Nearly every tenth base is numbered.
+                EXPECT_GE(10 * found.numbers.size() + 30, 9 * (expected.length / 10)) << d.label;
             }
         }
     }

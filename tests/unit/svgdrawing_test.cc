@@ -247,6 +247,43 @@ TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {
     EXPECT_GE(g.height, g.baseline + (9 * g.step) / 4);
 }
 
+// The height of an arc of the given half width and rise at x (from its
+// left end), 0 outside it.
+double arcHeightAt(double left, double half, double rise, double x) {
+    const double u = (x - left - half) / half;
+    return std::fabs(u) >= 1.0 ? 0.0 : rise * std::sqrt(1.0 - u * u);
+}
+
+// Long-range arcs stay low, short ones keep their half-as-high-as-wide
+// shape, and an arc inside another (one step in from either end or both,
+// any width) stays under it everywhere.
+TEST(ArcDiagram, LongArcsStayLowAndNestedArcsDoNotCross) {
+    EXPECT_EQ(arcRise(24), 6);
+    EXPECT_EQ(arcRise(200), 50);
+    EXPECT_LE(arcRise(18000), 500);  // a 16S's outermost pair at 12 pixels a base
+    EXPECT_LE(arcRise(60000), 900);  // a genome's at 2 pixels a base
+    for (long long step : {2, 4, 12}) {
+        for (long long outer = 3; outer < 400; outer += 7) {
+            const long long wide = outer * step;
+            for (long long inner = 1; inner <= outer - 1; inner += 3) {
+                for (long long shift : {1LL, outer - inner - 1}) {
+                    if (shift < 0 || shift + inner > outer) {
+                        continue;
+                    }
+                    const double riseOut = static_cast<double>(arcRise(wide));
+                    const double riseIn = static_cast<double>(arcRise(inner * step));
+                    for (double x = 0; x <= static_cast<double>(wide); x += 0.25 * static_cast<double>(step)) {
+                        const double under = arcHeightAt(static_cast<double>(shift * step),
+                                                         0.5 * static_cast<double>(inner * step), riseIn, x);
+                        ASSERT_LE(under, arcHeightAt(0, 0.5 * static_cast<double>(wide), riseOut, x) + 1.0)
+                            << "step " << step << " outer " << outer << " inner " << inner << " shift " << shift;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ArcDiagram, TextGrowsLinearlyWithTheStructure) {
     // The same hairpin side by side, 2000 and 4000 times.
     std::string unit = "((((....))))";
