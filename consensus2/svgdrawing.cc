@@ -161,6 +161,39 @@ Placement compose(const Placement& outer, const Placement& inner) {
     return {place(outer, inner.origin), inner.axis.x * outer.axis + inner.axis.y * perp(outer.axis)};
 }
 
+// The part of a loop polygon that its corners do not guard: no base or
+// empty corner of another part of the drawing may lie in it.
+struct Disk {
+    Point centre;
+    double radius = 0;
+};
+
+// An axis-parallel box; empty at first.
+struct Box {
+    double minX = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+    void add(Point p, double r = 0.0) {
+        minX = std::min(minX, p.x - r);
+        maxX = std::max(maxX, p.x + r);
+        minY = std::min(minY, p.y - r);
+        maxY = std::max(maxY, p.y + r);
+    }
+    bool meets(const Box& o, double margin) const {
+        return minX < o.maxX + margin && o.minX < maxX + margin && minY < o.maxY + margin && o.minY < maxY + margin;
+    }
+};
+
+// The box around a box placed by p (its four corners placed).
+Box placedBox(const Placement& p, const Box& b) {
+    Box out;
+    for (const Point& q : {Point{b.minX, b.minY}, Point{b.minX, b.maxY}, Point{b.maxX, b.minY}, Point{b.maxX, b.maxY}}) {
+        out.add(place(p, q));
+    }
+    return out;
+}
+
 // ----------------------------------------------------------- loop tree
 
 // A helix of the nested pairs (first + k, last - k), k < pairs, and the loop
@@ -176,7 +209,9 @@ struct Helix {
     std::vector<LoopElement> loop;
     Placement placement;     // in the frame of the enclosing loop's helix (or the page)
     std::size_t size = 0;    // bases of the helix, its loop and everything inside
-    std::vector<Point> cached;  // every base of the subtree in the helix's frame (small subtrees only)
+    std::vector<Point> cached;  // every base and empty corner of the subtree in the helix's frame (small subtrees only)
+    std::vector<Disk> disks;  // with the inner parts of its loops
+    Box box;                  // around both
     std::vector<BackboneBend> bends;  // the empty corners of its loop, in its frame
     double minX = 0, maxX = 0;  // x range of the subtree in the helix's frame
     double lowMinX = 0, lowMaxX = 0;  // x range of its bases below y = 1
@@ -239,6 +274,8 @@ LoopTree buildLoopTree(const std::vector<long long>& partner) {
 struct LoopShape {
     std::vector<Point> corners;       // every corner, empty ones included
     std::vector<std::size_t> cornerOf;  // the first corner of each element
+    Point centre;
+    double apothem = 0;
 };
 
 LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
@@ -256,6 +293,8 @@ LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
     const double apothem = radius * std::cos(pi / static_cast<double>(m));
     const Point centre{0.0, static_cast<double>(h.pairs - 1) * kBaseSpacing + apothem};
     LoopShape shape;
+    shape.centre = centre;
+    shape.apothem = apothem;
     shape.corners.resize(m);
     for (std::size_t v = 0; v < m; ++v) {
         // Clockwise from the innermost 5' base at the lower left.
@@ -280,47 +319,22 @@ Placement sidePlacement(const LoopShape& shape, std::size_t v) {
 
 // Points closer than this belong to elements that need more room.
 constexpr double kCrowded = 0.999 * kBaseSpacing;
+// How far inside its rim a loop's disk starts: nearer the rim the corners
+// guard the polygon (a point there is closer than a unit to a corner).
+constexpr double kRim = 0.8 * kBaseSpacing;
 
-// The pairs of element indices (closing helix 0, loop elements from 1) that
-// have two bases closer than kCrowded, each pair once.
-std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(
-    const std::vector<std::vector<Point>>& elementPoints) {
-    struct Entry {
-        std::size_t element;
-        Point p;
-    };
-    std::unordered_map<std::uint64_t, std::vector<Entry>> grid;
-    auto key = [](long long cx, long long cy) {
-        return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
-    };
-    for (std::size_t e = 0; e < elementPoints.size(); ++e) {
-        for (const Point& p : elementPoints[e]) {
-            grid[key(std::llround(std::floor(p.x)), std::llround(std::floor(p.y)))].push_back({e, p});
-        }
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> crowded;
-    for (std::size_t e = 0; e < elementPoints.size(); ++e) {
-        for (const Point& p : elementPoints[e]) {
-            const long long cx = std::llround(std::floor(p.x));
-            const long long cy = std::llround(std::floor(p.y));
-            for (long long dx = -1; dx <= 1; ++dx) {
-                for (long long dy = -1; dy <= 1; ++dy) {
-                    const auto found = grid.find(key(cx + dx, cy + dy));
-                    if (found == grid.end()) {
-                        continue;
-                    }
-                    for (const Entry& other : found->second) {
-                        if (other.element > e && length(other.p - p) < kCrowded) {
-                            crowded.emplace_back(e, other.element);
-                        }
-                    }
-                }
-            }
-        }
-    }
-    std::sort(crowded.begin(), crowded.end());
-    crowded.erase(std::unique(crowded.begin(), crowded.end()), crowded.end());
-    return crowded;
+// What one element of a loop occupies in the loop's frame: its bases and
+// empty corners, and the disks of its loops.
+struct Occupied {
+    std::vector<Point> points;
+    std::vector<Disk> disks;
+    Box box;
+    bool placed = false;  // points and disks filled in (only where boxes meet)
+};
+
+// The disk of a loop shaped around centre with the given apothem.
+Disk loopDisk(const LoopShape& shape) {
+    return {shape.centre, std::max(0.0, shape.apothem - kRim)};
 }
 
 // The bases of a helix's ladder in its own frame: 5' strand on the left,
@@ -364,38 +378,151 @@ std::vector<int> firstGaps(const Helix& h) {
     return gaps;
 }
 
-// The points of each loop element on the loop as shaped (its base, or the
-// kept points of its inner helix placed on its side), after the closing
-// helix's ladder at elementPoints[0].
-void placeElementPoints(const LoopTree& tree, const Helix& h, const LoopShape& shape,
-                        std::vector<std::vector<Point>>& elementPoints) {
-    for (std::size_t e = 0; e < h.loop.size(); ++e) {
-        std::vector<Point>& points = elementPoints[e + 1];
-        points.clear();
-        if (h.loop[e].position >= 0) {
-            points.push_back(shape.corners[shape.cornerOf[e]]);
-        } else {
-            const Placement p = sidePlacement(shape, shape.cornerOf[e]);
-            for (const Point& q : tree.helices[h.loop[e].helix].cached) {
-                points.push_back(place(p, q));
+
+// Cells of a unit grid, keyed by their two coordinates.
+std::uint64_t cellKey(long long cx, long long cy) {
+    return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
+}
+long long cellOf(double v) {
+    return std::llround(std::floor(v));
+}
+
+// The pairs of elements (e < f) that crowd each other: two points closer than
+// kCrowded, or a point of one inside a disk of the other; a point below the
+// line of the closing pair (y < 0) crowds the helix itself (element 0), so
+// that every subtree stays on the far side of its closing pair and cannot
+// reach into the loop it hangs from, whatever that loop's shape.
+std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const std::vector<Occupied>& elements) {
+    struct Entry {
+        std::size_t element;
+        Point p;
+    };
+    std::unordered_map<std::uint64_t, std::vector<Entry>> grid;
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        for (const Point& p : elements[e].points) {
+            grid[cellKey(cellOf(p.x), cellOf(p.y))].push_back({e, p});
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> crowded;
+    auto crowd = [&crowded](std::size_t a, std::size_t b) { crowded.emplace_back(std::min(a, b), std::max(a, b)); };
+    for (std::size_t e = 0; e < elements.size(); ++e) {
+        for (const Point& p : elements[e].points) {
+            if (e > 0 && p.y < -1e-9) {
+                crowd(0, e);
+            }
+            const long long cx = cellOf(p.x);
+            const long long cy = cellOf(p.y);
+            for (long long dx = -1; dx <= 1; ++dx) {
+                for (long long dy = -1; dy <= 1; ++dy) {
+                    const auto found = grid.find(cellKey(cx + dx, cy + dy));
+                    if (found == grid.end()) {
+                        continue;
+                    }
+                    for (const Entry& other : found->second) {
+                        if (other.element > e && length(other.p - p) < kCrowded) {
+                            crowd(e, other.element);
+                        }
+                    }
+                }
+            }
+        }
+        for (const Disk& d : elements[e].disks) {
+            if (d.radius <= 0) {
+                continue;
+            }
+            for (long long cx = cellOf(d.centre.x - d.radius); cx <= cellOf(d.centre.x + d.radius); ++cx) {
+                for (long long cy = cellOf(d.centre.y - d.radius); cy <= cellOf(d.centre.y + d.radius); ++cy) {
+                    const auto found = grid.find(cellKey(cx, cy));
+                    if (found == grid.end()) {
+                        continue;
+                    }
+                    for (const Entry& other : found->second) {
+                        if (other.element != e && length(other.p - d.centre) < d.radius) {
+                            crowd(e, other.element);
+                        }
+                    }
+                }
             }
         }
     }
+    std::sort(crowded.begin(), crowded.end());
+    crowded.erase(std::unique(crowded.begin(), crowded.end()), crowded.end());
+    return crowded;
 }
 
-// One more empty corner right after each of two crowded elements, so that
-// both ways round the loop between them grow; at most one per gap and round.
-// Adds the corners made to extra.
-void widenCrowded(const std::vector<std::pair<std::size_t, std::size_t>>& crowded, std::vector<int>& gaps,
-                  std::size_t& extra) {
+// What each element of the loop occupies with the loop as shaped, after the
+// closing helix's ladder and the loop's own disk at elements[0]; only the
+// elements whose boxes meet another's (or reach below the closing pair) get
+// their points and disks, the others only their box.
+void placeElements(const LoopTree& tree, const Helix& h, const LoopShape& shape, std::vector<Occupied>& elements) {
+    Occupied& own = elements[0];
+    own = Occupied();
+    ladderPoints(h, own.points);
+    own.disks.push_back(loopDisk(shape));
+    for (const Point& p : own.points) {
+        own.box.add(p);
+    }
+    own.box.add(own.disks[0].centre, own.disks[0].radius);
+    own.placed = true;
+    for (std::size_t e = 0; e < h.loop.size(); ++e) {
+        Occupied& o = elements[e + 1];
+        o = Occupied();
+        if (h.loop[e].position >= 0) {
+            o.points.push_back(shape.corners[shape.cornerOf[e]]);
+            o.box.add(o.points[0]);
+            o.placed = true;
+        } else {
+            o.box = placedBox(sidePlacement(shape, shape.cornerOf[e]), tree.helices[h.loop[e].helix].box);
+        }
+    }
+    for (std::size_t e = 1; e < elements.size(); ++e) {
+        if (elements[e].placed) {
+            continue;
+        }
+        bool meets = elements[e].box.minY < 0.0;
+        for (std::size_t f = 0; f < elements.size() && !meets; ++f) {
+            meets = f != e && elements[e].box.meets(elements[f].box, kCrowded);
+        }
+        if (!meets) {
+            continue;
+        }
+        const Helix& child = tree.helices[h.loop[e - 1].helix];
+        const Placement p = sidePlacement(shape, shape.cornerOf[e - 1]);
+        for (const Point& q : child.cached) {
+            elements[e].points.push_back(place(p, q));
+        }
+        for (const Disk& d : child.disks) {
+            elements[e].disks.push_back({place(p, d.centre), d.radius});
+        }
+        elements[e].placed = true;
+    }
+}
+
+// One more empty corner between two crowded elements, on the shorter way
+// round the loop from one to the other (corners elsewhere would only narrow
+// the angle between them), right after the first; at most one per gap and
+// round. Adds the corners made to extra.
+void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
+                  std::vector<int>& gaps, std::size_t& extra) {
+    // corners[e]: the corners of element e and of the gap after it (element 0:
+    // the closing pair's side).
+    std::vector<int> corners(gaps.size(), 0);
+    int total = 0;
+    for (std::size_t e = 0; e < gaps.size(); ++e) {
+        corners[e] = gaps[e] + (e == 0 ? 1 : (h.loop[e - 1].position >= 0 ? 1 : 2));
+        total += corners[e];
+    }
     std::vector<bool> widened(gaps.size(), false);
     for (const auto& [a, b] : crowded) {
-        for (const std::size_t gap : {a, b}) {
-            if (!widened[gap]) {
-                widened[gap] = true;
-                ++gaps[gap];
-                ++extra;
-            }
+        int forward = 0;
+        for (std::size_t e = a; e < b; ++e) {
+            forward += corners[e];
+        }
+        const std::size_t gap = 2 * forward <= total ? a : b;
+        if (!widened[gap]) {
+            widened[gap] = true;
+            ++gaps[gap];
+            ++extra;
         }
     }
 }
@@ -404,17 +531,16 @@ void widenCrowded(const std::vector<std::pair<std::size_t, std::size_t>>& crowde
 // elements and the loop shaped anew until no two elements crowd each other,
 // or the corners added reach a bound that keeps the search linear.
 void searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps, LoopShape& shape) {
-    std::vector<std::vector<Point>> elementPoints(h.loop.size() + 1);
-    ladderPoints(h, elementPoints[0]);
+    std::vector<Occupied> elements(h.loop.size() + 1);
     const std::size_t extraBound = 2 * h.size + 20;
     std::size_t extra = 0;
     for (int round = 0; round < 400; ++round) {
-        placeElementPoints(tree, h, shape, elementPoints);
-        const auto crowded = crowdedElements(elementPoints);
+        placeElements(tree, h, shape, elements);
+        const auto crowded = crowdedElements(elements);
         if (crowded.empty() || extra >= extraBound) {
             break;
         }
-        widenCrowded(crowded, gaps, extra);
+        widenCrowded(h, crowded, gaps, extra);
         shape = shapeLoop(h, gaps);
     }
 }
@@ -453,11 +579,17 @@ void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vect
 
 // The extent of h's subtree, from the subtree's points where they are kept
 // (search), else from the extents of the inner helices (their corners
-// placed); the inner helices' points are let go, and h keeps its own when
-// searched.
-void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, bool search) {
+// placed); the inner helices' points are let go, and h keeps its own (with
+// its empty corners and the disks of its loops) when searched.
+void measureSubtree(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<Point>& local,
+                    bool search) {
     std::vector<Point> points;
+    std::vector<Disk> disks;
     ladderPoints(h, points);
+    for (const BackboneBend& b : h.bends) {
+        points.push_back(b.corner);
+    }
+    disks.push_back(loopDisk(shape));
     std::vector<Point> corners4;
     for (const LoopElement& e : h.loop) {
         if (e.position >= 0) {
@@ -469,6 +601,9 @@ void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, b
             for (const Point& q : child.cached) {
                 points.push_back(place(child.placement, q));
             }
+            for (const Disk& d : child.disks) {
+                disks.push_back({place(child.placement, d.centre), d.radius});
+            }
         } else {
             const double top = static_cast<double>(child.size) * kBaseSpacing;  // no subtree reaches further
             for (const Point& q : {Point{child.minX, -top}, Point{child.maxX, -top}, Point{child.minX, top},
@@ -477,6 +612,7 @@ void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, b
             }
         }
         std::vector<Point>().swap(child.cached);
+        std::vector<Disk>().swap(child.disks);
     }
     h.minX = h.maxX = 0.0;
     h.lowMinX = -0.5 * kBaseSpacing;
@@ -492,7 +628,15 @@ void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, b
         }
     }
     if (search) {
+        h.box = Box();
+        for (const Point& q : points) {
+            h.box.add(q);
+        }
+        for (const Disk& d : disks) {
+            h.box.add(d.centre, d.radius);
+        }
         h.cached = std::move(points);
+        h.disks = std::move(disks);
     }
 }
 
@@ -509,7 +653,7 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
         searchFreeRoom(tree, h, gaps, shape);
     }
     placeLoop(tree, h, shape, gaps, local);
-    measureSubtree(tree, h, local, search);
+    measureSubtree(tree, h, shape, local, search);
 }
 
 }  // namespace
@@ -973,14 +1117,33 @@ std::vector<Label> radiateLabels(const std::vector<Point>& layout, const std::ve
     return labels;
 }
 
+// The control point of the bow of a pseudoknotted pair from a to b, to the
+// right of the way from a to b in pixels (y down), and the bow's middle, its
+// point furthest from the pair, in drawing units (y up), where the same side
+// is the left.
+Point bowControl(Point a, Point b) {
+    return 0.5 * (a + b) + 0.25 * perp(b - a);
+}
+Point bowMiddle(Point a, Point b) {
+    return 0.5 * (a + b) - 0.125 * perp(b - a);
+}
+
 // The picture's frame: the extent of everything drawn, in drawing units,
 // and the way from drawing units (y up) to pixels (y down) inside a margin.
 class RadiateFrame {
 public:
-    RadiateFrame(const std::vector<Point>& layout, const std::vector<Label>& labels,
-                 const std::vector<BackboneBend>& bends) {
+    RadiateFrame(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+                 const std::vector<Label>& labels, const std::vector<BackboneBend>& bends) {
         for (const Point& p : layout) {
             extend(p);
+        }
+        // The pseudoknotted pairs' bows, which may reach beyond the bases.
+        for (const DrawnPair& pair : pairs) {
+            if (pair.page != 0) {
+                const Point a = layout[static_cast<std::size_t>(pair.first)];
+                const Point b = layout[static_cast<std::size_t>(pair.second)];
+                extend(bowMiddle(a, b));
+            }
         }
         for (const Label& label : labels) {
             extend(label.at - Point{label.halfWidth, label.halfHeight});
@@ -1055,7 +1218,7 @@ void writeRung(SvgText& out, Point a, Point b) {
 // A pseudoknotted pair: a bow to the side of the pair from a to b (in
 // pixels), in its page's colour.
 void writeBow(SvgText& out, Point a, Point b, int page) {
-    const Point control = 0.5 * (a + b) + 0.25 * perp(b - a);
+    const Point control = bowControl(a, b);
     out << "<path class=\"pair pk p";
     out.integer(pageColour(page)) << "\" d=\"M";
     out.fixed1(a.x) << ' ';
@@ -1113,7 +1276,7 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
                        const std::string& name, const DrawingOptions& options) {
     const std::size_t n = layout.size();
     const std::vector<Label> labels = radiateLabels(layout, pairs, bends, options.firstNumber);
-    const RadiateFrame frame(layout, labels, bends);
+    const RadiateFrame frame(layout, pairs, labels, bends);
     const std::vector<int> pages = legendPages(pairs);
 
     SvgText out(200 * n + 1024);

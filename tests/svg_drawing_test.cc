@@ -3,8 +3,9 @@
 // shared data folder beside the clone: well-formed XML (xmllint, skipped
 // where it is not installed), one base element per position, one pair
 // element per pair, the pseudoknotted ones those the dotbracket notation puts
-// on a later page, and in the radiate layout no two bases closer than a
-// base's size.
+// on a later page, and in the radiate layout no two bases closer than 0.8 of
+// their spacing, no backbone or pair line across another, no base inside a
+// loop it does not belong to, and no number on a base or another number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "consensus2/svgdrawing.h"
+#include "support/drawcheck.h"
 #include "support/process.h"
 #include "support/realdata.h"
 
@@ -93,7 +95,28 @@ struct Found {
     std::vector<Centre> bases;
     std::vector<NumberText> numbers;  // class "number"
     std::size_t ends = 0;             // class "end": the 5' and 3' marks
+    std::vector<drawcheck::Segment> lines;  // the backbone's steps and the nested pairs' lines
 };
+
+// The corners of a path of straight lines ("M x y L x y ...").
+std::vector<drawcheck::Xy> pathCorners(const std::string& d) {
+    std::vector<drawcheck::Xy> corners;
+    std::vector<double> values;
+    std::size_t at = 0;
+    while (at < d.size()) {
+        if (d[at] == '-' || d[at] == '.' || (d[at] >= '0' && d[at] <= '9')) {
+            std::size_t used = 0;
+            values.push_back(std::stod(d.substr(at), &used));
+            at += used;
+        } else {
+            ++at;
+        }
+    }
+    for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
+        corners.push_back({values[k], values[k + 1]});
+    }
+    return corners;
+}
 
 Found findElements(const std::string& svg) {
     Found found;
@@ -116,6 +139,16 @@ Found findElements(const std::string& svg) {
                                      close == std::string::npos ? 0 : close - end - 1});
         }
         found.ends += hasClass(classes, "end") ? 1 : 0;
+        if (hasClass(classes, "backbone") && tag.compare(0, 5, "<path") == 0) {
+            const std::vector<drawcheck::Xy> corners = pathCorners(attribute(tag, "d"));
+            for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
+                found.lines.push_back({corners[k], corners[k + 1]});
+            }
+        }
+        if (hasClass(classes, "pair") && tag.compare(0, 5, "<line") == 0) {
+            found.lines.push_back({{std::stod(attribute(tag, "x1")), std::stod(attribute(tag, "y1"))},
+                                   {std::stod(attribute(tag, "x2")), std::stod(attribute(tag, "y2"))}});
+        }
         if (hasClass(classes, "base")) {
             const bool circle = tag.compare(0, 7, "<circle") == 0;
             found.bases.push_back({std::stod(attribute(tag, circle ? "cx" : "x")),
@@ -260,6 +293,17 @@ void checkElements(const DrawnSet& set) {
                 EXPECT_GE(closestCentres(found.bases, kRadiateBaseSize), kRadiateBaseSize)
                     << d.label << ": two bases overlap";
                 EXPECT_EQ(labelsOnSomething(found), 0u) << d.label << ": numbers on bases or on numbers";
+                const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+                std::vector<drawcheck::Xy> bases;
+                for (const Centre& c : found.bases) {
+                    bases.push_back({c.x, c.y});
+                }
+                EXPECT_EQ(drawcheck::closePairs(bases, 0.8 * spacing), 0u) << d.label << ": bases closer than 0.8";
+                EXPECT_EQ(drawcheck::crossings(found.lines), 0u) << d.label << ": lines that cross";
+                const std::string dotbracket = d.brackets.out.substr(0, d.brackets.out.find('\n'));
+                EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(dotbracket), 0.3 * spacing),
+                          0u)
+                    << d.label << ": bases inside a loop they do not belong to";
                 EXPECT_EQ(found.ends, 2u) << d.label << ": the 5' and 3' marks";
                 // Nearly every tenth base is numbered.
                 EXPECT_GE(10 * found.numbers.size() + 30, 9 * (expected.length / 10)) << d.label;

@@ -10,6 +10,7 @@
 
 #include "consensus2/stemhelp.h"
 #include "consensus2/svgdrawing.h"
+#include "support/drawcheck.h"
 
 namespace {
 
@@ -184,8 +185,33 @@ std::string randomNested(std::mt19937& random, std::size_t length) {
     return text;
 }
 
+// The chain's steps (through the empty corners) and the nested pairs'
+// rungs of a layout, and its bases, for the checks of drawcheck.
+std::vector<drawcheck::Segment> drawnLines(const std::vector<Point>& layout, const std::vector<BackboneBend>& bends,
+                                           const std::vector<DrawnPair>& pairs) {
+    std::vector<drawcheck::Segment> lines;
+    std::size_t b = 0;
+    for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
+        drawcheck::Xy from{layout[k].x, layout[k].y};
+        for (; b < bends.size() && bends[b].after == static_cast<long long>(k); ++b) {
+            lines.push_back({from, {bends[b].corner.x, bends[b].corner.y}});
+            from = {bends[b].corner.x, bends[b].corner.y};
+        }
+        lines.push_back({from, {layout[k + 1].x, layout[k + 1].y}});
+    }
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0) {
+            const Point a = layout[static_cast<std::size_t>(p.first)];
+            const Point c = layout[static_cast<std::size_t>(p.second)];
+            lines.push_back({{a.x, a.y}, {c.x, c.y}});
+        }
+    }
+    return lines;
+}
+
 // Room between branches: multiloops with long arms and random nested
-// structures up to 300 bases keep every two bases a unit apart.
+// structures up to 300 bases keep every two bases a unit apart, no line
+// crosses another and no base lies inside a loop it does not belong to.
 TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
     std::vector<std::string> structures;
     std::string star = "((";
@@ -202,11 +228,22 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
     for (int k = 0; k < 200; ++k) {
         structures.push_back(randomNested(random, 60 + random() % 240));
     }
+    for (int k = 0; k < 10; ++k) {
+        structures.push_back(randomNested(random, 1000 + random() % 2000));
+    }
     std::size_t bent = 0;
     for (const std::string& brackets : structures) {
         std::vector<BackboneBend> bends;
         const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size(), &bends);
         EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
+        EXPECT_EQ(drawcheck::crossings(drawnLines(layout, bends, pairs)), 0u) << brackets;
+        std::vector<drawcheck::Xy> bases;
+        for (const Point& p : layout) {
+            bases.push_back({p.x, p.y});
+        }
+        EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing), 0u)
+            << brackets;
         // The chain passes through the empty corners of its loop polygon:
         // from a base through its corners to the next base, unit steps.
         for (std::size_t b = 0; b < bends.size(); ++b) {
