@@ -547,7 +547,7 @@ void searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps
 
 // The loop's bases on their corners, its inner helices on their sides, and
 // the empty corners after the closing 5' base and after each element as
-// bends; then the ladder of h itself.
+// bends.
 void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<int>& gaps,
                std::vector<Point>& local) {
     for (std::size_t e = 0; e < h.loop.size(); ++e) {
@@ -570,6 +570,10 @@ void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vect
             h.bends.push_back({after, shape.corners[corner + static_cast<std::size_t>(k)]});
         }
     }
+}
+
+// The ladder of h in its frame.
+void placeLadder(const Helix& h, std::vector<Point>& local) {
     for (long long k = 0; k < h.pairs; ++k) {
         const double y = static_cast<double>(k) * kBaseSpacing;
         local[static_cast<std::size_t>(h.first + k)] = {-0.5 * kBaseSpacing, y};
@@ -653,7 +657,91 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
         searchFreeRoom(tree, h, gaps, shape);
     }
     placeLoop(tree, h, shape, gaps, local);
+    placeLadder(h, local);
     measureSubtree(tree, h, shape, local, search);
+}
+
+// The exterior loop is drawn as a ring when its branches side by side would
+// make a picture more than this many times as wide as high, it has at least
+// kRingBranches branches and at most kRingCorners corners (a genome keeps
+// its line).
+constexpr double kRingAspect = 3.0;
+constexpr std::size_t kRingBranches = 3;
+constexpr std::size_t kRingCorners = 400;
+
+// The exterior loop as a ring: a loop polygon like any other, its closing
+// pair (two corners at the bottom that hold no base) left open, so that the
+// chain starts and ends there; its branches are placed and searched for room
+// as in any loop. False, with nothing placed, when a branch was laid out
+// without keeping its points.
+bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& bends) {
+    const long long n = static_cast<long long>(local.size());
+    Helix ring;
+    ring.first = -1;
+    ring.last = n;
+    ring.pairs = 1;
+    ring.loop = tree.exterior;
+    ring.size = 2;
+    for (const LoopElement& e : ring.loop) {
+        if (e.position >= 0) {
+            ++ring.size;
+        } else if (tree.helices[e.helix].cached.empty()) {
+            return false;
+        } else {
+            ring.size += tree.helices[e.helix].size;
+        }
+    }
+    std::vector<int> gaps = firstGaps(ring);
+    LoopShape shape = shapeLoop(ring, gaps);
+    searchFreeRoom(tree, ring, gaps, shape);
+    placeLoop(tree, ring, shape, gaps, local);
+    // Empty corners before the 5' end and after the 3' end are not on the chain.
+    for (const BackboneBend& b : ring.bends) {
+        if (b.after >= 0 && b.after + 1 < n) {
+            bends.push_back(b);
+        }
+    }
+    return true;
+}
+
+// The exterior loop along the x axis, left to right; the subtrees side by
+// side, one unit apart, the unpaired bases clear of their low parts. Returns
+// how many times as wide as high the picture is.
+double layOutLine(LoopTree& tree, std::vector<Point>& local) {
+    const double none = -std::numeric_limits<double>::infinity();
+    double cursor = 0.0;      // the next free place on the line
+    double lastRight = none;  // right end of every subtree placed so far
+    double lastLow = none;    // right end of their parts near the line
+    double lastBase = none;   // the last unpaired base on the line
+    double left = 0.0;
+    double right = 0.0;
+    double top = 1.0;
+    bool first = true;
+    for (const LoopElement& e : tree.exterior) {
+        if (e.position >= 0) {
+            const double x = std::max(cursor, lastLow + kBaseSpacing);
+            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
+            lastBase = x;
+            cursor = x + kBaseSpacing;
+            left = first ? x : left;
+            right = x;
+            first = false;
+            continue;
+        }
+        Helix& h = tree.helices[e.helix];
+        double dx = cursor + 0.5 * kBaseSpacing;
+        dx = std::max(dx, lastRight + kBaseSpacing - h.minX);
+        dx = std::max(dx, lastBase + kBaseSpacing - h.lowMinX);
+        h.placement = {{dx, 0.0}, {1.0, 0.0}};
+        lastRight = dx + h.maxX;
+        lastLow = std::max(lastLow, dx + h.lowMaxX);
+        cursor = dx + 1.5 * kBaseSpacing;
+        left = first ? dx + h.minX : left;
+        right = std::max(right, lastRight);
+        top = std::max(top, h.cached.empty() ? static_cast<double>(h.size) : h.box.maxY);
+        first = false;
+    }
+    return (right - left) / top;
 }
 
 }  // namespace
@@ -739,30 +827,22 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
         layOutHelix(tree, h, local);
     }
 
-    // The exterior loop along the x axis, left to right; the subtrees side
-    // by side, one unit apart, the unpaired bases clear of their low parts.
-    const double none = -std::numeric_limits<double>::infinity();
-    double cursor = 0.0;      // the next free place on the line
-    double lastRight = none;  // right end of every subtree placed so far
-    double lastLow = none;    // right end of their parts near the line
-    double lastBase = none;   // the last unpaired base on the line
+    std::vector<BackboneBend> ringBends;
+    const double aspect = layOutLine(tree, local);
+    std::size_t branches = 0;
+    std::size_t corners = 2;
     for (const LoopElement& e : tree.exterior) {
-        if (e.position >= 0) {
-            const double x = std::max(cursor, lastLow + kBaseSpacing);
-            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
-            lastBase = x;
-            cursor = x + kBaseSpacing;
-            continue;
+        branches += e.position >= 0 ? 0 : 1;
+        corners += e.position >= 0 ? 1 : 2;
+    }
+    if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
+        layOutRing(tree, local, ringBends);
+    }
+    for (const LoopElement& e : tree.exterior) {
+        if (e.position < 0) {
+            std::vector<Point>().swap(tree.helices[e.helix].cached);
+            std::vector<Disk>().swap(tree.helices[e.helix].disks);
         }
-        Helix& h = tree.helices[e.helix];
-        double dx = cursor + 0.5 * kBaseSpacing;
-        dx = std::max(dx, lastRight + kBaseSpacing - h.minX);
-        dx = std::max(dx, lastBase + kBaseSpacing - h.lowMinX);
-        h.placement = {{dx, 0.0}, {1.0, 0.0}};
-        lastRight = dx + h.maxX;
-        lastLow = std::max(lastLow, dx + h.lowMaxX);
-        cursor = dx + 1.5 * kBaseSpacing;
-        std::vector<Point>().swap(h.cached);
     }
 
     // Every frame placed in the page, parents first.
@@ -793,6 +873,7 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
         }
     }
     if (bends != nullptr) {
+        bends->insert(bends->end(), ringBends.begin(), ringBends.end());
         std::stable_sort(bends->begin(), bends->end(),
                          [](const BackboneBend& a, const BackboneBend& b) { return a.after < b.after; });
     }

@@ -388,6 +388,31 @@ TEST_F(SvgDrawingShared, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
     checkElements(set_);
 }
 
+// The 16S rRNA (its exterior loop round a ring) and the 23S come out
+// compact: no wider than three times their height, nor higher than three
+// times their width.
+TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
+    std::size_t seen = 0;
+    for (const Drawn& d : set_.drawn) {
+        if (d.label != "CRW_00110.bpseq" && d.label != "CRW_00492.bpseq") {
+            continue;
+        }
+        ++seen;
+        const Found found = findElements(d.radiate.out);
+        ASSERT_FALSE(found.bases.empty()) << d.label;
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const Centre& c : found.bases) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        EXPECT_LE(x1 - x0, 3.0 * (y1 - y0)) << d.label;
+        EXPECT_LE(y1 - y0, 3.0 * (x1 - x0)) << d.label;
+    }
+    EXPECT_EQ(seen, 2u);
+}
+
 TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {
     checkWellFormedXml(set_);
 }

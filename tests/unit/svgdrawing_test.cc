@@ -262,6 +262,41 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
     EXPECT_GT(bent, 0u);  // the search made room somewhere
 }
 
+// An exterior loop of many branches that side by side would make a long
+// strip goes round a ring instead: the picture no more than three times as
+// wide as high, still without crossings, close bases or bases in foreign
+// loops; a few branches keep the line.
+TEST(RadiateLayout, ManyBranchesOfTheExteriorLoopGoRoundARing) {
+    for (const auto& [arms, ring] : {std::pair<int, bool>{3, false}, std::pair<int, bool>{24, true}}) {
+        std::string brackets = "..";
+        for (int k = 0; k < arms; ++k) {
+            brackets += "((((((....))))))..";
+        }
+        std::vector<BackboneBend> bends;
+        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
+        const std::vector<Point> layout = radiateLayout(pairs, brackets.size(), &bends);
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        std::vector<drawcheck::Xy> bases;
+        for (const Point& p : layout) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+            bases.push_back({p.x, p.y});
+        }
+        if (ring) {
+            EXPECT_LE(x1 - x0, 3.0 * (y1 - y0)) << brackets;
+        } else {
+            EXPECT_NEAR(layout.front().y, 0.0, 1e-9);
+            EXPECT_NEAR(layout.back().y, 0.0, 1e-9);
+        }
+        EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+        EXPECT_EQ(drawcheck::crossings(drawnLines(layout, bends, pairs)), 0u) << brackets;
+        EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing), 0u)
+            << brackets;
+    }
+}
+
 TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {
     struct Row {
         std::size_t length;
