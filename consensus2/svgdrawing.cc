@@ -1,6 +1,8 @@
 // The SVG pictures of a structure: the pairs to draw and their pages, the
-// radiate layout with its search for free room between branches, the arc
-// diagram's geometry, and the SVG text of both, formatted into one buffer.
+// radiate layout with its search for free room between branches (line or
+// ring for the exterior loop), the page colours and their legend, the
+// labels of the radiate picture, the arc diagram's geometry, and the SVG
+// text of both, formatted into one buffer.
 #include "svgdrawing.h"
 
 #include <algorithm>
