@@ -399,18 +399,45 @@ std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const std::vect
         std::size_t element;
         Point p;
     };
+    const std::size_t count = elements.size();
+    // Only the points and disks of an element within reach of another's box
+    // can crowd anything: the others are neither filed nor looked up.
+    std::vector<std::vector<std::size_t>> meets(count);
+    for (std::size_t e = 0; e < count; ++e) {
+        for (std::size_t f = e + 1; f < count; ++f) {
+            if (elements[e].placed && elements[f].placed && elements[e].box.meets(elements[f].box, kCrowded)) {
+                meets[e].push_back(f);
+                meets[f].push_back(e);
+            }
+        }
+    }
+    auto near = [&](std::size_t e, Point p, double r) {
+        for (const std::size_t f : meets[e]) {
+            const Box& b = elements[f].box;
+            const double m = kCrowded + r;
+            if (p.x > b.minX - m && p.x < b.maxX + m && p.y > b.minY - m && p.y < b.maxY + m) {
+                return true;
+            }
+        }
+        return false;
+    };
     std::unordered_map<std::uint64_t, std::vector<Entry>> grid;
-    for (std::size_t e = 0; e < elements.size(); ++e) {
+    for (std::size_t e = 0; e < count; ++e) {
         for (const Point& p : elements[e].points) {
-            grid[cellKey(cellOf(p.x), cellOf(p.y))].push_back({e, p});
+            if (near(e, p, 0.0)) {
+                grid[cellKey(cellOf(p.x), cellOf(p.y))].push_back({e, p});
+            }
         }
     }
     std::vector<std::pair<std::size_t, std::size_t>> crowded;
     auto crowd = [&crowded](std::size_t a, std::size_t b) { crowded.emplace_back(std::min(a, b), std::max(a, b)); };
-    for (std::size_t e = 0; e < elements.size(); ++e) {
+    for (std::size_t e = 0; e < count; ++e) {
         for (const Point& p : elements[e].points) {
             if (e > 0 && p.y < -1e-9) {
                 crowd(0, e);
+            }
+            if (!near(e, p, 0.0)) {
+                continue;
             }
             const long long cx = cellOf(p.x);
             const long long cy = cellOf(p.y);
@@ -429,11 +456,21 @@ std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const std::vect
             }
         }
         for (const Disk& d : elements[e].disks) {
-            if (d.radius <= 0) {
+            if (d.radius <= 0 || !near(e, d.centre, d.radius)) {
                 continue;
             }
-            for (long long cx = cellOf(d.centre.x - d.radius); cx <= cellOf(d.centre.x + d.radius); ++cx) {
-                for (long long cy = cellOf(d.centre.y - d.radius); cy <= cellOf(d.centre.y + d.radius); ++cy) {
+            // The cells of the disk's box that lie within the boxes it meets.
+            Box reach;
+            for (const std::size_t f : meets[e]) {
+                reach.add({elements[f].box.minX - kCrowded, elements[f].box.minY - kCrowded});
+                reach.add({elements[f].box.maxX + kCrowded, elements[f].box.maxY + kCrowded});
+            }
+            const long long x0 = cellOf(std::max(d.centre.x - d.radius, reach.minX));
+            const long long x1 = cellOf(std::min(d.centre.x + d.radius, reach.maxX));
+            const long long y0 = cellOf(std::max(d.centre.y - d.radius, reach.minY));
+            const long long y1 = cellOf(std::min(d.centre.y + d.radius, reach.maxY));
+            for (long long cx = x0; cx <= x1; ++cx) {
+                for (long long cy = y0; cy <= y1; ++cy) {
                     const auto found = grid.find(cellKey(cx, cy));
                     if (found == grid.end()) {
                         continue;

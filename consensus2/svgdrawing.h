@@ -45,8 +45,10 @@ constexpr double kBaseSpacing = 1.0;
 constexpr double kRadiatePixelsPerUnit = 20.0;
 constexpr double kRadiateBaseSize = 14.0;
 // Subtrees of more bases than this are placed without the search for free
-// room (the layout stays linear in time and may overlap itself).
-constexpr std::size_t kRadiateCheckedSize = 5000;
+// room and may overlap themselves (the search costs about the part's size
+// per round: a single domain of 30,000 bases takes seconds, the genome
+// models tried, whose parts are small, a tenth of one).
+constexpr std::size_t kRadiateCheckedSize = 40000;
 
 // The radiate layout, one point per position, y pointing up: the exterior
 // loop runs along the x axis from left to right with its helices above it;
