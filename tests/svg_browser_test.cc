@@ -2,7 +2,7 @@
 // takes a screenshot of each, scaled into its window, which must differ from
 // the screenshot of an empty drawing of the same size (a drawing the browser
 // refuses or shows blank gives the empty one). The shipped examples, a copied
-// Rfam structure, and from the shared data folder beside the clone a 23S rRNA
+// Rfam structure, and from the shared data folder beside the clone a 23S and a 16S rRNA
 // and a whole genome. Skipped where Chromium (Debian package chromium) or the
 // shared data are missing. librsvg (rsvg-convert, Debian package
 // librsvg2-bin) turns the letters into outlines, each of which must sit
@@ -119,8 +119,8 @@ TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
     });
 }
 
-// The 23S rRNA, with pseudoknots on several pages, and the arcs of a whole
-// genome. (The arcs of the copied genome model, nested and mostly short, are
+// The 23S rRNA, with pseudoknots on several pages, the 16S (its exterior
+// loop a ring), and the arcs of a whole genome. (The arcs of the copied genome model, nested and mostly short, are
 // too thin at the window's scale to tell from an empty page.)
 TEST(SvgInBrowserShared, EveryDrawingShowsMoreThanAnEmptyPage) {
     const fs::path rrna = realdata::requireShared("structures/rnastrand/CRW_00492.bpseq");
@@ -131,8 +131,13 @@ TEST(SvgInBrowserShared, EveryDrawingShowsMoreThanAnEmptyPage) {
     if (genome.empty()) {
         return;
     }
+    const fs::path rrna16s = realdata::requireShared("structures/rnastrand/CRW_00110.bpseq");
+    if (rrna16s.empty()) {
+        return;
+    }
     checkInBrowser({
         {"rrna23s-radiate", {"--if", "9", "-i", rrna.string(), "--of", "21"}},
+        {"rrna16s-radiate-ring", {"--if", "9", "-i", rrna16s.string(), "--of", "21"}},
         {"genome-arcs", {"--if", "4", "-i", genome.string(), "--of", "22"}},
     });
 }
