@@ -2,8 +2,8 @@
 // takes a screenshot of each, scaled into its window, which must differ from
 // the screenshot of an empty drawing of the same size (a drawing the browser
 // refuses or shows blank gives the empty one). The shipped examples, a copied
-// Rfam structure, and from the shared data folder beside the clone a 23S and a 16S rRNA
-// and a whole genome. Skipped where Chromium (Debian package chromium) or the
+// Rfam structure, and from the shared data folder beside the clone a 23S and
+// a 16S rRNA and a whole genome. Skipped where Chromium (Debian package chromium) or the
 // shared data are missing. librsvg (rsvg-convert, Debian package
 // librsvg2-bin) turns the letters into outlines, each of which must sit
 // centred on its base.
