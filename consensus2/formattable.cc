@@ -368,16 +368,23 @@ void writeBpRnaOutput(const RunState& st, std::ostream& os) {
     writeBpRnaStructureFile(os, inputName(st), st.structure, sequence);
 }
 
+// The drawings number the bases from --offset plus one.
+DrawingOptions drawingOptions(const RunState& st) {
+    DrawingOptions options;
+    options.firstNumber = static_cast<long long>(st.options.offset) + 1;
+    return options;
+}
+
 void writeRadiateOutput(const RunState& st, std::ostream& os) {
     const std::vector<DrawnPair> pairs = pairsToDraw(st);
     std::vector<BackboneBend> bends;
     const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends);
-    os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st));
+    os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st), drawingOptions(st));
 }
 
 void writeArcDiagramOutput(const RunState& st, std::ostream& os) {
     const std::vector<DrawnPair> pairs = pairsToDraw(st);
-    os << arcDiagramSvg(pairs, st.sequenceLength, st.sequence, inputName(st));
+    os << arcDiagramSvg(pairs, st.sequenceLength, st.sequence, inputName(st), drawingOptions(st));
 }
 
 // Letters that are the same base: case aside, T and U alike.

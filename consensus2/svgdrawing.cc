@@ -1,6 +1,8 @@
 // The SVG pictures of a structure: the pairs to draw and their pages, the
-// radiate layout with its search for free room between branches, the arc
-// diagram's geometry, and the SVG text of both, formatted into one buffer.
+// radiate layout with its search for free room between branches (line or
+// ring for the exterior loop), the page colours and their legend, the
+// labels of the radiate picture, the arc diagram's geometry, and the SVG
+// text of both, formatted into one buffer.
 #include "svgdrawing.h"
 
 #include <algorithm>
@@ -63,6 +65,11 @@ public:
 private:
     std::string text_;
 };
+
+// The end of a text element's y attribute and its start tag: the letters
+// moved down by a third of their height, so that (x, y) is their middle in
+// every renderer (librsvg ignores dominant-baseline).
+const char* const kCentred = "\" dy=\".35em\">";
 
 // The start of the document up to the style sheet and the background.
 void openSvg(SvgText& out, double width, double height, const std::string& name, const char* style) {
@@ -156,6 +163,39 @@ Placement compose(const Placement& outer, const Placement& inner) {
     return {place(outer, inner.origin), inner.axis.x * outer.axis + inner.axis.y * perp(outer.axis)};
 }
 
+// The part of a loop polygon that its corners do not guard: no base or
+// empty corner of another part of the drawing may lie in it.
+struct Disk {
+    Point centre;
+    double radius = 0;
+};
+
+// An axis-parallel box; empty at first.
+struct Box {
+    double minX = std::numeric_limits<double>::infinity();
+    double maxX = -std::numeric_limits<double>::infinity();
+    double minY = std::numeric_limits<double>::infinity();
+    double maxY = -std::numeric_limits<double>::infinity();
+    void add(Point p, double r = 0.0) {
+        minX = std::min(minX, p.x - r);
+        maxX = std::max(maxX, p.x + r);
+        minY = std::min(minY, p.y - r);
+        maxY = std::max(maxY, p.y + r);
+    }
+    bool meets(const Box& o, double margin) const {
+        return minX < o.maxX + margin && o.minX < maxX + margin && minY < o.maxY + margin && o.minY < maxY + margin;
+    }
+};
+
+// The box around a box placed by p (its four corners placed).
+Box placedBox(const Placement& p, const Box& b) {
+    Box out;
+    for (const Point& q : {Point{b.minX, b.minY}, Point{b.minX, b.maxY}, Point{b.maxX, b.minY}, Point{b.maxX, b.maxY}}) {
+        out.add(place(p, q));
+    }
+    return out;
+}
+
 // ----------------------------------------------------------- loop tree
 
 // A helix of the nested pairs (first + k, last - k), k < pairs, and the loop
@@ -171,7 +211,9 @@ struct Helix {
     std::vector<LoopElement> loop;
     Placement placement;     // in the frame of the enclosing loop's helix (or the page)
     std::size_t size = 0;    // bases of the helix, its loop and everything inside
-    std::vector<Point> cached;  // every base of the subtree in the helix's frame (small subtrees only)
+    std::vector<Point> cached;  // every base and empty corner of the subtree in the helix's frame (small subtrees only)
+    std::vector<Disk> disks;  // with the inner parts of its loops
+    Box box;                  // around both
     std::vector<BackboneBend> bends;  // the empty corners of its loop, in its frame
     double minX = 0, maxX = 0;  // x range of the subtree in the helix's frame
     double lowMinX = 0, lowMaxX = 0;  // x range of its bases below y = 1
@@ -234,6 +276,8 @@ LoopTree buildLoopTree(const std::vector<long long>& partner) {
 struct LoopShape {
     std::vector<Point> corners;       // every corner, empty ones included
     std::vector<std::size_t> cornerOf;  // the first corner of each element
+    Point centre;
+    double apothem = 0;
 };
 
 LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
@@ -251,6 +295,8 @@ LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
     const double apothem = radius * std::cos(pi / static_cast<double>(m));
     const Point centre{0.0, static_cast<double>(h.pairs - 1) * kBaseSpacing + apothem};
     LoopShape shape;
+    shape.centre = centre;
+    shape.apothem = apothem;
     shape.corners.resize(m);
     for (std::size_t v = 0; v < m; ++v) {
         // Clockwise from the innermost 5' base at the lower left.
@@ -275,47 +321,22 @@ Placement sidePlacement(const LoopShape& shape, std::size_t v) {
 
 // Points closer than this belong to elements that need more room.
 constexpr double kCrowded = 0.999 * kBaseSpacing;
+// How far inside its rim a loop's disk starts: nearer the rim the corners
+// guard the polygon (a point there is closer than a unit to a corner).
+constexpr double kRim = 0.8 * kBaseSpacing;
 
-// The pairs of element indices (closing helix 0, loop elements from 1) that
-// have two bases closer than kCrowded, each pair once.
-std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(
-    const std::vector<std::vector<Point>>& elementPoints) {
-    struct Entry {
-        std::size_t element;
-        Point p;
-    };
-    std::unordered_map<std::uint64_t, std::vector<Entry>> grid;
-    auto key = [](long long cx, long long cy) {
-        return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
-    };
-    for (std::size_t e = 0; e < elementPoints.size(); ++e) {
-        for (const Point& p : elementPoints[e]) {
-            grid[key(std::llround(std::floor(p.x)), std::llround(std::floor(p.y)))].push_back({e, p});
-        }
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> crowded;
-    for (std::size_t e = 0; e < elementPoints.size(); ++e) {
-        for (const Point& p : elementPoints[e]) {
-            const long long cx = std::llround(std::floor(p.x));
-            const long long cy = std::llround(std::floor(p.y));
-            for (long long dx = -1; dx <= 1; ++dx) {
-                for (long long dy = -1; dy <= 1; ++dy) {
-                    const auto found = grid.find(key(cx + dx, cy + dy));
-                    if (found == grid.end()) {
-                        continue;
-                    }
-                    for (const Entry& other : found->second) {
-                        if (other.element > e && length(other.p - p) < kCrowded) {
-                            crowded.emplace_back(e, other.element);
-                        }
-                    }
-                }
-            }
-        }
-    }
-    std::sort(crowded.begin(), crowded.end());
-    crowded.erase(std::unique(crowded.begin(), crowded.end()), crowded.end());
-    return crowded;
+// What one element of a loop occupies in the loop's frame: its bases and
+// empty corners, and the disks of its loops.
+struct Occupied {
+    std::vector<Point> points;
+    std::vector<Disk> disks;
+    Box box;
+    bool placed = false;  // points and disks filled in (only where boxes meet)
+};
+
+// The disk of a loop shaped around centre with the given apothem.
+Disk loopDisk(const LoopShape& shape) {
+    return {shape.centre, std::max(0.0, shape.apothem - kRim)};
 }
 
 // The bases of a helix's ladder in its own frame: 5' strand on the left,
@@ -359,38 +380,188 @@ std::vector<int> firstGaps(const Helix& h) {
     return gaps;
 }
 
-// The points of each loop element on the loop as shaped (its base, or the
-// kept points of its inner helix placed on its side), after the closing
-// helix's ladder at elementPoints[0].
-void placeElementPoints(const LoopTree& tree, const Helix& h, const LoopShape& shape,
-                        std::vector<std::vector<Point>>& elementPoints) {
-    for (std::size_t e = 0; e < h.loop.size(); ++e) {
-        std::vector<Point>& points = elementPoints[e + 1];
-        points.clear();
-        if (h.loop[e].position >= 0) {
-            points.push_back(shape.corners[shape.cornerOf[e]]);
-        } else {
-            const Placement p = sidePlacement(shape, shape.cornerOf[e]);
-            for (const Point& q : tree.helices[h.loop[e].helix].cached) {
-                points.push_back(place(p, q));
+
+// Cells of a unit grid, keyed by their two coordinates.
+std::uint64_t cellKey(long long cx, long long cy) {
+    return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
+}
+long long cellOf(double v) {
+    return std::llround(std::floor(v));
+}
+
+// The pairs of elements (e < f) that crowd each other: two points closer than
+// kCrowded, or a point of one inside a disk of the other; a point below the
+// line of the closing pair (y < 0) crowds the helix itself (element 0), so
+// that every subtree stays on the far side of its closing pair and cannot
+// reach into the loop it hangs from, whatever that loop's shape.
+std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const std::vector<Occupied>& elements) {
+    struct Entry {
+        std::size_t element;
+        Point p;
+    };
+    const std::size_t count = elements.size();
+    // Only the points and disks of an element within reach of another's box
+    // can crowd anything: the others are neither filed nor looked up.
+    std::vector<std::vector<std::size_t>> meets(count);
+    for (std::size_t e = 0; e < count; ++e) {
+        for (std::size_t f = e + 1; f < count; ++f) {
+            if (elements[e].placed && elements[f].placed && elements[e].box.meets(elements[f].box, kCrowded)) {
+                meets[e].push_back(f);
+                meets[f].push_back(e);
             }
         }
     }
+    auto near = [&](std::size_t e, Point p, double r) {
+        for (const std::size_t f : meets[e]) {
+            const Box& b = elements[f].box;
+            const double m = kCrowded + r;
+            if (p.x > b.minX - m && p.x < b.maxX + m && p.y > b.minY - m && p.y < b.maxY + m) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::unordered_map<std::uint64_t, std::vector<Entry>> grid;
+    for (std::size_t e = 0; e < count; ++e) {
+        for (const Point& p : elements[e].points) {
+            if (near(e, p, 0.0)) {
+                grid[cellKey(cellOf(p.x), cellOf(p.y))].push_back({e, p});
+            }
+        }
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> crowded;
+    auto crowd = [&crowded](std::size_t a, std::size_t b) { crowded.emplace_back(std::min(a, b), std::max(a, b)); };
+    for (std::size_t e = 0; e < count; ++e) {
+        for (const Point& p : elements[e].points) {
+            if (e > 0 && p.y < -1e-9) {
+                crowd(0, e);
+            }
+            if (!near(e, p, 0.0)) {
+                continue;
+            }
+            const long long cx = cellOf(p.x);
+            const long long cy = cellOf(p.y);
+            for (long long dx = -1; dx <= 1; ++dx) {
+                for (long long dy = -1; dy <= 1; ++dy) {
+                    const auto found = grid.find(cellKey(cx + dx, cy + dy));
+                    if (found == grid.end()) {
+                        continue;
+                    }
+                    for (const Entry& other : found->second) {
+                        if (other.element > e && length(other.p - p) < kCrowded) {
+                            crowd(e, other.element);
+                        }
+                    }
+                }
+            }
+        }
+        for (const Disk& d : elements[e].disks) {
+            if (d.radius <= 0 || !near(e, d.centre, d.radius)) {
+                continue;
+            }
+            // The cells of the disk's box that lie within the boxes it meets.
+            Box reach;
+            for (const std::size_t f : meets[e]) {
+                reach.add({elements[f].box.minX - kCrowded, elements[f].box.minY - kCrowded});
+                reach.add({elements[f].box.maxX + kCrowded, elements[f].box.maxY + kCrowded});
+            }
+            const long long x0 = cellOf(std::max(d.centre.x - d.radius, reach.minX));
+            const long long x1 = cellOf(std::min(d.centre.x + d.radius, reach.maxX));
+            const long long y0 = cellOf(std::max(d.centre.y - d.radius, reach.minY));
+            const long long y1 = cellOf(std::min(d.centre.y + d.radius, reach.maxY));
+            for (long long cx = x0; cx <= x1; ++cx) {
+                for (long long cy = y0; cy <= y1; ++cy) {
+                    const auto found = grid.find(cellKey(cx, cy));
+                    if (found == grid.end()) {
+                        continue;
+                    }
+                    for (const Entry& other : found->second) {
+                        if (other.element != e && length(other.p - d.centre) < d.radius) {
+                            crowd(e, other.element);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    std::sort(crowded.begin(), crowded.end());
+    crowded.erase(std::unique(crowded.begin(), crowded.end()), crowded.end());
+    return crowded;
 }
 
-// One more empty corner right after each of two crowded elements, so that
-// both ways round the loop between them grow; at most one per gap and round.
-// Adds the corners made to extra.
-void widenCrowded(const std::vector<std::pair<std::size_t, std::size_t>>& crowded, std::vector<int>& gaps,
-                  std::size_t& extra) {
+// What each element of the loop occupies with the loop as shaped, after the
+// closing helix's ladder and the loop's own disk at elements[0]; only the
+// elements whose boxes meet another's (or reach below the closing pair) get
+// their points and disks, the others only their box.
+void placeElements(const LoopTree& tree, const Helix& h, const LoopShape& shape, std::vector<Occupied>& elements) {
+    Occupied& own = elements[0];
+    own = Occupied();
+    ladderPoints(h, own.points);
+    own.disks.push_back(loopDisk(shape));
+    for (const Point& p : own.points) {
+        own.box.add(p);
+    }
+    own.box.add(own.disks[0].centre, own.disks[0].radius);
+    own.placed = true;
+    for (std::size_t e = 0; e < h.loop.size(); ++e) {
+        Occupied& o = elements[e + 1];
+        o = Occupied();
+        if (h.loop[e].position >= 0) {
+            o.points.push_back(shape.corners[shape.cornerOf[e]]);
+            o.box.add(o.points[0]);
+            o.placed = true;
+        } else {
+            o.box = placedBox(sidePlacement(shape, shape.cornerOf[e]), tree.helices[h.loop[e].helix].box);
+        }
+    }
+    for (std::size_t e = 1; e < elements.size(); ++e) {
+        if (elements[e].placed) {
+            continue;
+        }
+        bool meets = elements[e].box.minY < 0.0;
+        for (std::size_t f = 0; f < elements.size() && !meets; ++f) {
+            meets = f != e && elements[e].box.meets(elements[f].box, kCrowded);
+        }
+        if (!meets) {
+            continue;
+        }
+        const Helix& child = tree.helices[h.loop[e - 1].helix];
+        const Placement p = sidePlacement(shape, shape.cornerOf[e - 1]);
+        for (const Point& q : child.cached) {
+            elements[e].points.push_back(place(p, q));
+        }
+        for (const Disk& d : child.disks) {
+            elements[e].disks.push_back({place(p, d.centre), d.radius});
+        }
+        elements[e].placed = true;
+    }
+}
+
+// One more empty corner between two crowded elements, on the shorter way
+// round the loop from one to the other (corners elsewhere would only narrow
+// the angle between them), right after the first; at most one per gap and
+// round. Adds the corners made to extra.
+void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
+                  std::vector<int>& gaps, std::size_t& extra) {
+    // corners[e]: the corners of element e and of the gap after it (element 0:
+    // the closing pair's side).
+    std::vector<int> corners(gaps.size(), 0);
+    int total = 0;
+    for (std::size_t e = 0; e < gaps.size(); ++e) {
+        corners[e] = gaps[e] + (e == 0 ? 1 : (h.loop[e - 1].position >= 0 ? 1 : 2));
+        total += corners[e];
+    }
     std::vector<bool> widened(gaps.size(), false);
     for (const auto& [a, b] : crowded) {
-        for (const std::size_t gap : {a, b}) {
-            if (!widened[gap]) {
-                widened[gap] = true;
-                ++gaps[gap];
-                ++extra;
-            }
+        int forward = 0;
+        for (std::size_t e = a; e < b; ++e) {
+            forward += corners[e];
+        }
+        const std::size_t gap = 2 * forward <= total ? a : b;
+        if (!widened[gap]) {
+            widened[gap] = true;
+            ++gaps[gap];
+            ++extra;
         }
     }
 }
@@ -399,24 +570,23 @@ void widenCrowded(const std::vector<std::pair<std::size_t, std::size_t>>& crowde
 // elements and the loop shaped anew until no two elements crowd each other,
 // or the corners added reach a bound that keeps the search linear.
 void searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps, LoopShape& shape) {
-    std::vector<std::vector<Point>> elementPoints(h.loop.size() + 1);
-    ladderPoints(h, elementPoints[0]);
+    std::vector<Occupied> elements(h.loop.size() + 1);
     const std::size_t extraBound = 2 * h.size + 20;
     std::size_t extra = 0;
     for (int round = 0; round < 400; ++round) {
-        placeElementPoints(tree, h, shape, elementPoints);
-        const auto crowded = crowdedElements(elementPoints);
+        placeElements(tree, h, shape, elements);
+        const auto crowded = crowdedElements(elements);
         if (crowded.empty() || extra >= extraBound) {
             break;
         }
-        widenCrowded(crowded, gaps, extra);
+        widenCrowded(h, crowded, gaps, extra);
         shape = shapeLoop(h, gaps);
     }
 }
 
 // The loop's bases on their corners, its inner helices on their sides, and
 // the empty corners after the closing 5' base and after each element as
-// bends; then the ladder of h itself.
+// bends.
 void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<int>& gaps,
                std::vector<Point>& local) {
     for (std::size_t e = 0; e < h.loop.size(); ++e) {
@@ -439,6 +609,10 @@ void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vect
             h.bends.push_back({after, shape.corners[corner + static_cast<std::size_t>(k)]});
         }
     }
+}
+
+// The ladder of h in its frame.
+void placeLadder(const Helix& h, std::vector<Point>& local) {
     for (long long k = 0; k < h.pairs; ++k) {
         const double y = static_cast<double>(k) * kBaseSpacing;
         local[static_cast<std::size_t>(h.first + k)] = {-0.5 * kBaseSpacing, y};
@@ -448,11 +622,17 @@ void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vect
 
 // The extent of h's subtree, from the subtree's points where they are kept
 // (search), else from the extents of the inner helices (their corners
-// placed); the inner helices' points are let go, and h keeps its own when
-// searched.
-void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, bool search) {
+// placed); the inner helices' points are let go, and h keeps its own (with
+// its empty corners and the disks of its loops) when searched.
+void measureSubtree(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<Point>& local,
+                    bool search) {
     std::vector<Point> points;
+    std::vector<Disk> disks;
     ladderPoints(h, points);
+    for (const BackboneBend& b : h.bends) {
+        points.push_back(b.corner);
+    }
+    disks.push_back(loopDisk(shape));
     std::vector<Point> corners4;
     for (const LoopElement& e : h.loop) {
         if (e.position >= 0) {
@@ -464,6 +644,9 @@ void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, b
             for (const Point& q : child.cached) {
                 points.push_back(place(child.placement, q));
             }
+            for (const Disk& d : child.disks) {
+                disks.push_back({place(child.placement, d.centre), d.radius});
+            }
         } else {
             const double top = static_cast<double>(child.size) * kBaseSpacing;  // no subtree reaches further
             for (const Point& q : {Point{child.minX, -top}, Point{child.maxX, -top}, Point{child.minX, top},
@@ -472,6 +655,7 @@ void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, b
             }
         }
         std::vector<Point>().swap(child.cached);
+        std::vector<Disk>().swap(child.disks);
     }
     h.minX = h.maxX = 0.0;
     h.lowMinX = -0.5 * kBaseSpacing;
@@ -487,7 +671,15 @@ void measureSubtree(LoopTree& tree, Helix& h, const std::vector<Point>& local, b
         }
     }
     if (search) {
+        h.box = Box();
+        for (const Point& q : points) {
+            h.box.add(q);
+        }
+        for (const Disk& d : disks) {
+            h.box.add(d.centre, d.radius);
+        }
         h.cached = std::move(points);
+        h.disks = std::move(disks);
     }
 }
 
@@ -504,7 +696,91 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
         searchFreeRoom(tree, h, gaps, shape);
     }
     placeLoop(tree, h, shape, gaps, local);
-    measureSubtree(tree, h, local, search);
+    placeLadder(h, local);
+    measureSubtree(tree, h, shape, local, search);
+}
+
+// The exterior loop is drawn as a ring when its branches side by side would
+// make a picture more than this many times as wide as high, it has at least
+// kRingBranches branches and at most kRingCorners corners (a genome keeps
+// its line).
+constexpr double kRingAspect = 3.0;
+constexpr std::size_t kRingBranches = 3;
+constexpr std::size_t kRingCorners = 400;
+
+// The exterior loop as a ring: a loop polygon like any other, its closing
+// pair (two corners at the bottom that hold no base) left open, so that the
+// chain starts and ends there; its branches are placed and searched for room
+// as in any loop. False, with nothing placed, when a branch was laid out
+// without keeping its points.
+bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& bends) {
+    const long long n = static_cast<long long>(local.size());
+    Helix ring;
+    ring.first = -1;
+    ring.last = n;
+    ring.pairs = 1;
+    ring.loop = tree.exterior;
+    ring.size = 2;
+    for (const LoopElement& e : ring.loop) {
+        if (e.position >= 0) {
+            ++ring.size;
+        } else if (tree.helices[e.helix].cached.empty()) {
+            return false;
+        } else {
+            ring.size += tree.helices[e.helix].size;
+        }
+    }
+    std::vector<int> gaps = firstGaps(ring);
+    LoopShape shape = shapeLoop(ring, gaps);
+    searchFreeRoom(tree, ring, gaps, shape);
+    placeLoop(tree, ring, shape, gaps, local);
+    // Empty corners before the 5' end and after the 3' end are not on the chain.
+    for (const BackboneBend& b : ring.bends) {
+        if (b.after >= 0 && b.after + 1 < n) {
+            bends.push_back(b);
+        }
+    }
+    return true;
+}
+
+// The exterior loop along the x axis, left to right; the subtrees side by
+// side, one unit apart, the unpaired bases clear of their low parts. Returns
+// how many times as wide as high the picture is.
+double layOutLine(LoopTree& tree, std::vector<Point>& local) {
+    const double none = -std::numeric_limits<double>::infinity();
+    double cursor = 0.0;      // the next free place on the line
+    double lastRight = none;  // right end of every subtree placed so far
+    double lastLow = none;    // right end of their parts near the line
+    double lastBase = none;   // the last unpaired base on the line
+    double left = 0.0;
+    double right = 0.0;
+    double top = 1.0;
+    bool first = true;
+    for (const LoopElement& e : tree.exterior) {
+        if (e.position >= 0) {
+            const double x = std::max(cursor, lastLow + kBaseSpacing);
+            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
+            lastBase = x;
+            cursor = x + kBaseSpacing;
+            left = first ? x : left;
+            right = x;
+            first = false;
+            continue;
+        }
+        Helix& h = tree.helices[e.helix];
+        double dx = cursor + 0.5 * kBaseSpacing;
+        dx = std::max(dx, lastRight + kBaseSpacing - h.minX);
+        dx = std::max(dx, lastBase + kBaseSpacing - h.lowMinX);
+        h.placement = {{dx, 0.0}, {1.0, 0.0}};
+        lastRight = dx + h.maxX;
+        lastLow = std::max(lastLow, dx + h.lowMaxX);
+        cursor = dx + 1.5 * kBaseSpacing;
+        left = first ? dx + h.minX : left;
+        right = std::max(right, lastRight);
+        top = std::max(top, h.cached.empty() ? static_cast<double>(h.size) : h.box.maxY);
+        first = false;
+    }
+    return (right - left) / top;
 }
 
 }  // namespace
@@ -590,30 +866,22 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
         layOutHelix(tree, h, local);
     }
 
-    // The exterior loop along the x axis, left to right; the subtrees side
-    // by side, one unit apart, the unpaired bases clear of their low parts.
-    const double none = -std::numeric_limits<double>::infinity();
-    double cursor = 0.0;      // the next free place on the line
-    double lastRight = none;  // right end of every subtree placed so far
-    double lastLow = none;    // right end of their parts near the line
-    double lastBase = none;   // the last unpaired base on the line
+    std::vector<BackboneBend> ringBends;
+    const double aspect = layOutLine(tree, local);
+    std::size_t branches = 0;
+    std::size_t corners = 2;
     for (const LoopElement& e : tree.exterior) {
-        if (e.position >= 0) {
-            const double x = std::max(cursor, lastLow + kBaseSpacing);
-            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
-            lastBase = x;
-            cursor = x + kBaseSpacing;
-            continue;
+        branches += e.position >= 0 ? 0 : 1;
+        corners += e.position >= 0 ? 1 : 2;
+    }
+    if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
+        layOutRing(tree, local, ringBends);
+    }
+    for (const LoopElement& e : tree.exterior) {
+        if (e.position < 0) {
+            std::vector<Point>().swap(tree.helices[e.helix].cached);
+            std::vector<Disk>().swap(tree.helices[e.helix].disks);
         }
-        Helix& h = tree.helices[e.helix];
-        double dx = cursor + 0.5 * kBaseSpacing;
-        dx = std::max(dx, lastRight + kBaseSpacing - h.minX);
-        dx = std::max(dx, lastBase + kBaseSpacing - h.lowMinX);
-        h.placement = {{dx, 0.0}, {1.0, 0.0}};
-        lastRight = dx + h.maxX;
-        lastLow = std::max(lastLow, dx + h.lowMaxX);
-        cursor = dx + 1.5 * kBaseSpacing;
-        std::vector<Point>().swap(h.cached);
     }
 
     // Every frame placed in the page, parents first.
@@ -644,11 +912,90 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
         }
     }
     if (bends != nullptr) {
+        bends->insert(bends->end(), ringBends.begin(), ringBends.end());
         std::stable_sort(bends->begin(), bends->end(),
                          [](const BackboneBend& a, const BackboneBend& b) { return a.after < b.after; });
     }
     return layout;
 }
+
+// ------------------------------------------------- page colours and legend
+
+namespace {
+
+// The colours of the pages of pseudoknotted pairs, shared by both drawings
+// (class pN, N from 1 to 6, again from 1 after the sixth), after the style
+// of page 0's pairs and of .key, the legend's swatch of page 0.
+const char* const kPageColours =
+    ".p1{stroke:#d62728}.p2{stroke:#2ca02c}.p3{stroke:#9467bd}.p4{stroke:#ff7f0e}.p5{stroke:#8c564b}"
+    ".p6{stroke:#e377c2}"
+    "\n.keytext{font-family:sans-serif;font-size:10px;fill:#333}\n";
+
+int pageColour(int page) {
+    return (page - 1) % 6 + 1;
+}
+
+// The pages the pairs lie on, in order, when any pair is pseudoknotted;
+// else none (no legend).
+std::vector<int> legendPages(const std::vector<DrawnPair>& pairs) {
+    std::vector<int> pages;
+    for (const DrawnPair& p : pairs) {
+        pages.push_back(p.page);
+    }
+    std::sort(pages.begin(), pages.end());
+    pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
+    if (pages.empty() || pages.back() == 0) {
+        return {};
+    }
+    if (pages.front() != 0) {
+        pages.insert(pages.begin(), 0);
+    }
+    return pages;
+}
+
+constexpr double kLegendRow = 14.0;
+
+double legendHeight(const std::vector<int>& pages) {
+    return pages.empty() ? 0.0 : kLegendRow * static_cast<double>(pages.size()) + 6.0;
+}
+
+// One row per page from (x, top) down: a short line in the page's colour
+// and what the page holds (page 1 the nested pairs, as the dotbracket
+// notation numbers its bracket kinds).
+void writeLegend(SvgText& out, const std::vector<int>& pages, double x, double top) {
+    if (pages.empty()) {
+        return;
+    }
+    out << "<g id=\"legend\">\n";
+    for (std::size_t row = 0; row < pages.size(); ++row) {
+        const int page = pages[row];
+        const double y = top + kLegendRow * (static_cast<double>(row) + 0.5);
+        out << "<line class=\"key";
+        if (page > 0) {
+            out << " p";
+            out.integer(pageColour(page));
+        }
+        out << "\" x1=\"";
+        out.fixed1(x) << "\" y1=\"";
+        out.fixed1(y) << "\" x2=\"";
+        out.fixed1(x + 20) << "\" y2=\"";
+        out.fixed1(y) << "\"/>\n<text class=\"keytext\" x=\"";
+        out.fixed1(x + 26) << "\" y=\"";
+        out.fixed1(y) << kCentred;
+        if (page == 0) {
+            out << "page 1: nested pairs";
+        } else if (page >= kMaxBracketPages) {
+            out << "pseudoknotted, on no page";
+        } else {
+            out << "page ";
+            out.integer(page + 1) << ": pseudoknotted";
+        }
+        out << "</text>\n";
+    }
+    out << "</g>\n";
+}
+
+}  // namespace
 
 // ------------------------------------------------------------- radiate SVG
 
@@ -658,21 +1005,218 @@ const char* const kRadiateStyle =
     "\n.background{fill:#fff}"
     "\n.backbone{fill:none;stroke:#999;stroke-width:1.5}"
     "\n.pair{fill:none;stroke:#333;stroke-width:2.5;stroke-linecap:round}"
-    "\n.pk{stroke:#d62728;stroke-width:1.5}"
-    "\ntext.base{font-family:sans-serif;font-size:14px;font-weight:bold;fill:#1f3a93;"
-    "text-anchor:middle;dominant-baseline:central}"
+    "\n.pk{stroke-width:1.5}"
+    "\ntext.base{font-family:sans-serif;font-size:14px;font-weight:bold;fill:#1f3a93;text-anchor:middle}"
     "\ncircle.base{fill:#fff;stroke:#1f3a93;stroke-width:1.5}"
-    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle;dominant-baseline:central}\n";
+    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
+    "\n.end{font-family:sans-serif;font-size:11px;font-weight:bold;fill:#555;text-anchor:middle}"
+    "\n.tick{stroke:#999;stroke-width:1}"
+    "\n.key{stroke:#333;stroke-width:2}";
 
-// A number label beside a base: the base's index and where the number goes.
-using NumberLabel = std::pair<std::size_t, Point>;
+// A label of the radiate drawing, in drawing units: a number (every tenth
+// base's, from a tick beside its base) or the 5' or 3' mark of an end.
+struct Label {
+    Point at;              // the middle of the text
+    Point tickFrom, tickTo;  // the tick, none when both are the same
+    std::string text;
+    bool end = false;      // 5' or 3'
+    double halfWidth = 0;
+    double halfHeight = 0;
+};
 
-// Number labels beside every tenth base, away from its neighbours (below
-// the line for the bases of the exterior line).
-std::vector<NumberLabel> numberLabels(const std::vector<Point>& layout) {
+// What a label must keep clear of: the bases, the middles of the chain's
+// steps and of the pairs' rungs, and the labels placed so far, in cells of
+// kCell units.
+class LabelRoom {
+public:
+    LabelRoom(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+              const std::vector<BackboneBend>& bends) {
+        for (const Point& p : layout) {
+            addPoint(p, kBaseRadius);
+        }
+        for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
+            addPoint(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
+        }
+        for (const DrawnPair& p : pairs) {
+            if (p.page == 0) {
+                addPoint(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
+                         kLineRadius);
+            }
+        }
+        for (const BackboneBend& b : bends) {
+            addPoint(b.corner, kLineRadius);
+        }
+    }
+
+    // Whether the label's box and its tick are clear of everything (the
+    // tick may start at its own base).
+    bool free(const Label& label, Point base) const {
+        const double reach = std::hypot(label.halfWidth, label.halfHeight) + 1.5 * kCell;
+        bool clear = true;
+        visit(label.at, reach, [&](const Obstacle& o) {
+            if (boxDistance(label, o.p) < o.radius + kMargin) {
+                clear = false;
+            }
+            if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
+                if (length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius) {
+                    clear = false;
+                }
+            }
+        });
+        if (!clear) {
+            return false;
+        }
+        for (const Label& other : nearLabels(label.at)) {
+            if (std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
+                std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin) {
+                return false;
+            }
+        }
+        return true;
+    }
+
+    void add(const Label& label) { labels_[cellKey(cellOf(label.at.x), cellOf(label.at.y))].push_back(label); }
+
+    // The distance from p to the closest obstacle within the reach, or the reach.
+    double clearance(Point p, double reach) const {
+        double best = reach;
+        visit(p, reach, [&](const Obstacle& o) { best = std::min(best, length(o.p - p) - o.radius); });
+        return best;
+    }
+
+private:
+    struct Obstacle {
+        Point p;
+        double radius;
+    };
+    static constexpr double kCell = 1.0;
+    static constexpr double kBaseRadius = 0.4;
+    static constexpr double kLineRadius = 0.15;
+    static constexpr double kMargin = 0.08;
+
+    static long long cellOf(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+    static std::uint64_t cellKey(long long cx, long long cy) {
+        return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
+    }
+    void addPoint(Point p, double radius) { cells_[cellKey(cellOf(p.x), cellOf(p.y))].push_back({p, radius}); }
+
+    template <typename F>
+    void visit(Point p, double reach, F f) const {
+        const long long r = static_cast<long long>(std::ceil(reach / kCell));
+        for (long long dx = -r; dx <= r; ++dx) {
+            for (long long dy = -r; dy <= r; ++dy) {
+                const auto found = cells_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
+                if (found != cells_.end()) {
+                    for (const Obstacle& o : found->second) {
+                        f(o);
+                    }
+                }
+            }
+        }
+    }
+
+    std::vector<Label> nearLabels(Point p) const {
+        std::vector<Label> near;
+        for (long long dx = -3; dx <= 3; ++dx) {
+            for (long long dy = -2; dy <= 2; ++dy) {
+                const auto found = labels_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
+                if (found != labels_.end()) {
+                    near.insert(near.end(), found->second.begin(), found->second.end());
+                }
+            }
+        }
+        return near;
+    }
+
+    static double boxDistance(const Label& label, Point p) {
+        const double dx = std::max(0.0, std::fabs(p.x - label.at.x) - label.halfWidth);
+        const double dy = std::max(0.0, std::fabs(p.y - label.at.y) - label.halfHeight);
+        return std::hypot(dx, dy);
+    }
+    static double segmentDistance(Point p, Point a, Point b) {
+        const Point d = b - a;
+        const double l2 = d.x * d.x + d.y * d.y;
+        const double t = l2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / l2, 0.0, 1.0) : 0.0;
+        return length(p - (a + t * d));
+    }
+
+    std::unordered_map<std::uint64_t, std::vector<Obstacle>> cells_;
+    std::unordered_map<std::uint64_t, std::vector<Label>> labels_;
+};
+
+// The label at the first free place around the base, starting in the
+// direction given and turning both ways, nearer places first; false when
+// there is none.
+bool placeLabel(Label& label, Point base, Point direction, const LabelRoom& room, bool tick) {
+    const double pi = std::acos(-1.0);
+    const double turns[] = {0, 25, -25, 50, -50, 75, -75, 100, -100, 130, -130, 160, -160, 180};
+    for (double distance : {1.4, 1.9, 2.5, 3.2, 4.0}) {
+        for (double degrees : turns) {
+            const double a = degrees * pi / 180.0;
+            const Point d{direction.x * std::cos(a) - direction.y * std::sin(a),
+                          direction.x * std::sin(a) + direction.y * std::cos(a)};
+            // Far enough along d that the box clears the base.
+            const double edge = std::min(std::fabs(d.x) > 1e-9 ? label.halfWidth / std::fabs(d.x) : 1e300,
+                                         std::fabs(d.y) > 1e-9 ? label.halfHeight / std::fabs(d.y) : 1e300);
+            const double along = (tick ? distance : distance - 0.5) + edge - 0.3;
+            label.at = base + along * d;
+            if (tick) {
+                label.tickFrom = base + 0.45 * d;
+                label.tickTo = base + (along - edge - 0.1) * d;
+            } else {
+                label.tickFrom = label.tickTo = base;
+            }
+            if (room.free(label, base)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Labels beside every base whose number (from firstNumber) is a multiple of
+// ten, away from its neighbours (below the exterior line there), and the
+// 5' and 3' marks beyond the ends of the chain; never on a base, a line's
+// middle or another label (a number without free room around it is left
+// out).
+std::vector<Label> radiateLabels(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+                                 const std::vector<BackboneBend>& bends, long long firstNumber) {
     const std::size_t n = layout.size();
-    std::vector<NumberLabel> labels;
-    for (std::size_t k = 9; k < n; k += 10) {
+    std::vector<Label> labels;
+    if (n == 0) {
+        return labels;
+    }
+    LabelRoom room(layout, pairs, bends);
+    const double pad = 0.12;
+    for (bool five : {true, false}) {
+        Label label;
+        label.text = five ? "5'" : "3'";
+        label.end = true;
+        label.halfWidth = 0.4 + pad;
+        label.halfHeight = 0.3;
+        const std::size_t at = five ? 0 : n - 1;
+        Point away = five ? Point{-1.0, 0.0} : Point{1.0, 0.0};
+        if (n > 1) {
+            const Point d = layout[at] - layout[five ? 1 : n - 2];
+            if (length(d) > 1e-9) {
+                away = (1.0 / length(d)) * d;
+            }
+        }
+        if (placeLabel(label, layout[at], away, room, false)) {
+            room.add(label);
+            labels.push_back(label);
+        }
+    }
+    const long long first = ((firstNumber % 10) + 10) % 10;
+    for (std::size_t k = static_cast<std::size_t>((10 - first) % 10); k < n; k += 10) {
+        const long long number = static_cast<long long>(k) + firstNumber;
+        if (number == 0) {
+            continue;
+        }
+        Label label;
+        label.text = std::to_string(number);
+        label.halfWidth = 0.15 * static_cast<double>(label.text.size()) + pad;
+        label.halfHeight = 0.28;
         const Point before = layout[k == 0 ? 0 : k - 1];
         const Point after = layout[k + 1 < n ? k + 1 : k];
         Point normal = perp(after - before);
@@ -682,23 +1226,48 @@ std::vector<NumberLabel> numberLabels(const std::vector<Point>& layout) {
         normal = (1.0 / length(normal)) * normal;
         if (std::fabs(layout[k].y) < 1e-9 && std::fabs(before.y) < 1e-9 && std::fabs(after.y) < 1e-9) {
             normal = {0.0, -1.0};
+        } else if (room.clearance(layout[k] - 1.5 * normal, 3.0) > room.clearance(layout[k] + 1.5 * normal, 3.0)) {
+            normal = -1.0 * normal;
         }
-        labels.emplace_back(k, layout[k] + (1.2 * kBaseSpacing) * normal);
+        if (placeLabel(label, layout[k], normal, room, true)) {
+            room.add(label);
+            labels.push_back(label);
+        }
     }
     return labels;
+}
+
+// The control point of the bow of a pseudoknotted pair from a to b, to the
+// right of the way from a to b in pixels (y down), and the bow's middle, its
+// point furthest from the pair, in drawing units (y up), where the same side
+// is the left.
+Point bowControl(Point a, Point b) {
+    return 0.5 * (a + b) + 0.25 * perp(b - a);
+}
+Point bowMiddle(Point a, Point b) {
+    return 0.5 * (a + b) - 0.125 * perp(b - a);
 }
 
 // The picture's frame: the extent of everything drawn, in drawing units,
 // and the way from drawing units (y up) to pixels (y down) inside a margin.
 class RadiateFrame {
 public:
-    RadiateFrame(const std::vector<Point>& layout, const std::vector<NumberLabel>& labels,
-                 const std::vector<BackboneBend>& bends) {
+    RadiateFrame(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+                 const std::vector<Label>& labels, const std::vector<BackboneBend>& bends) {
         for (const Point& p : layout) {
             extend(p);
         }
-        for (const auto& label : labels) {
-            extend(label.second);
+        // The pseudoknotted pairs' bows, which may reach beyond the bases.
+        for (const DrawnPair& pair : pairs) {
+            if (pair.page != 0) {
+                const Point a = layout[static_cast<std::size_t>(pair.first)];
+                const Point b = layout[static_cast<std::size_t>(pair.second)];
+                extend(bowMiddle(a, b));
+            }
+        }
+        for (const Label& label : labels) {
+            extend(label.at - Point{label.halfWidth, label.halfHeight});
+            extend(label.at + Point{label.halfWidth, label.halfHeight});
         }
         for (const BackboneBend& b : bends) {
             extend(b.corner);
@@ -750,24 +1319,28 @@ void writeBackbone(SvgText& out, const std::vector<Point>& layout, const std::ve
     out << "\"/>\n";
 }
 
-// A nested pair: a short rung between the letters a and b (in pixels).
-void writeRung(SvgText& out, Point a, Point b) {
-    const Point d = b - a;
-    const double dist = length(d);
-    const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
-    const Point from = a + cut * d;
-    const Point to = b - cut * d;
-    out << "<line class=\"pair\" x1=\"";
+void writeLine(SvgText& out, const char* classes, Point from, Point to) {
+    out << "<line class=\"" << classes << "\" x1=\"";
     out.fixed1(from.x) << "\" y1=\"";
     out.fixed1(from.y) << "\" x2=\"";
     out.fixed1(to.x) << "\" y2=\"";
     out.fixed1(to.y) << "\"/>\n";
 }
 
-// A pseudoknotted pair: a bow to the side of the pair from a to b (in pixels).
-void writeBow(SvgText& out, Point a, Point b) {
-    const Point control = 0.5 * (a + b) + 0.25 * perp(b - a);
-    out << "<path class=\"pair pk\" d=\"M";
+// A nested pair: a short rung between the letters a and b (in pixels).
+void writeRung(SvgText& out, Point a, Point b) {
+    const Point d = b - a;
+    const double dist = length(d);
+    const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
+    writeLine(out, "pair", a + cut * d, b - cut * d);
+}
+
+// A pseudoknotted pair: a bow to the side of the pair from a to b (in
+// pixels), in its page's colour.
+void writeBow(SvgText& out, Point a, Point b, int page) {
+    const Point control = bowControl(a, b);
+    out << "<path class=\"pair pk p";
+    out.integer(pageColour(page)) << "\" d=\"M";
     out.fixed1(a.x) << ' ';
     out.fixed1(a.y) << 'Q';
     out.fixed1(control.x) << ' ';
@@ -789,10 +1362,30 @@ void writeBases(SvgText& out, const std::vector<Point>& layout, const std::strin
         } else {
             out << "<text class=\"base\" x=\"";
             out.fixed1(p.x) << "\" y=\"";
-            out.fixed1(p.y) << "\">";
+            out.fixed1(p.y) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         }
+    }
+}
+
+// The numbers with their ticks, and the 5' and 3' marks.
+void writeLabels(SvgText& out, const std::vector<Label>& labels, const RadiateFrame& frame) {
+    for (const Label& label : labels) {
+        if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
+            writeLine(out, "tick", frame.px(label.tickFrom), frame.px(label.tickTo));
+        }
+    }
+    for (const Label& label : labels) {
+        const Point p = frame.px(label.at);
+        out << (label.end ? "<text class=\"end\" x=\"" : "<text class=\"number\" x=\"");
+        out.fixed1(p.x) << "\" y=\"";
+        out.fixed1(p.y) << kCentred;
+        appendLetter(out, label.text[0]);
+        for (std::size_t c = 1; c < label.text.size(); ++c) {
+            appendLetter(out, label.text[c]);
+        }
+        out << "</text>\n";
     }
 }
 
@@ -800,13 +1393,15 @@ void writeBases(SvgText& out, const std::vector<Point>& layout, const std::strin
 
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
                        const std::vector<BackboneBend>& bends, const std::string& sequence,
-                       const std::string& name) {
+                       const std::string& name, const DrawingOptions& options) {
     const std::size_t n = layout.size();
-    const std::vector<NumberLabel> labels = numberLabels(layout);
-    const RadiateFrame frame(layout, labels, bends);
+    const std::vector<Label> labels = radiateLabels(layout, pairs, bends, options.firstNumber);
+    const RadiateFrame frame(layout, pairs, labels, bends);
+    const std::vector<int> pages = legendPages(pairs);
 
     SvgText out(200 * n + 1024);
-    openSvg(out, frame.width(), frame.height(), name, kRadiateStyle);
+    openSvg(out, frame.width(), frame.height() + legendHeight(pages), name,
+            (std::string(kRadiateStyle) + kPageColours).c_str());
     if (n > 0) {
         writeBackbone(out, layout, bends, frame);
     }
@@ -817,24 +1412,31 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
         if (pair.page == 0) {
             writeRung(out, a, b);
         } else {
-            writeBow(out, a, b);
+            writeBow(out, a, b, pair.page);
         }
     }
     out << "</g>\n<g id=\"bases\">\n";
     writeBases(out, layout, sequence, frame);
     out << "</g>\n<g id=\"numbers\">\n";
-    for (const auto& [k, at] : labels) {
-        const Point p = frame.px(at);
-        out << "<text class=\"number\" x=\"";
-        out.fixed1(p.x) << "\" y=\"";
-        out.fixed1(p.y) << "\">";
-        out.integer(static_cast<long long>(k) + 1) << "</text>\n";
-    }
-    out << "</g>\n</svg>\n";
+    writeLabels(out, labels, frame);
+    out << "</g>\n";
+    writeLegend(out, pages, 20.0, frame.height());
+    out << "</svg>\n";
     return out.take();
 }
 
 // ------------------------------------------------------------ arc diagram
+
+long long arcRise(long long span) {
+    // Half ellipses half as high as wide up to 200 pixels, then rising with
+    // the square root of the width: long-range arcs stay within a few
+    // hundred pixels and nested arcs still do not cross.
+    const long long half = span / 2;
+    if (half <= 100) {
+        return (half + 1) / 2;
+    }
+    return std::llround(5.0 * std::sqrt(static_cast<double>(half)));
+}
 
 ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence) {
     ArcGeometry g;
@@ -850,14 +1452,18 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
     long long up = 0;
     long long down = 0;
     for (const DrawnPair& p : pairs) {
-        // Half ellipses half as high as wide.
-        const long long rise = ((p.second - p.first) * g.step + 3) / 4;
+        const long long rise = arcRise((p.second - p.first) * g.step);
         (p.page == 0 ? up : down) = std::max(p.page == 0 ? up : down, rise);
     }
+    // Letters stand between the feet of the arcs above and the backbone
+    // line below them.
+    const long long half = g.letters ? 8 : 0;
     g.margin = 20;
-    g.baseline = g.margin + up + 10;
+    g.baseline = g.margin + up + 10 + half;
+    g.arcFoot = g.baseline - half;
+    g.line = g.baseline + half;
     g.width = 2 * g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
-    g.height = g.baseline + std::max<long long>(down, 24) + g.margin;
+    g.height = g.line + std::max<long long>(down, 24) + g.margin;
     return g;
 }
 
@@ -867,40 +1473,40 @@ const char* const kArcStyle =
     "\n.background{fill:#fff}"
     "\n.backbone{stroke:#999;stroke-width:1}"
     "\n.pair{fill:none;stroke:#1f77b4;stroke-width:1}"
-    "\n.pk{stroke:#d62728}.p2{stroke:#2ca02c}.p3{stroke:#9467bd}.p4{stroke:#ff7f0e}.p5{stroke:#8c564b}"
-    ".p6{stroke:#e377c2}"
-    "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle;dominant-baseline:central}"
+    "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle}"
     "\ncircle.base{fill:#555}"
-    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}\n";
+    "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
+    "\n.key{stroke:#1f77b4;stroke-width:2}";
 
 }  // namespace
 
 std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
-                          const std::string& name) {
+                          const std::string& name, const DrawingOptions& options) {
     const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
+    const std::vector<int> pages = legendPages(pairs);
     SvgText out(64 * length + 64 * pairs.size() + 2048);
-    openSvg(out, static_cast<double>(g.width), static_cast<double>(g.height), name, kArcStyle);
-    const long long y = g.baseline;
+    openSvg(out, static_cast<double>(g.width), static_cast<double>(g.height) + legendHeight(pages), name,
+            (std::string(kArcStyle) + kPageColours).c_str());
     const long long last = g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
     out << "<line class=\"backbone\" x1=\"";
     out.integer(g.margin) << "\" y1=\"";
-    out.integer(y) << "\" x2=\"";
+    out.integer(g.line) << "\" x2=\"";
     out.integer(last) << "\" y2=\"";
-    out.integer(y) << "\"/>\n<g id=\"pairs\">\n";
+    out.integer(g.line) << "\"/>\n<g id=\"pairs\">\n";
     for (const DrawnPair& p : pairs) {
         const long long x1 = g.margin + p.first * g.step;
         const long long x2 = g.margin + p.second * g.step;
-        const long long r = (x2 - x1) / 2;
+        const long long y = p.page == 0 ? g.arcFoot : g.line;
         if (p.page == 0) {
             out << "<path class=\"pair\" d=\"M";
         } else {
             out << "<path class=\"pair pk p";
-            out.integer((p.page - 1) % 6 + 1) << "\" d=\"M";
+            out.integer(pageColour(p.page)) << "\" d=\"M";
         }
         out.integer(x1) << ' ';
         out.integer(y) << 'A';
-        out.integer(r) << ' ';
-        out.fixed1(static_cast<double>(r) / 2.0) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
+        out.integer((x2 - x1) / 2) << ' ';
+        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
         out.integer(x2) << ' ';
         out.integer(y) << "\"/>\n";
     }
@@ -911,24 +1517,33 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
         if (g.letters) {
             out << "<text class=\"base\" x=\"";
             out.integer(x) << "\" y=\"";
-            out.integer(y) << "\">";
+            out.integer(g.baseline) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         } else {
             out << "<circle class=\"base\" cx=\"";
             out.integer(x) << "\" cy=\"";
-            out.integer(y) << "\" r=\"";
+            out.integer(g.baseline) << "\" r=\"";
             out.fixed1(static_cast<double>(radius10) / 10.0) << "\"/>\n";
         }
     }
     out << "</g>\n<g id=\"numbers\">\n";
-    for (long long k = g.numberEvery; k <= static_cast<long long>(length); k += g.numberEvery) {
+    // Every numberEvery-th number from options.firstNumber on.
+    const long long every = g.numberEvery;
+    const long long firstNumber = options.firstNumber;
+    long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
+    for (; k < static_cast<long long>(length); k += every) {
+        if (k + firstNumber == 0) {
+            continue;
+        }
         out << "<text class=\"number\" x=\"";
-        out.integer(g.margin + (k - 1) * g.step) << "\" y=\"";
-        out.integer(y + 18) << "\">";
-        out.integer(k) << "</text>\n";
+        out.integer(g.margin + k * g.step) << "\" y=\"";
+        out.integer(g.line + 18) << "\">";
+        out.integer(k + firstNumber) << "</text>\n";
     }
-    out << "</g>\n</svg>\n";
+    out << "</g>\n";
+    writeLegend(out, pages, static_cast<double>(g.margin), static_cast<double>(g.height));
+    out << "</svg>\n";
     return out.take();
 }
 

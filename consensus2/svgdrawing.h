@@ -45,8 +45,10 @@ constexpr double kBaseSpacing = 1.0;
 constexpr double kRadiatePixelsPerUnit = 20.0;
 constexpr double kRadiateBaseSize = 14.0;
 // Subtrees of more bases than this are placed without the search for free
-// room (the layout stays linear in time and may overlap itself).
-constexpr std::size_t kRadiateCheckedSize = 5000;
+// room and may overlap themselves (the search costs about the part's size
+// per round: a single domain of 30,000 bases takes seconds, the genome
+// models tried, whose parts are small, a tenth of one).
+constexpr std::size_t kRadiateCheckedSize = 40000;
 
 // The radiate layout, one point per position, y pointing up: the exterior
 // loop runs along the x axis from left to right with its helices above it;
@@ -63,20 +65,40 @@ struct BackboneBend {
 std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
                                  std::vector<BackboneBend>* bends = nullptr);
 
+// What a drawing shows besides the structure: the number of its first base
+// (a fragment of a longer molecule is numbered as in the molecule).
+struct DrawingOptions {
+    long long firstNumber = 1;
+};
+
 // The SVG of the radiate layout. The sequence is empty (bases drawn as
-// circles) or as long as the layout.
+// circles) or as long as the layout. Every base whose number is a multiple
+// of ten is numbered beside it with a tick, the ends are marked 5' and 3'
+// (no label on a base or another label); pseudoknotted pairs are bows in
+// their page's colour, with a legend of the pages below the picture.
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
                        const std::vector<BackboneBend>& bends, const std::string& sequence,
-                       const std::string& name);
+                       const std::string& name, const DrawingOptions& options = {});
 
-// The arc diagram's geometry: base k at x = margin + k * step on the line at
-// height baseline (SVG pixels, y pointing down); letters are drawn when
-// there is a sequence and step leaves room for them; a number under every
+// The height of an arc over a width of span pixels: half as high as wide up
+// to 200 pixels, then growing with the square root of the width, so that
+// long-range arcs leave little of the canvas empty and nested arcs do not
+// cross.
+long long arcRise(long long span);
+
+// The arc diagram's geometry: base k at x = margin + k * step at height
+// baseline (SVG pixels, y pointing down), the arcs of page 0 rising from
+// arcFoot, the backbone line at line with the pseudoknotted pages' arcs
+// below it (with letters, the line runs under them and the arcs start over
+// them; else all three are the same); letters are drawn when there is a
+// sequence and step leaves room for them; a number under every
 // numberEvery-th base (a multiple of 10 wide enough not to collide).
 struct ArcGeometry {
     long long step = 0;
     long long margin = 0;
     long long baseline = 0;
+    long long arcFoot = 0;
+    long long line = 0;
     long long width = 0;
     long long height = 0;
     long long numberEvery = 10;
@@ -84,11 +106,11 @@ struct ArcGeometry {
 };
 ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence);
 
-// The SVG of the arc diagram: page-0 pairs as half ellipses (half as high as
-// wide) above the line,
-// pseudoknotted pairs below it, in one colour per page.
+// The SVG of the arc diagram: page-0 pairs as half ellipses (arcRise high)
+// above the line, pseudoknotted pairs below it, in one colour per page, with
+// a legend of the pages when there are pseudoknots.
 std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
-                          const std::string& name);
+                          const std::string& name, const DrawingOptions& options = {});
 
 // Text with the five XML special characters escaped, and every byte that is
 // a control character or not part of a well-formed UTF-8 character as '?'.

@@ -2,10 +2,16 @@
 // takes a screenshot of each, scaled into its window, which must differ from
 // the screenshot of an empty drawing of the same size (a drawing the browser
 // refuses or shows blank gives the empty one). The shipped examples, a copied
-// Rfam structure, and from the shared data folder beside the clone a 23S rRNA
-// and a whole genome. Skipped where Chromium (Debian package chromium) or the
-// shared data are missing.
+// Rfam structure, and from the shared data folder beside the clone a 23S and
+// a 16S rRNA and a whole genome. Skipped where Chromium (Debian package chromium) or the
+// shared data are missing. librsvg (rsvg-convert, Debian package
+// librsvg2-bin) turns the letters into outlines, each of which must sit
+// centred on its base.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
 
 #include <filesystem>
 #include <fstream>
@@ -113,8 +119,8 @@ TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
     });
 }
 
-// The 23S rRNA, with pseudoknots on several pages, and the arcs of a whole
-// genome. (The arcs of the copied genome model, nested and mostly short, are
+// The 23S rRNA, with pseudoknots on several pages, the 16S (its exterior
+// loop a ring), and the arcs of a whole genome. (The arcs of the copied genome model, nested and mostly short, are
 // too thin at the window's scale to tell from an empty page.)
 TEST(SvgInBrowserShared, EveryDrawingShowsMoreThanAnEmptyPage) {
     const fs::path rrna = realdata::requireShared("structures/rnastrand/CRW_00492.bpseq");
@@ -125,10 +131,96 @@ TEST(SvgInBrowserShared, EveryDrawingShowsMoreThanAnEmptyPage) {
     if (genome.empty()) {
         return;
     }
+    const fs::path rrna16s = realdata::requireShared("structures/rnastrand/CRW_00110.bpseq");
+    if (rrna16s.empty()) {
+        return;
+    }
     checkInBrowser({
         {"rrna23s-radiate", {"--if", "9", "-i", rrna.string(), "--of", "21"}},
+        {"rrna16s-radiate-ring", {"--if", "9", "-i", rrna16s.string(), "--of", "21"}},
         {"genome-arcs", {"--if", "4", "-i", genome.string(), "--of", "22"}},
     });
+}
+
+// The centres of the text elements of a class (their x and y), in order.
+std::vector<std::pair<double, double>> textCentres(const std::string& svg, const std::string& cls) {
+    std::vector<std::pair<double, double>> centres;
+    const std::regex text("<text class=\"" + cls + "\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
+    for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
+        centres.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+    }
+    return centres;
+}
+
+// The middle of the bounding box of every path that librsvg filled with the
+// colour (the start of its fill in percent, as librsvg writes it), in order.
+std::vector<std::pair<double, double>> outlineMiddles(const std::string& svg, const std::string& colour) {
+    std::vector<std::pair<double, double>> middles;
+    std::istringstream lines(svg);
+    const std::regex number("-?[0-9]+(\\.[0-9]+)?");
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t d = line.find(" d=\"");
+        if (line.compare(0, 5, "<path") != 0 || line.find(colour) == std::string::npos || d == std::string::npos) {
+            continue;
+        }
+        const std::string path = line.substr(d + 4, line.find('"', d + 4) - d - 4);
+        std::vector<double> v;
+        for (auto it = std::sregex_iterator(path.begin(), path.end(), number); it != std::sregex_iterator(); ++it) {
+            v.push_back(std::stod(it->str()));
+        }
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (std::size_t k = 0; k + 1 < v.size(); k += 2) {
+            x0 = std::min(x0, v[k]);
+            x1 = std::max(x1, v[k]);
+            y0 = std::min(y0, v[k + 1]);
+            y1 = std::max(y1, v[k + 1]);
+        }
+        middles.emplace_back((x0 + x1) / 2, (y0 + y1) / 2);
+    }
+    return middles;
+}
+
+struct LetterCheck {
+    std::string name;
+    std::vector<std::string> args;
+    std::string colour;    // the letters' fill as librsvg writes it
+    double fontSize = 0;   // pixels
+};
+
+// Every letter of the drawing, as librsvg draws it, has its middle within a
+// fifth of the font size of its base's centre (a renderer that ignores how
+// the letters are centred puts them half a letter high).
+TEST(SvgInRsvg, EveryLetterSitsCentredOnItsBase) {
+    const std::string program = realdata::requireTool("rsvg-convert", "librsvg2-bin");
+    if (program.empty()) {
+        return;
+    }
+    const fs::path workDir = makeTempFolder("ribomorph-rsvg");
+    ASSERT_FALSE(workDir.empty());
+    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
+    const std::string rfam = realdata::copied("rfam").string() + "/";
+    const std::vector<LetterCheck> checks = {
+        {"trna-radiate", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "21"}, "fill:rgb(12.1568", 14},
+        {"srp-radiate", {"--if", "4", "-i", rfam + "Plant_SRP.ct", "--of", "21"}, "fill:rgb(12.1568", 14},
+        {"trna-arcs", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "22"}, "fill:rgb(13.3333",
+         11},
+    };
+    for (const LetterCheck& c : checks) {
+        const RunResult drawn = runProgram(RIBOMORPH_BINARY, c.args, workDir);
+        ASSERT_EQ(drawn.exitCode, 0) << c.name << "\n" << drawn.err;
+        std::ofstream(workDir / (c.name + ".svg"), std::ios::binary) << drawn.out;
+        const RunResult rendered = runProgram(program, {"-f", "svg", c.name + ".svg"}, workDir);
+        ASSERT_EQ(rendered.exitCode, 0) << c.name << "\n" << rendered.err;
+        const auto bases = textCentres(drawn.out, "base");
+        const auto letters = outlineMiddles(rendered.out, c.colour);
+        ASSERT_FALSE(bases.empty()) << c.name;
+        ASSERT_EQ(letters.size(), bases.size()) << c.name;
+        for (std::size_t k = 0; k < bases.size(); ++k) {
+            EXPECT_NEAR(letters[k].first, bases[k].first, 0.2 * c.fontSize) << c.name << " base " << k + 1;
+            EXPECT_NEAR(letters[k].second, bases[k].second, 0.2 * c.fontSize) << c.name << " base " << k + 1;
+        }
+    }
+    fs::remove_all(workDir);
 }
 
 }  // namespace

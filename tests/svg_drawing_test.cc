@@ -3,8 +3,9 @@
 // shared data folder beside the clone: well-formed XML (xmllint, skipped
 // where it is not installed), one base element per position, one pair
 // element per pair, the pseudoknotted ones those the dotbracket notation puts
-// on a later page, and in the radiate layout no two bases closer than a
-// base's size.
+// on a later page, and in the radiate layout no two bases closer than 0.8 of
+// their spacing, no backbone or pair line across another, no base inside a
+// loop it does not belong to, and no number on a base or another number.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "consensus2/svgdrawing.h"
+#include "support/drawcheck.h"
 #include "support/process.h"
 #include "support/realdata.h"
 
@@ -83,11 +85,38 @@ struct Centre {
 // What the drawing holds: pair elements, pseudoknotted ones among them, and
 // the centres of the base elements (x and y of a letter, cx and cy of a
 // circle).
+struct NumberText {
+    Centre at;
+    std::size_t digits = 0;
+};
 struct Found {
     std::size_t pairs = 0;
     std::size_t pseudoknotted = 0;
     std::vector<Centre> bases;
+    std::vector<NumberText> numbers;  // class "number"
+    std::size_t ends = 0;             // class "end": the 5' and 3' marks
+    std::vector<drawcheck::Segment> lines;  // the backbone's steps and the nested pairs' lines
 };
+
+// The corners of a path of straight lines ("M x y L x y ...").
+std::vector<drawcheck::Xy> pathCorners(const std::string& d) {
+    std::vector<drawcheck::Xy> corners;
+    std::vector<double> values;
+    std::size_t at = 0;
+    while (at < d.size()) {
+        if (d[at] == '-' || d[at] == '.' || (d[at] >= '0' && d[at] <= '9')) {
+            std::size_t used = 0;
+            values.push_back(std::stod(d.substr(at), &used));
+            at += used;
+        } else {
+            ++at;
+        }
+    }
+    for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
+        corners.push_back({values[k], values[k + 1]});
+    }
+    return corners;
+}
 
 Found findElements(const std::string& svg) {
     Found found;
@@ -103,6 +132,22 @@ Found findElements(const std::string& svg) {
         if (hasClass(classes, "pair")) {
             ++found.pairs;
             found.pseudoknotted += hasClass(classes, "pk") ? 1 : 0;
+        }
+        if (hasClass(classes, "number")) {
+            const std::size_t close = svg.find('<', end);
+            found.numbers.push_back({{std::stod(attribute(tag, "x")), std::stod(attribute(tag, "y"))},
+                                     close == std::string::npos ? 0 : close - end - 1});
+        }
+        found.ends += hasClass(classes, "end") ? 1 : 0;
+        if (hasClass(classes, "backbone") && tag.compare(0, 5, "<path") == 0) {
+            const std::vector<drawcheck::Xy> corners = pathCorners(attribute(tag, "d"));
+            for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
+                found.lines.push_back({corners[k], corners[k + 1]});
+            }
+        }
+        if (hasClass(classes, "pair") && tag.compare(0, 5, "<line") == 0) {
+            found.lines.push_back({{std::stod(attribute(tag, "x1")), std::stod(attribute(tag, "y1"))},
+                                   {std::stod(attribute(tag, "x2")), std::stod(attribute(tag, "y2"))}});
         }
         if (hasClass(classes, "base")) {
             const bool circle = tag.compare(0, 7, "<circle") == 0;
@@ -138,6 +183,34 @@ double closestCentres(const std::vector<Centre>& centres, double cell) {
         }
     }
     return closest;
+}
+
+// Number labels that lie on a base (their middle closer than 0.6 of the
+// base spacing to a base's centre) or on another number (their boxes,
+// 6 pixels a digit and 10 high, overlap).
+std::size_t labelsOnSomething(const Found& found) {
+    const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+    std::size_t bad = 0;
+    for (const NumberText& label : found.numbers) {
+        double nearest = 1e300;
+        for (const Centre& b : found.bases) {
+            if (std::fabs(b.x - label.at.x) < spacing && std::fabs(b.y - label.at.y) < spacing) {
+                nearest = std::min(nearest, std::hypot(b.x - label.at.x, b.y - label.at.y));
+            }
+        }
+        bad += nearest < 0.6 * spacing ? 1 : 0;
+    }
+    std::vector<NumberText> sorted = found.numbers;
+    std::sort(sorted.begin(), sorted.end(), [](const NumberText& a, const NumberText& b) { return a.at.x < b.at.x; });
+    for (std::size_t i = 0; i < sorted.size(); ++i) {
+        for (std::size_t j = i + 1; j < sorted.size() && sorted[j].at.x - sorted[i].at.x < 60; ++j) {
+            const double wide = 3.0 * static_cast<double>(sorted[i].digits + sorted[j].digits);
+            if (std::fabs(sorted[j].at.x - sorted[i].at.x) < wide && std::fabs(sorted[j].at.y - sorted[i].at.y) < 10) {
+                ++bad;
+            }
+        }
+    }
+    return bad;
 }
 
 // The pairs of a dotbracket line, and how many of them lie on a page after
@@ -219,6 +292,21 @@ void checkElements(const DrawnSet& set) {
             if (drawing == &d.radiate) {
                 EXPECT_GE(closestCentres(found.bases, kRadiateBaseSize), kRadiateBaseSize)
                     << d.label << ": two bases overlap";
+                EXPECT_EQ(labelsOnSomething(found), 0u) << d.label << ": numbers on bases or on numbers";
+                const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+                std::vector<drawcheck::Xy> bases;
+                for (const Centre& c : found.bases) {
+                    bases.push_back({c.x, c.y});
+                }
+                EXPECT_EQ(drawcheck::closePairs(bases, 0.8 * spacing), 0u) << d.label << ": bases closer than 0.8";
+                EXPECT_EQ(drawcheck::crossings(found.lines), 0u) << d.label << ": lines that cross";
+                const std::string dotbracket = d.brackets.out.substr(0, d.brackets.out.find('\n'));
+                EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(dotbracket), 0.3 * spacing),
+                          0u)
+                    << d.label << ": bases inside a loop they do not belong to";
+                EXPECT_EQ(found.ends, 2u) << d.label << ": the 5' and 3' marks";
+                // Nearly every tenth base is numbered.
+                EXPECT_GE(10 * found.numbers.size() + 30, 9 * (expected.length / 10)) << d.label;
             }
         }
     }
@@ -298,6 +386,31 @@ TEST_F(SvgDrawing, EveryDrawingIsWellFormedXml) {
 
 TEST_F(SvgDrawingShared, EveryPairAndBaseIsAnElementAndNoTwoBasesMeet) {
     checkElements(set_);
+}
+
+// The 16S rRNA (its exterior loop round a ring) and the 23S come out
+// compact: no wider than three times their height, nor higher than three
+// times their width.
+TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
+    std::size_t seen = 0;
+    for (const Drawn& d : set_.drawn) {
+        if (d.label != "CRW_00110.bpseq" && d.label != "CRW_00492.bpseq") {
+            continue;
+        }
+        ++seen;
+        const Found found = findElements(d.radiate.out);
+        ASSERT_FALSE(found.bases.empty()) << d.label;
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const Centre& c : found.bases) {
+            x0 = std::min(x0, c.x);
+            x1 = std::max(x1, c.x);
+            y0 = std::min(y0, c.y);
+            y1 = std::max(y1, c.y);
+        }
+        EXPECT_LE(x1 - x0, 3.0 * (y1 - y0)) << d.label;
+        EXPECT_LE(y1 - y0, 3.0 * (x1 - x0)) << d.label;
+    }
+    EXPECT_EQ(seen, 2u);
 }
 
 TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {

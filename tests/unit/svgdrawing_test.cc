@@ -10,6 +10,7 @@
 
 #include "consensus2/stemhelp.h"
 #include "consensus2/svgdrawing.h"
+#include "support/drawcheck.h"
 
 namespace {
 
@@ -184,8 +185,33 @@ std::string randomNested(std::mt19937& random, std::size_t length) {
     return text;
 }
 
+// The chain's steps (through the empty corners) and the nested pairs'
+// rungs of a layout, and its bases, for the checks of drawcheck.
+std::vector<drawcheck::Segment> drawnLines(const std::vector<Point>& layout, const std::vector<BackboneBend>& bends,
+                                           const std::vector<DrawnPair>& pairs) {
+    std::vector<drawcheck::Segment> lines;
+    std::size_t b = 0;
+    for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
+        drawcheck::Xy from{layout[k].x, layout[k].y};
+        for (; b < bends.size() && bends[b].after == static_cast<long long>(k); ++b) {
+            lines.push_back({from, {bends[b].corner.x, bends[b].corner.y}});
+            from = {bends[b].corner.x, bends[b].corner.y};
+        }
+        lines.push_back({from, {layout[k + 1].x, layout[k + 1].y}});
+    }
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0) {
+            const Point a = layout[static_cast<std::size_t>(p.first)];
+            const Point c = layout[static_cast<std::size_t>(p.second)];
+            lines.push_back({{a.x, a.y}, {c.x, c.y}});
+        }
+    }
+    return lines;
+}
+
 // Room between branches: multiloops with long arms and random nested
-// structures up to 300 bases keep every two bases a unit apart.
+// structures up to 300 bases keep every two bases a unit apart, no line
+// crosses another and no base lies inside a loop it does not belong to.
 TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
     std::vector<std::string> structures;
     std::string star = "((";
@@ -202,11 +228,22 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
     for (int k = 0; k < 200; ++k) {
         structures.push_back(randomNested(random, 60 + random() % 240));
     }
+    for (int k = 0; k < 10; ++k) {
+        structures.push_back(randomNested(random, 1000 + random() % 2000));
+    }
     std::size_t bent = 0;
     for (const std::string& brackets : structures) {
         std::vector<BackboneBend> bends;
         const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size(), &bends);
         EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
+        EXPECT_EQ(drawcheck::crossings(drawnLines(layout, bends, pairs)), 0u) << brackets;
+        std::vector<drawcheck::Xy> bases;
+        for (const Point& p : layout) {
+            bases.push_back({p.x, p.y});
+        }
+        EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing), 0u)
+            << brackets;
         // The chain passes through the empty corners of its loop polygon:
         // from a base through its corners to the next base, unit steps.
         for (std::size_t b = 0; b < bends.size(); ++b) {
@@ -223,6 +260,41 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
         bent += bends.size();
     }
     EXPECT_GT(bent, 0u);  // the search made room somewhere
+}
+
+// An exterior loop of many branches that side by side would make a long
+// strip goes round a ring instead: the picture no more than three times as
+// wide as high, still without crossings, close bases or bases in foreign
+// loops; a few branches keep the line.
+TEST(RadiateLayout, ManyBranchesOfTheExteriorLoopGoRoundARing) {
+    for (const auto& [arms, ring] : {std::pair<int, bool>{3, false}, std::pair<int, bool>{24, true}}) {
+        std::string brackets = "..";
+        for (int k = 0; k < arms; ++k) {
+            brackets += "((((((....))))))..";
+        }
+        std::vector<BackboneBend> bends;
+        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
+        const std::vector<Point> layout = radiateLayout(pairs, brackets.size(), &bends);
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        std::vector<drawcheck::Xy> bases;
+        for (const Point& p : layout) {
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+            bases.push_back({p.x, p.y});
+        }
+        if (ring) {
+            EXPECT_LE(x1 - x0, 3.0 * (y1 - y0)) << brackets;
+        } else {
+            EXPECT_NEAR(layout.front().y, 0.0, 1e-9);
+            EXPECT_NEAR(layout.back().y, 0.0, 1e-9);
+        }
+        EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+        EXPECT_EQ(drawcheck::crossings(drawnLines(layout, bends, pairs)), 0u) << brackets;
+        EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing), 0u)
+            << brackets;
+    }
 }
 
 TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {
@@ -245,6 +317,43 @@ TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {
     const ArcGeometry g = arcGeometry(pairs, 14, false);
     EXPECT_EQ(g.baseline, g.margin + (9 * g.step + 3) / 4 + 10);
     EXPECT_GE(g.height, g.baseline + (9 * g.step) / 4);
+}
+
+// The height of an arc of the given half width and rise at x (from its
+// left end), 0 outside it.
+double arcHeightAt(double left, double half, double rise, double x) {
+    const double u = (x - left - half) / half;
+    return std::fabs(u) >= 1.0 ? 0.0 : rise * std::sqrt(1.0 - u * u);
+}
+
+// Long-range arcs stay low, short ones keep their half-as-high-as-wide
+// shape, and an arc inside another (one step in from either end or both,
+// any width) stays under it everywhere.
+TEST(ArcDiagram, LongArcsStayLowAndNestedArcsDoNotCross) {
+    EXPECT_EQ(arcRise(24), 6);
+    EXPECT_EQ(arcRise(200), 50);
+    EXPECT_LE(arcRise(18000), 500);  // a 16S's outermost pair at 12 pixels a base
+    EXPECT_LE(arcRise(60000), 900);  // a genome's at 2 pixels a base
+    for (long long step : {2, 4, 12}) {
+        for (long long outer = 3; outer < 400; outer += 7) {
+            const long long wide = outer * step;
+            for (long long inner = 1; inner <= outer - 1; inner += 3) {
+                for (long long shift : {1LL, outer - inner - 1}) {
+                    if (shift < 0 || shift + inner > outer) {
+                        continue;
+                    }
+                    const double riseOut = static_cast<double>(arcRise(wide));
+                    const double riseIn = static_cast<double>(arcRise(inner * step));
+                    for (double x = 0; x <= static_cast<double>(wide); x += 0.25 * static_cast<double>(step)) {
+                        const double under = arcHeightAt(static_cast<double>(shift * step),
+                                                         0.5 * static_cast<double>(inner * step), riseIn, x);
+                        ASSERT_LE(under, arcHeightAt(0, 0.5 * static_cast<double>(wide), riseOut, x) + 1.0)
+                            << "step " << step << " outer " << outer << " inner " << inner << " shift " << shift;
+                    }
+                }
+            }
+        }
+    }
 }
 
 TEST(ArcDiagram, TextGrowsLinearlyWithTheStructure) {
