@@ -38,23 +38,27 @@ std::vector<std::string_view> linesWithEnds(const std::string& text) {
     return lines;
 }
 
+std::string_view joinViews(std::string_view first, std::string_view last) {
+    return std::string_view(first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data()));
+}
+
 void RecordCollector::add(std::string_view line, bool starts, const std::string& name) {
     if (starts) {
         if (seen_) {
-            records_.push_back({std::move(current_), std::move(name_)});
-            current_.clear();
+            records_.push_back({current_, std::move(name_)});
+            current_ = std::string_view();
         }
         seen_ = true;
         name_ = name;
     }
-    current_ += line;
+    current_ = current_.data() == nullptr ? line : joinViews(current_, line);
 }
 
 void RecordCollector::finish() {
     if (seen_) {
-        records_.push_back({std::move(current_), std::move(name_)});
-    } else if (!records_.empty()) {
-        records_.back().text += current_;
+        records_.push_back({current_, std::move(name_)});
+    } else if (!records_.empty() && current_.data() != nullptr) {
+        records_.back().text = joinViews(records_.back().text, current_);
     }
 }
 

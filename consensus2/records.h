@@ -12,10 +12,16 @@
 #include <string_view>
 #include <vector>
 
+// One record of an input: a view into the text it was cut from (which must
+// outlive it), so that a hundred thousand records cost no copy of the input.
 struct RecordText {
-    std::string text;  // the record's lines, each with its line end
-    std::string name;  // from its '>' line or CT header; empty when it has none
+    std::string_view text;  // the record's lines, each with its line end
+    std::string name;       // from its '>' line or CT header; empty when it has none
 };
+
+// The text from the start of first to the end of last, two views into the
+// same text with first not after last.
+std::string_view joinViews(std::string_view first, std::string_view last);
 
 // The lines of a text as views that keep their line ends.
 std::vector<std::string_view> linesWithEnds(const std::string& text);
@@ -31,7 +37,7 @@ public:
 
 private:
     std::vector<RecordText>& records_;
-    std::string current_;
+    std::string_view current_;
     std::string name_;
     bool seen_ = false;
 };

@@ -513,21 +513,94 @@ Reader chooseReader(RunState& st, const std::string& text) {
     return format->read;
 }
 
-// With --all: returns in a child process, whose text is now one record's;
-// the parent converts no record itself and ends with the exit code.
-bool convertInChildren(RunState& st, std::string& text, int& exitCode) {
+// The message for an exception that escaped a conversion (an allocation that
+// cannot be met, above all); called while it is handled.
+std::string escapedFailureMessage() {
+    try {
+        throw;
+    } catch (const MemoryBoundExceeded& e) {
+        const double mib = 1024.0 * 1024.0;
+        return "Not enough memory to convert this input.\nIt needs " +
+               std::to_string(static_cast<long long>(e.needed() / mib)) + " MiB, more than the " +
+               std::to_string(static_cast<long long>(e.bound() / mib)) +
+               " MiB a conversion may use (a tenth of the free memory, at most " +
+               std::to_string(static_cast<long long>(kMemoryCeiling / mib)) + " MiB).";
+    } catch (const std::bad_alloc&) {
+        return "Not enough memory to convert this input.";
+    } catch (const std::length_error&) {
+        return "Not enough memory to convert this input.";
+    } catch (const std::exception& e) {
+        return std::string("Unexpected failure: ") + e.what();
+    } catch (...) {
+        return "Unexpected failure.";
+    }
+}
+
+// The --matrix file, inside the root when a command file names it.
+void readMatrixFile(RunState& st) {
+    RunOptions& o = st.options;
+    if (o.matrixFromCommandFile) {
+        if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
+            ERROR("The matrix file named in the command file must stay inside the --root folder.");
+        }
+        o.matrixFile = o.root + o.matrixFile;
+    }
+    std::ifstream file;
+    if (!openForReading(file, o.matrixFile)) {
+        ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
+    }
+    st.statisticsMatrix = readPlainMatrix(file);
+}
+
+// Step 4 from the reader on: one text, the whole input or one record with
+// --all, read into the run state.
+void readText(RunState& st, std::string_view text, Reader read) {
+    st.inputText = text;
+    TextStream in(text);
+    read(st, in);
+    st.inputText = std::string_view();
+}
+
+// Steps 5 to 7 on what was read.
+void convertRead(RunState& st) {
+    const RunOptions& o = st.options;
+    replaceUnprintableLetters(st);
+    if (!o.matrixFile.empty()) {
+        readMatrixFile(st);
+    }
+    transform(st);
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output == nullptr) {
+        ERROR("Unknown output format id!");
+    }
+    refuseGappedMolecule(st, *output);
+    // The sequence may have been taken from a row of the alignment since.
+    replaceUnprintableLetters(st);
+    output->write(st, std::cout);
+    std::cout.flush();
+}
+
+// --all: the records converted one after the other, each from a fresh run
+// state; a record that fails ends only itself (recordruns). Returns the exit
+// code.
+int convertEachRecordOf(const RunState& st, const std::string& text, Reader read) {
     const std::vector<RecordText> records = findInputFormat(st.options.inputFormat)->splitRecords(text);
     if (records.empty()) {
         ERROR("The input holds no record to convert.");
     }
-    std::size_t k = 0;
-    if (!forkForEachRecord(records.size(), k, exitCode)) {
-        return false;
-    }
-    text = records[k].text;
-    st.recordName = records[k].name.empty() ? inputName(st) + "_" + std::to_string(k + 1) : records[k].name;
-    st.ownName = records[k].name;
-    return true;
+    const std::string unnamed = inputName(st) + "_";
+    return convertEachRecord(records.size(), [&](std::size_t k) {
+        RunState record = stateForRecord(st);
+        record.recordName = records[k].name.empty() ? unnamed + std::to_string(k + 1) : records[k].name;
+        record.ownName = records[k].name;
+        try {
+            readText(record, records[k].text, read);
+            convertRead(record);
+        } catch (const std::exception&) {
+            // The same message as ribomorphMain's, for this record alone.
+            ERROR(escapedFailureMessage());
+        }
+    });
 }
 
 }  // namespace
@@ -607,46 +680,16 @@ int runRibomorph(int argc, char** argv) {
             ERROR(openFailureMessage("Error opening input file!", o.inputFile));
         }
         Reader read = chooseReader(st, text);
-        int exitCode = 0;
-        if (o.all && !convertInChildren(st, text, exitCode)) {
-            return exitCode;
+        if (o.all) {
+            return convertEachRecordOf(st, text, read);
         }
-        st.inputText = text;
         if (const InputFormat* format = findInputFormat(o.inputFormat);
-            !o.all && format != nullptr && format->firstRecordName != nullptr) {
+            format != nullptr && format->firstRecordName != nullptr) {
             st.ownName = format->firstRecordName(text);
         }
-        TextStream in(text);
-        read(st, in);
+        readText(st, text, read);
     }
-    replaceUnprintableLetters(st);
-
-    if (!o.matrixFile.empty()) {
-        // A command file names files inside the root only, links resolved.
-        if (o.matrixFromCommandFile) {
-            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
-                ERROR("The matrix file named in the command file must stay inside the --root folder.");
-            }
-            o.matrixFile = o.root + o.matrixFile;
-        }
-        std::ifstream file;
-        if (!openForReading(file, o.matrixFile)) {
-            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
-        }
-        st.statisticsMatrix = readPlainMatrix(file);
-    }
-
-    transform(st);
-
-    const OutputFormat* output = findOutputFormat(o.outputFormat);
-    if (output == nullptr) {
-        ERROR("Unknown output format id!");
-    }
-    refuseGappedMolecule(st, *output);
-    // The sequence may have been taken from a row of the alignment since.
-    replaceUnprintableLetters(st);
-    output->write(st, std::cout);
-    std::cout.flush();
+    convertRead(st);
     return 0;
 }
 
@@ -659,21 +702,8 @@ int ribomorphMain(int argc, char** argv) {
         const int code = runRibomorph(argc, argv);
         std::cout.flush();
         return code;
-    } catch (const MemoryBoundExceeded& e) {
-        const double mib = 1024.0 * 1024.0;
-        std::cerr << "Not enough memory to convert this input." << std::endl;
-        std::cerr << "It needs " << static_cast<long long>(e.needed() / mib) << " MiB, more than the "
-                  << static_cast<long long>(e.bound() / mib)
-                  << " MiB a conversion may use (a tenth of the free memory, at most "
-                  << static_cast<long long>(kMemoryCeiling / mib) << " MiB)." << std::endl;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Not enough memory to convert this input." << std::endl;
-    } catch (const std::length_error&) {
-        std::cerr << "Not enough memory to convert this input." << std::endl;
-    } catch (const std::exception& e) {
-        std::cerr << "Unexpected failure: " << e.what() << std::endl;
     } catch (...) {
-        std::cerr << "Unexpected failure." << std::endl;
+        std::cerr << escapedFailureMessage() << std::endl;
     }
     return 1;
 }

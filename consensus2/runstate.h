@@ -48,10 +48,17 @@ struct RunOptions {
 
 // Everything one run works on, from the first option to the written result.
 struct RunState {
+    // Set while the options are read, before any input (stateForRecord
+    // copies them).
     int argc = 0;
     char** argv = nullptr;
     ArgumentVector commandArgs;
     RunOptions options;
+    bool gapFracRescaling = false;
+    // --subset as typed, built into subsetList once the length is known.
+    std::vector<IndexRange> subsetRanges;
+
+    // Filled by the reader, changed by the steps, read by the writer.
 
     Vec<Stem> structure;
     // The page of every pair, when the input said (bracket kinds); emptied
@@ -70,10 +77,7 @@ struct RunState {
     std::unique_ptr<StreamedFastaAlignment> streamed;
     CompensationScorer scorer;
     bool matrixMode = false;
-    bool gapFracRescaling = false;
     Vec<unsigned int> subsetList;
-    // --subset as typed, built into subsetList once the length is known.
-    std::vector<IndexRange> subsetRanges;
     std::string recordName;  // with --all: the name of the record converted
     // The name the input gives the structure converted (its '>' line, its CT
     // header, the record's with --all, the row's with --collapse); empty
@@ -92,6 +96,11 @@ struct RunState {
         return alignment;
     }
 };
+
+// A run state for one record of --all: what reading the options set in run
+// (the first group of fields, and the length of --length), nothing that a
+// conversion fills, so that no record sees what an earlier one left.
+RunState stateForRecord(const RunState& run);
 
 // The input's name in output headers: the record's name with --all, else
 // the name the input gives the structure, else stdin for standard input or
