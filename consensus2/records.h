@@ -23,6 +23,37 @@ struct RecordText {
 // same text with first not after last.
 std::string_view joinViews(std::string_view first, std::string_view last);
 
+// The records of an input as --all holds them: the text of every record and
+// its name, in one anonymous shared mapping, which a child process shares
+// rather than copies, so that starting one costs the same for ten records as
+// for ten million. Read-only once made.
+class SharedRecords {
+public:
+    // Copies the records (views into one text) and their names; throws
+    // std::bad_alloc when the mapping cannot be made.
+    explicit SharedRecords(const std::vector<RecordText>& records);
+    ~SharedRecords();
+    SharedRecords(const SharedRecords&) = delete;
+    SharedRecords& operator=(const SharedRecords&) = delete;
+
+    std::size_t size() const { return count_; }
+    std::string_view text(std::size_t k) const;
+    std::string_view name(std::size_t k) const;
+
+private:
+    struct Entry {
+        std::size_t textStart;
+        std::size_t textSize;
+        std::size_t nameStart;
+        std::size_t nameSize;
+    };
+    void* mapping_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::size_t count_ = 0;
+    const Entry* entries_ = nullptr;
+    const char* chars_ = nullptr;
+};
+
 // The lines of a text as views that keep their line ends.
 std::vector<std::string_view> linesWithEnds(const std::string& text);
 

@@ -581,20 +581,26 @@ void convertRead(RunState& st) {
 }
 
 // --all: the records converted one after the other, each from a fresh run
-// state; a record that fails ends only itself (recordruns). Returns the exit
-// code.
-int convertEachRecordOf(const RunState& st, const std::string& text, Reader read) {
-    const std::vector<RecordText> records = findInputFormat(st.options.inputFormat)->splitRecords(text);
-    if (records.empty()) {
-        ERROR("The input holds no record to convert.");
+// state; a record that fails ends only itself (recordruns). The records are
+// held where a child process shares them (SharedRecords), and the input text
+// is let go. Returns the exit code.
+int convertEachRecordOf(const RunState& st, std::string& text, Reader read) {
+    std::unique_ptr<SharedRecords> records;
+    {
+        const std::vector<RecordText> split = findInputFormat(st.options.inputFormat)->splitRecords(text);
+        if (split.empty()) {
+            ERROR("The input holds no record to convert.");
+        }
+        records = std::make_unique<SharedRecords>(split);
     }
+    std::string().swap(text);
     const std::string unnamed = inputName(st) + "_";
-    return convertEachRecord(records.size(), [&](std::size_t k) {
+    return convertEachRecord(records->size(), [&](std::size_t k) {
         RunState record = stateForRecord(st);
-        record.recordName = records[k].name.empty() ? unnamed + std::to_string(k + 1) : records[k].name;
-        record.ownName = records[k].name;
+        record.ownName = std::string(records->name(k));
+        record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
         try {
-            readText(record, records[k].text, read);
+            readText(record, records->text(k), read);
             convertRead(record);
         } catch (const std::exception&) {
             // The same message as ribomorphMain's, for this record alone.
