@@ -12,6 +12,9 @@ from wait4) and the wall time of ribomorph --all on:
 - 100,000 generated folding records of 80 positions (generate.py records),
   and the same with one record in every hundred made to fail (one closing
   bracket too many: "Illegal secondary structure!");
+- one of those records alone to CT, and the shared 30 kb SARS-CoV-2 CT
+  (Huston 2021) to a bracket line, without --all: runs of one small input,
+  where starting the process decides;
 
 each to CT (--of 4) and to a bracket line (--of 7), and reports records per
 second (wall time) and CPU per record beside cat of the same input and
@@ -118,6 +121,19 @@ def main():
         with open(generated) as f, open(failing, 'w') as out:
             out.write(with_failures(f.read(), 100))
         inputs.append(('generated, 1 in 100 failing', 100000, failing))
+        # One small record, and one genome-wide CT, where starting decides.
+        one = os.path.join(data, 'one.rnafold')
+        with open(generated) as f, open(one, 'w') as out:
+            out.write(''.join(f.readline() for _ in range(3)))
+        singles = [('one generated record to CT (--of 4)', [tool, '--if', '8', '-i', one, '--of', '4'], one)]
+        huston = os.path.join(shared, 'structures', 'long', 'SARS-CoV-2_Huston2021.ct')
+        if os.path.isfile(huston):
+            singles.append(('30 kb CT (1 MB) to bracket (--of 7)', [tool, '--if', '4', '-i', huston, '--of', '7'],
+                            huston))
+        for label, cmd, path in singles:
+            cpu, wall, code, cat_cpu, _ = paired(cmd, ['cat', path], max(reps, 21))
+            print(f'{label:<44} {"":>7} {"":>13} {cpu:9.2f} ms {"":>11}  exit {code} | {cat_cpu:7.2f} ms'
+                  f' {"":>10} | {cpu / cat_cpu if cat_cpu > 0 else 0:6.2f}x')
         for label, count, path in inputs:
             for of in ('4', '7'):
                 row(f'{label}, --of {of}', count,
