@@ -152,6 +152,29 @@ int RecordOutputs::finish() {
 
 // ------------------------------------------------------------- the loop
 
+namespace {
+
+// Puts back the format and error state of the standard streams when a
+// record ends, also when its failure is an exception (the fuzzing build).
+class StreamStateGuard {
+public:
+    StreamStateGuard(const std::ios& out, const std::ios& err) : out_(out), err_(err) {}
+    ~StreamStateGuard() {
+        std::cout.clear();
+        std::cerr.clear();
+        std::cout.copyfmt(out_);
+        std::cerr.copyfmt(err_);
+    }
+    StreamStateGuard(const StreamStateGuard&) = delete;
+    StreamStateGuard& operator=(const StreamStateGuard&) = delete;
+
+private:
+    const std::ios& out_;
+    const std::ios& err_;
+};
+
+}  // namespace
+
 void convertRecords(std::size_t first, std::size_t last, const RecordConversion& convert,
                     const std::function<void(std::size_t)>& ended) {
     // Each record starts from the streams' state before the first: no
@@ -161,13 +184,10 @@ void convertRecords(std::size_t first, std::size_t last, const RecordConversion&
     outFormat.copyfmt(std::cout);
     errFormat.copyfmt(std::cerr);
     for (std::size_t k = first; k < last; ++k) {
+        const StreamStateGuard guard(outFormat, errFormat);
         convert(k);
         std::cout.flush();
         ended(k);
-        std::cout.clear();
-        std::cerr.clear();
-        std::cout.copyfmt(outFormat);
-        std::cerr.copyfmt(errFormat);
     }
 }
 
