@@ -65,8 +65,9 @@ for size in "100 300" "500 1000" "2000 3000"; do
     row "per-sequence brackets, ${rows}x${cols}" --if 2 -i "$a.bracket" -a "$a.fa" --of 10
     row "collapse onto row 1, ${rows}x${cols}" --if 2 -i "$a.bracket" -a "$a.fa" --collapse 1 --of 7
 done
-# --all: one child process per record, so the time grows with the number of
-# records; the dense reference converts the same records.
+# --all: the records one after the other in one child process (the
+# records benchmark, bench/records.py, measures it beside cat); the dense
+# reference converts the same records.
 for count in 1000 3000 10000; do
     python3 "$here/generate.py" "$data" records "$count" 80
     row "--all, $count folding records to CT" --if auto --all -i "$data/r$count.rnafold" --of 4

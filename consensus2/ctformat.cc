@@ -218,13 +218,29 @@ std::string firstCtRecordName(std::string_view text) {
 std::vector<RecordText> splitCtRecords(const std::string& text) {
     std::vector<RecordText> records;
     const std::vector<std::string_view> lines = linesWithEnds(text);
-    std::string pending;
+    // Blank lines wait for the record after them; the last record takes the
+    // blank lines at the end.
+    std::size_t pending = 0;
+    bool blanksPending = false;
     std::size_t k = 0;
+    const auto upTo = [&](std::size_t end) {
+        const std::size_t stop = end < lines.size() ? static_cast<std::size_t>(lines[end].data() - text.data())
+                                                    : text.size();
+        return std::string_view(text).substr(pending, stop - pending);
+    };
     while (k < lines.size()) {
         if (isBlankLine(lines[k])) {
-            pending += lines[k++];
+            if (!blanksPending) {
+                pending = static_cast<std::size_t>(lines[k].data() - text.data());
+                blanksPending = true;
+            }
+            ++k;
             continue;
         }
+        if (!blanksPending) {
+            pending = static_cast<std::size_t>(lines[k].data() - text.data());
+        }
+        blanksPending = false;
         std::vector<std::string_view> words;
         getWords(lines[k], words);
         unsigned long count = 0;
@@ -233,30 +249,26 @@ std::vector<RecordText> splitCtRecords(const std::string& text) {
             count = std::stoul(std::string(words[0]));
         }
         RecordText record;
-        record.text = std::move(pending);
-        pending.clear();
         record.name = ctName(words);
         // A table line (index, base, previous, next, partner) is no header.
         const bool tableLine = words.size() >= 5 && isUnsignedNumber(words[2]) && isUnsignedNumber(words[3]) &&
                                isUnsignedNumber(words[4]);
         if (!number || tableLine) {
             // Not a header: the rest goes to the reader as it stands.
-            for (; k < lines.size(); ++k) {
-                record.text += lines[k];
-            }
+            record.text = upTo(lines.size());
             record.name.clear();
             records.push_back(std::move(record));
-            break;
+            return records;
         }
-        record.text += lines[k++];
+        ++k;
         for (unsigned long n = 0; n < count && k < lines.size(); ++k) {
-            record.text += lines[k];
             n += isBlankLine(lines[k]) ? 0 : 1;
         }
+        record.text = upTo(k);
         records.push_back(std::move(record));
     }
-    if (!pending.empty() && !records.empty()) {
-        records.back().text += pending;
+    if (blanksPending && !records.empty()) {
+        records.back().text = joinViews(records.back().text, std::string_view(text).substr(pending));
     }
     return records;
 }

@@ -205,11 +205,11 @@ std::vector<RecordText> splitFoldingRecords(const std::string& text) {
     std::vector<RecordText> records;
     std::size_t end = 0;
     forEachFoldingRecord(text, [&](std::size_t start, const RecordSpan& record) {
-        records.push_back({text.substr(start, record.end - start), record.name});
+        records.push_back({std::string_view(text).substr(start, record.end - start), record.name});
         end = record.end;
     });
     if (end < text.size() && !records.empty()) {
-        records.back().text += text.substr(end);
+        records.back().text = joinViews(records.back().text, std::string_view(text).substr(end));
     }
     return records;
 }

@@ -1,194 +1,208 @@
-// The parent side of --all: fork, collect both output streams of the child
-// through pipes, wait, pass the output on.
+// The record loop of --all and the passing on of what each record wrote.
 #include "recordruns.h"
 
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <iostream>
-#include <string>
 #include <string_view>
 
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "../tools2/debug.h"
+#include "recordchild.h"
 
 namespace {
 
-// What a child wrote to one stream: held in memory up to a few MiB, past
-// that in an unnamed temporary file, so that the parent stays small however
-// much a record writes.
-class Spool {
-public:
-    Spool() = default;
-    Spool(const Spool&) = delete;
-    Spool& operator=(const Spool&) = delete;
-    ~Spool() {
-        if (file_ != nullptr) {
-            std::fclose(file_);
-        }
-    }
-
-    void append(const char* data, std::size_t size) {
-        if (file_ == nullptr && held_.size() + size > kHeldBytes) {
-            file_ = std::tmpfile();
-            if (file_ == nullptr) {
-                ERROR("Cannot hold the output of a record: no temporary file.");
-            }
-            put(held_.data(), held_.size());
-            held_.clear();
-            held_.shrink_to_fit();
-        }
-        if (file_ != nullptr) {
-            put(data, size);
-        } else {
-            held_.append(data, size);
-        }
-    }
-
-    // Calls take with the text in order, in pieces.
-    template <typename Take>
-    void forEachPiece(Take&& take) {
-        if (file_ == nullptr) {
-            take(std::string_view(held_));
-            return;
-        }
-        std::rewind(file_);
-        std::string buffer(1 << 16, '\0');
-        std::size_t got = 0;
-        while ((got = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) {
-            take(std::string_view(buffer.data(), got));
-        }
-        if (std::ferror(file_)) {
-            ERROR("Cannot read back the output of a record from its temporary file.");
-        }
-    }
-
-private:
-    static constexpr std::size_t kHeldBytes = 4u << 20;
-
-    void put(const char* data, std::size_t size) {
-        if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-            ERROR("Cannot hold the output of a record: writing its temporary file failed.");
-        }
-    }
-
-    std::string held_;
-    std::FILE* file_ = nullptr;
-};
-
-// Reads both pipes until the child has closed them.
-void collect(int outFd, int errFd, Spool& out, Spool& err) {
-    pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
-    Spool* sinks[2] = {&out, &err};
-    int open = 2;
-    char buffer[65536];
-    while (open > 0) {
-        if (poll(fds, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            ERROR("Reading the output of a record failed.");
-        }
-        for (int k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0) {
-                continue;
-            }
-            const ssize_t n = read(fds[k].fd, buffer, sizeof buffer);
-            if (n > 0) {
-                sinks[k]->append(buffer, static_cast<std::size_t>(n));
-            } else if (n == 0 || errno != EINTR) {
-                close(fds[k].fd);
-                fds[k].fd = -1;
-                --open;
-            }
-        }
+void writeAll(std::streambuf& out, std::string_view text) {
+    if (!text.empty()) {
+        out.sputn(text.data(), static_cast<std::streamsize>(text.size()));
     }
 }
 
-// Every line of the text with the prefix, to standard error.
-void writePrefixed(Spool& text, const std::string& prefix) {
+}  // namespace
+
+// ------------------------------------------------------------------ Spool
+
+Spool::~Spool() {
+    clear();
+}
+
+void Spool::clear() {
+    if (file_ != nullptr) {
+        std::fclose(file_);
+        file_ = nullptr;
+    }
+    held_.clear();
+    if (held_.capacity() > (64u << 10)) {
+        held_.shrink_to_fit();
+    }
+}
+
+void Spool::put(const char* data, std::size_t size) {
+    if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
+        ERROR("Cannot hold the output of a record: writing its temporary file failed.");
+    }
+}
+
+void Spool::append(const char* data, std::size_t size) {
+    if (file_ == nullptr && held_.size() + size > kHeldBytes) {
+        file_ = std::tmpfile();
+        if (file_ == nullptr) {
+            ERROR("Cannot hold the output of a record: no temporary file.");
+        }
+        put(held_.data(), held_.size());
+        held_.clear();
+        held_.shrink_to_fit();
+    }
+    if (file_ != nullptr) {
+        put(data, size);
+    } else {
+        held_.append(data, size);
+    }
+}
+
+template <typename Take>
+void Spool::forEachPiece(Take&& take) {
+    if (file_ == nullptr) {
+        take(std::string_view(held_));
+        return;
+    }
+    std::rewind(file_);
+    std::string buffer(1 << 16, '\0');
+    std::size_t got = 0;
+    while ((got = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) {
+        take(std::string_view(buffer.data(), got));
+    }
+    if (std::ferror(file_)) {
+        ERROR("Cannot read back the output of a record from its temporary file.");
+    }
+}
+
+void Spool::writeTo(std::streambuf& out, const std::function<void(std::string_view)>& seen) {
+    forEachPiece([&](std::string_view piece) {
+        writeAll(out, piece);
+        if (seen) {
+            seen(piece);
+        }
+    });
+}
+
+void Spool::writePrefixedTo(std::streambuf& out, const std::string& prefix) {
     bool lineStart = true;
-    text.forEachPiece([&](std::string_view piece) {
+    forEachPiece([&](std::string_view piece) {
         while (!piece.empty()) {
             if (lineStart) {
-                std::cerr << prefix;
+                writeAll(out, prefix);
             }
             const std::size_t end = piece.find('\n');
             const std::size_t take = end == std::string_view::npos ? piece.size() : end + 1;
-            std::cerr << piece.substr(0, take);
+            writeAll(out, piece.substr(0, take));
             lineStart = end != std::string_view::npos;
             piece.remove_prefix(take);
         }
     });
     if (!lineStart) {
-        std::cerr << '\n';
+        writeAll(out, "\n");
     }
-    std::cerr.flush();
 }
+
+// ---------------------------------------------------------- RecordOutputs
+
+RecordOutputs::RecordOutputs(std::size_t count, std::function<void(std::string_view)> passedOn)
+    : count_(count), stdout_(std::cout.rdbuf()), stderr_(std::cerr.rdbuf()), passedOn_(std::move(passedOn)) {}
+
+void RecordOutputs::passErrors() {
+    if (err_.empty()) {
+        return;
+    }
+    // What came before stays before, also where both streams go to one file.
+    stdout_->pubsync();
+    err_.writePrefixedTo(*stderr_, "Record " + std::to_string(next_ + 1) + ": ");
+    stderr_->pubsync();
+}
+
+void RecordOutputs::succeeded() {
+    passErrors();
+    out_.writeTo(*stdout_, passedOn_);
+    out_.clear();
+    err_.clear();
+    ++next_;
+}
+
+void RecordOutputs::failed(int signal) {
+    passErrors();
+    if (signal != 0) {
+        stdout_->pubsync();
+        writeAll(*stderr_, "Record " + std::to_string(next_ + 1) + ": ended by signal " + std::to_string(signal) +
+                               " (" + strsignal(signal) + ").\n");
+        stderr_->pubsync();
+    }
+    out_.clear();
+    err_.clear();
+    ++failed_;
+    ++next_;
+}
+
+void RecordOutputs::restart() {
+    out_.clear();
+    err_.clear();
+}
+
+int RecordOutputs::finish() {
+    stdout_->pubsync();
+    if (failed_ > 0) {
+        writeAll(*stderr_, std::to_string(failed_) + " of " + std::to_string(count_) + " record" +
+                               (count_ == 1 ? "" : "s") + " failed.\n");
+        stderr_->pubsync();
+    }
+    return failed_ > 0 ? 1 : 0;
+}
+
+// ------------------------------------------------------------- the loop
+
+namespace {
+
+// Puts back the format and error state of the standard streams when a
+// record ends, also when its failure is an exception (the fuzzing build).
+class StreamStateGuard {
+public:
+    StreamStateGuard(const std::ios& out, const std::ios& err) : out_(out), err_(err) {}
+    ~StreamStateGuard() {
+        std::cout.clear();
+        std::cerr.clear();
+        std::cout.copyfmt(out_);
+        std::cerr.copyfmt(err_);
+    }
+    StreamStateGuard(const StreamStateGuard&) = delete;
+    StreamStateGuard& operator=(const StreamStateGuard&) = delete;
+
+private:
+    const std::ios& out_;
+    const std::ios& err_;
+};
 
 }  // namespace
 
-bool forkForEachRecord(std::size_t count, std::size_t& index, int& exitCode,
-                       const std::function<void(std::string_view)>& passedOn) {
-    std::size_t failed = 0;
-    for (std::size_t k = 0; k < count; ++k) {
+void convertRecords(std::size_t first, std::size_t last, const RecordConversion& convert,
+                    const std::function<void(std::size_t)>& ended) {
+    // Each record starts from the streams' state before the first: no
+    // format flag or error state of an earlier record is left.
+    std::ios outFormat(nullptr);
+    std::ios errFormat(nullptr);
+    outFormat.copyfmt(std::cout);
+    errFormat.copyfmt(std::cerr);
+    for (std::size_t k = first; k < last; ++k) {
+        const StreamStateGuard guard(outFormat, errFormat);
+        convert(k);
         std::cout.flush();
-        std::cerr.flush();
-        int out[2];
-        int err[2];
-        if (pipe(out) != 0) {
-            ERROR("Cannot start the conversion of record " + std::to_string(k + 1) + ".");
-        }
-        if (pipe(err) != 0) {
-            ERROR("Cannot start the conversion of record " + std::to_string(k + 1) + ".");
-        }
-        const pid_t pid = fork();
-        if (pid < 0) {
-            ERROR("Cannot start the conversion of record " + std::to_string(k + 1) + ".");
-        }
-        if (pid == 0) {
-            dup2(out[1], STDOUT_FILENO);
-            dup2(err[1], STDERR_FILENO);
-            close(out[0]);
-            close(out[1]);
-            close(err[0]);
-            close(err[1]);
-            index = k;
-            return true;
-        }
-        close(out[1]);
-        close(err[1]);
-        Spool output;
-        Spool errors;
-        collect(out[0], err[0], output, errors);
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-        const std::string prefix = "Record " + std::to_string(k + 1) + ": ";
-        writePrefixed(errors, prefix);
-        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
-            output.forEachPiece([&](std::string_view piece) {
-                std::cout << piece;
-                if (passedOn) {
-                    passedOn(piece);
-                }
-            });
-            std::cout.flush();
-        } else {
-            ++failed;
-            if (WIFSIGNALED(status)) {
-                std::cerr << prefix << "ended by signal " << WTERMSIG(status) << " (" << strsignal(WTERMSIG(status))
-                          << ")." << std::endl;
-            }
-        }
+        ended(k);
     }
-    if (failed > 0) {
-        std::cerr << failed << " of " << count << " record" << (count == 1 ? "" : "s") << " failed." << std::endl;
+}
+
+int convertEachRecord(std::size_t count, const RecordConversion& convert,
+                      const std::function<void(std::string_view)>& passedOn) {
+    std::cout.flush();
+    std::cerr.flush();
+    RecordOutputs outputs(count, passedOn);
+    while (!outputs.done()) {
+        containRecords(convert, outputs);
     }
-    exitCode = failed > 0 ? 1 : 0;
-    return false;
+    return outputs.finish();
 }

@@ -1,8 +1,12 @@
 // The shared parts of record splitting and the notice of records left out.
 #include "records.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstring>
 #include <iostream>
+#include <new>
 
 #include "../tools2/StringTools.h"
 
@@ -26,6 +30,52 @@ std::string firstFastaRecordName(std::string_view text) {
     return "";
 }
 
+SharedRecords::SharedRecords(const std::vector<RecordText>& records) : count_(records.size()) {
+    std::size_t chars = 0;
+    for (const RecordText& r : records) {
+        chars += r.text.size() + r.name.size();
+    }
+    bytes_ = count_ * sizeof(Entry) + chars;
+    if (bytes_ == 0) {
+        return;
+    }
+    mapping_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mapping_ == MAP_FAILED) {
+        mapping_ = nullptr;
+        throw std::bad_alloc();
+    }
+    Entry* entries = static_cast<Entry*>(mapping_);
+    char* chars_at = static_cast<char*>(mapping_) + count_ * sizeof(Entry);
+    std::size_t at = 0;
+    for (std::size_t k = 0; k < count_; ++k) {
+        const RecordText& r = records[k];
+        entries[k] = {at, r.text.size(), at + r.text.size(), r.name.size()};
+        if (!r.text.empty()) {
+            std::memcpy(chars_at + at, r.text.data(), r.text.size());
+        }
+        if (!r.name.empty()) {
+            std::memcpy(chars_at + at + r.text.size(), r.name.data(), r.name.size());
+        }
+        at += r.text.size() + r.name.size();
+    }
+    entries_ = entries;
+    chars_ = chars_at;
+}
+
+SharedRecords::~SharedRecords() {
+    if (mapping_ != nullptr) {
+        munmap(mapping_, bytes_);
+    }
+}
+
+std::string_view SharedRecords::text(std::size_t k) const {
+    return std::string_view(chars_ + entries_[k].textStart, entries_[k].textSize);
+}
+
+std::string_view SharedRecords::name(std::size_t k) const {
+    return std::string_view(chars_ + entries_[k].nameStart, entries_[k].nameSize);
+}
+
 std::vector<std::string_view> linesWithEnds(const std::string& text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
@@ -38,23 +88,27 @@ std::vector<std::string_view> linesWithEnds(const std::string& text) {
     return lines;
 }
 
+std::string_view joinViews(std::string_view first, std::string_view last) {
+    return std::string_view(first.data(), static_cast<std::size_t>(last.data() + last.size() - first.data()));
+}
+
 void RecordCollector::add(std::string_view line, bool starts, const std::string& name) {
     if (starts) {
         if (seen_) {
-            records_.push_back({std::move(current_), std::move(name_)});
-            current_.clear();
+            records_.push_back({current_, std::move(name_)});
+            current_ = std::string_view();
         }
         seen_ = true;
         name_ = name;
     }
-    current_ += line;
+    current_ = current_.data() == nullptr ? line : joinViews(current_, line);
 }
 
 void RecordCollector::finish() {
     if (seen_) {
-        records_.push_back({std::move(current_), std::move(name_)});
-    } else if (!records_.empty()) {
-        records_.back().text += current_;
+        records_.push_back({current_, std::move(name_)});
+    } else if (!records_.empty() && current_.data() != nullptr) {
+        records_.back().text = joinViews(records_.back().text, current_);
     }
 }
 

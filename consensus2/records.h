@@ -12,9 +12,46 @@
 #include <string_view>
 #include <vector>
 
+// One record of an input: a view into the text it was cut from (which must
+// outlive it), so that a hundred thousand records cost no copy of the input.
 struct RecordText {
-    std::string text;  // the record's lines, each with its line end
-    std::string name;  // from its '>' line or CT header; empty when it has none
+    std::string_view text;  // the record's lines, each with its line end
+    std::string name;       // from its '>' line or CT header; empty when it has none
+};
+
+// The text from the start of first to the end of last, two views into the
+// same text with first not after last.
+std::string_view joinViews(std::string_view first, std::string_view last);
+
+// The records of an input as --all holds them: the text of every record and
+// its name, in one anonymous shared mapping, which a child process shares
+// rather than copies, so that starting one costs the same for ten records as
+// for ten million. Read-only once made.
+class SharedRecords {
+public:
+    // Copies the records (views into one text) and their names; throws
+    // std::bad_alloc when the mapping cannot be made.
+    explicit SharedRecords(const std::vector<RecordText>& records);
+    ~SharedRecords();
+    SharedRecords(const SharedRecords&) = delete;
+    SharedRecords& operator=(const SharedRecords&) = delete;
+
+    std::size_t size() const { return count_; }
+    std::string_view text(std::size_t k) const;
+    std::string_view name(std::size_t k) const;
+
+private:
+    struct Entry {
+        std::size_t textStart;
+        std::size_t textSize;
+        std::size_t nameStart;
+        std::size_t nameSize;
+    };
+    void* mapping_ = nullptr;
+    std::size_t bytes_ = 0;
+    std::size_t count_ = 0;
+    const Entry* entries_ = nullptr;
+    const char* chars_ = nullptr;
 };
 
 // The lines of a text as views that keep their line ends.
@@ -31,7 +68,7 @@ public:
 
 private:
     std::vector<RecordText>& records_;
-    std::string current_;
+    std::string_view current_;
     std::string name_;
     bool seen_ = false;
 };

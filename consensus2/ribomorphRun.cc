@@ -757,7 +757,7 @@ std::string firstReferenceRecord(const Reference& reference) {
     }
     std::cerr << "Note: the reference (--compare) holds " << records.size() - 1 << " more record"
               << (records.size() == 2 ? "" : "s") << " after the first; only the first was compared." << std::endl;
-    return records.front().text;
+    return std::string(records.front().text);
 }
 
 // With --all: the reference's records, as many as the input's, matched in
@@ -780,56 +780,26 @@ void requireSameName(const RecordText& record, const RecordText& reference) {
     }
 }
 
-// With --all: returns in a child process, whose text is now one record's
-// (and reference, with --compare, the reference's record); the parent
-// converts no record itself and ends with the exit code. A comparison
-// writes its header first and the totals of the records that succeeded
-// last.
-bool convertInChildren(RunState& st, std::string& text, Reference& reference, int& exitCode) {
-    const std::vector<RecordText> records = findInputFormat(st.options.inputFormat)->splitRecords(text);
-    if (records.empty()) {
-        ERROR("The input holds no record to convert.");
-    }
-    const bool comparing = reference.read != nullptr;
-    const std::vector<RecordText> references =
-        comparing ? referenceRecords(reference, records.size()) : std::vector<RecordText>();
-    if (comparing) {
-        std::cout << comparisonHeader() << '\n';
-    }
-    ComparisonTotals totals;
-    std::function<void(std::string_view)> sum;
-    if (comparing) {
-        sum = [&](std::string_view piece) { totals.take(piece); };
-    }
-    std::size_t k = 0;
-    if (!forkForEachRecord(records.size(), k, exitCode, sum)) {
-        if (comparing) {
-            std::cout << comparisonLine(kTotalsName, totals.counts()) << std::endl;
-        }
-        return false;
-    }
-    text = records[k].text;
-    st.recordName = records[k].name.empty() ? inputName(st) + "_" + std::to_string(k + 1) : records[k].name;
-    st.ownName = records[k].name;
-    if (comparing) {
-        requireSameName(records[k], references[k]);
-        reference.text = references[k].text;
-    }
-    return true;
-}
-
-// The words of the command file (--commands), checked like the command
-// line's.
-void readCommandFile(RunState& st) {
-    const RunOptions& o = st.options;
-    if (!o.commands.empty()) {
-        std::ifstream file;
-        if (!openForReading(file, o.commands)) {
-            ERROR(openFailureMessage("Error opening command file.", o.commands));
-        }
-        int count = 0;
-        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
-        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
+// The message for an exception that escaped a conversion (an allocation that
+// cannot be met, above all); called while it is handled.
+std::string escapedFailureMessage() {
+    try {
+        throw;
+    } catch (const MemoryBoundExceeded& e) {
+        const double mib = 1024.0 * 1024.0;
+        return "Not enough memory to convert this input.\nIt needs " +
+               std::to_string(static_cast<long long>(e.needed() / mib)) + " MiB, more than the " +
+               std::to_string(static_cast<long long>(e.bound() / mib)) +
+               " MiB a conversion may use (a tenth of the free memory, at most " +
+               std::to_string(static_cast<long long>(kMemoryCeiling / mib)) + " MiB).";
+    } catch (const std::bad_alloc&) {
+        return "Not enough memory to convert this input.";
+    } catch (const std::length_error&) {
+        return "Not enough memory to convert this input.";
+    } catch (const std::exception& e) {
+        return std::string("Unexpected failure: ") + e.what();
+    } catch (...) {
+        return "Unexpected failure.";
     }
 }
 
@@ -849,6 +819,104 @@ void readMatrixFile(RunState& st) {
             ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
         }
         st.statisticsMatrix = readPlainMatrix(file);
+    }
+}
+
+// Step 4 from the reader on: one text, the whole input or one record with
+// --all, read into the run state.
+void readText(RunState& st, std::string_view text, Reader read) {
+    st.inputText = text;
+    TextStream in(text);
+    read(st, in);
+    st.inputText = std::string_view();
+}
+
+// Steps 5 to 7 on what was read; with --compare, the reference (the text
+// of its structure) is read after the steps.
+void convertRead(RunState& st, const Reference* reference = nullptr, std::string_view referenceText = {}) {
+    const RunOptions& o = st.options;
+    replaceUnprintableLetters(st);
+    readMatrixFile(st);
+    transform(st);
+    if (reference != nullptr && reference->read != nullptr) {
+        readReference(st, *reference, referenceText);
+    }
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output == nullptr) {
+        ERROR("Unknown output format id!");
+    }
+    refuseGappedMolecule(st, *output);
+    // The sequence may have been taken from a row of the alignment since.
+    replaceUnprintableLetters(st);
+    output->write(st, std::cout);
+    std::cout.flush();
+}
+
+// --all: the records converted one after the other, each from a fresh run
+// state; a record that fails ends only itself (recordruns). The records are
+// held where a child process shares them (SharedRecords), and the input text
+// is let go. With --compare, each record is compared with the reference's
+// record in the same place: the header first, the totals of the records
+// that succeeded last. Returns the exit code.
+int convertEachRecordOf(const RunState& st, std::string& text, Reader read, const Reference& reference) {
+    std::unique_ptr<SharedRecords> records;
+    std::vector<RecordText> references;
+    const bool comparing = reference.read != nullptr;
+    {
+        const std::vector<RecordText> split = findInputFormat(st.options.inputFormat)->splitRecords(text);
+        if (split.empty()) {
+            ERROR("The input holds no record to convert.");
+        }
+        if (comparing) {
+            references = referenceRecords(reference, split.size());
+        }
+        records = std::make_unique<SharedRecords>(split);
+    }
+    std::string().swap(text);
+    ComparisonTotals totals;
+    std::function<void(std::string_view)> sum;
+    if (comparing) {
+        std::cout << comparisonHeader() << '\n';
+        sum = [&](std::string_view piece) { totals.take(piece); };
+    }
+    const std::string unnamed = inputName(st) + "_";
+    const int exitCode = convertEachRecord(
+        records->size(),
+        [&](std::size_t k) {
+            RunState record = stateForRecord(st);
+            record.ownName = std::string(records->name(k));
+            record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
+            try {
+                if (comparing) {
+                    requireSameName(RecordText{records->text(k), record.ownName}, references[k]);
+                }
+                readText(record, records->text(k), read);
+                convertRead(record, comparing ? &reference : nullptr,
+                            comparing ? std::string_view(references[k].text) : std::string_view());
+            } catch (const std::exception&) {
+                // The same message as ribomorphMain's, for this record alone.
+                ERROR(escapedFailureMessage());
+            }
+        },
+        sum);
+    if (comparing) {
+        std::cout << comparisonLine(kTotalsName, totals.counts()) << std::endl;
+    }
+    return exitCode;
+}
+
+// The words of the command file (--commands), checked like the command
+// line's.
+void readCommandFile(RunState& st) {
+    const RunOptions& o = st.options;
+    if (!o.commands.empty()) {
+        std::ifstream file;
+        if (!openForReading(file, o.commands)) {
+            ERROR(openFailureMessage("Error opening command file.", o.commands));
+        }
+        int count = 0;
+        st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
+        refuseUnknownOptions(st.commandArgs.count(), st.commandArgs.argv());
     }
 }
 
@@ -926,37 +994,20 @@ int runRibomorph(int argc, char** argv) {
         }
         Reader read = chooseReader(st, text);
         reference = chooseReference(st);
-        int exitCode = 0;
-        if (o.all && !convertInChildren(st, text, reference, exitCode)) {
-            return exitCode;
+        if (o.all) {
+            return convertEachRecordOf(st, text, read, reference);
         }
-        st.inputText = text;
         if (const InputFormat* format = findInputFormat(o.inputFormat);
-            !o.all && format != nullptr && format->firstRecordName != nullptr) {
+            format != nullptr && format->firstRecordName != nullptr) {
             st.ownName = format->firstRecordName(text);
         }
-        TextStream in(text);
-        read(st, in);
+        readText(st, text, read);
     }
-    replaceUnprintableLetters(st);
-
-    readMatrixFile(st);
-
-    transform(st);
+    std::string referenceText;
     if (reference.read != nullptr) {
-        const std::string text = o.all ? reference.text : firstReferenceRecord(reference);
-        readReference(st, reference, text);
+        referenceText = firstReferenceRecord(reference);
     }
-
-    const OutputFormat* output = findOutputFormat(o.outputFormat);
-    if (output == nullptr) {
-        ERROR("Unknown output format id!");
-    }
-    refuseGappedMolecule(st, *output);
-    // The sequence may have been taken from a row of the alignment since.
-    replaceUnprintableLetters(st);
-    output->write(st, std::cout);
-    std::cout.flush();
+    convertRead(st, &reference, referenceText);
     return 0;
 }
 
@@ -969,21 +1020,8 @@ int ribomorphMain(int argc, char** argv) {
         const int code = runRibomorph(argc, argv);
         std::cout.flush();
         return code;
-    } catch (const MemoryBoundExceeded& e) {
-        const double mib = 1024.0 * 1024.0;
-        std::cerr << "Not enough memory to convert this input." << std::endl;
-        std::cerr << "It needs " << static_cast<long long>(e.needed() / mib) << " MiB, more than the "
-                  << static_cast<long long>(e.bound() / mib)
-                  << " MiB a conversion may use (a tenth of the free memory, at most "
-                  << static_cast<long long>(kMemoryCeiling / mib) << " MiB)." << std::endl;
-    } catch (const std::bad_alloc&) {
-        std::cerr << "Not enough memory to convert this input." << std::endl;
-    } catch (const std::length_error&) {
-        std::cerr << "Not enough memory to convert this input." << std::endl;
-    } catch (const std::exception& e) {
-        std::cerr << "Unexpected failure: " << e.what() << std::endl;
     } catch (...) {
-        std::cerr << "Unexpected failure." << std::endl;
+        std::cerr << escapedFailureMessage() << std::endl;
     }
     return 1;
 }

@@ -4,6 +4,18 @@
 
 #include "../tools2/FileName.h"
 
+RunState stateForRecord(const RunState& run) {
+    RunState st;
+    st.argc = run.argc;
+    st.argv = run.argv;
+    st.commandArgs = run.commandArgs;
+    st.options = run.options;
+    st.gapFracRescaling = run.gapFracRescaling;
+    st.subsetRanges = run.subsetRanges;
+    st.sequenceLength = run.options.length;
+    return st;
+}
+
 std::string inputName(const RunState& st) {
     if (!st.recordName.empty()) {
         return st.recordName;

@@ -62,10 +62,17 @@ struct ReferenceStructure {
 
 // Everything one run works on, from the first option to the written result.
 struct RunState {
+    // Set while the options are read, before any input (stateForRecord
+    // copies them).
     int argc = 0;
     char** argv = nullptr;
     ArgumentVector commandArgs;
     RunOptions options;
+    bool gapFracRescaling = false;
+    // --subset as typed, built into subsetList once the length is known.
+    std::vector<IndexRange> subsetRanges;
+
+    // Filled by the reader, changed by the steps, read by the writer.
 
     Vec<Stem> structure;
     // The page of every pair, when the input said (bracket kinds); emptied
@@ -87,10 +94,7 @@ struct RunState {
     std::string streamedInputFile;
     CompensationScorer scorer;
     bool matrixMode = false;
-    bool gapFracRescaling = false;
     Vec<unsigned int> subsetList;
-    // --subset as typed, built into subsetList once the length is known.
-    std::vector<IndexRange> subsetRanges;
     std::string recordName;  // with --all: the name of the record converted
     // The name the input gives the structure converted (its '>' line, its CT
     // header, the record's with --all, the row's with --collapse); empty
@@ -125,6 +129,11 @@ struct RunState {
         return alignment;
     }
 };
+
+// A run state for one record of --all: what reading the options set in run
+// (the first group of fields, and the length of --length), nothing that a
+// conversion fills, so that no record sees what an earlier one left.
+RunState stateForRecord(const RunState& run);
 
 // The input's name in output headers: the record's name with --all, else
 // the name the input gives the structure, else stdin for standard input or

@@ -1,18 +1,22 @@
 // One libFuzzer target: a whole run of ribomorph (runRibomorph) with the fuzz
 // input in one place of it. FUZZ_KIND chooses the place:
-//   0  the input file, read with input format id FUZZ_ID
+//   0  the input file, read with input format id FUZZ_ID, every record on
+//      its own (--all) for every other size of the output ids' cycle
 //   1  the alignment file (-a)
 //   2  the command file (--commands)
 //   3  the option words themselves
 //   4  the input file, read with --if auto, written with every output id
-//      and notation; what is written is checked (drawings: tags that close,
-//      no script; CT and BPSEQ: every position once, partners in range and
-//      mutual, a printable letter) and read back by the tool's own reader
-//      of the format, where it has one
-// Standard output and standard error are discarded. A failure of the tool
-// ends the run through OrderlyExit (see fuzz_failure.cc), and running out of
-// the memory bound is its orderly message too; anything else escaping is a
-// finding.
+//      and notation, with or without --all; what is written is checked
+//      (drawings: tags that close, no script; CT and BPSEQ: every position
+//      once, partners in range and mutual, a printable letter, in each
+//      record) and read back by the tool's own reader of the format, where
+//      it has one
+// --all runs in the fuzzing process: the fuzzing build's containment of a
+// failing record catches its OrderlyExit (fuzz_failure.cc). Standard output
+// and standard error are discarded. A failure of the tool ends the run
+// through OrderlyExit, and running out of the memory bound is its orderly
+// message too; anything else escaping is a finding, and so is an unexpected
+// failure that --all turned into a failed record.
 #include <cctype>
 #include <unistd.h>
 
@@ -27,6 +31,7 @@
 #include <stdexcept>
 #include <streambuf>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "consensus2/formattable.h"
@@ -88,11 +93,10 @@ void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size)
 }
 
 // Option words of the fuzz input that would reach files outside the
-// workspace, make a run slow on purpose or fork the fuzzing process (--all
-// converts each record in a child) are replaced by a value word, which no
-// option reads.
+// workspace or make a run slow on purpose are replaced by a value word,
+// which no option reads.
 std::string tame(const std::string& word) {
-    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--compare", "--length", "--all"};
+    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--compare", "--length"};
     for (const char* name : kept) {
         if (word.rfind(name, 0) == 0) {
             return "x";
@@ -102,15 +106,6 @@ std::string tame(const std::string& word) {
         return "x";
     }
     return word;
-}
-
-// A command file without the word that would fork the fuzzing process.
-std::string withoutAll(const std::uint8_t* data, std::size_t size) {
-    std::string text(reinterpret_cast<const char*>(data), size);
-    for (std::size_t at = text.find("--all"); at != std::string::npos; at = text.find("--all", at)) {
-        text.replace(at, 5, "--xxx");
-    }
-    return text;
 }
 
 std::vector<std::string> wordsOf(const std::uint8_t* data, std::size_t size) {
@@ -132,13 +127,16 @@ std::vector<std::string> wordsOf(const std::uint8_t* data, std::size_t size) {
 
 const char* const kNotationWords[] = {"classic", "dotbracket", "wuss"};
 
-// The output id and notation of a kind 4 input: its first two bytes.
+// The output id, notation and --all of a kind 4 input: its first two bytes.
 int autoOutputId(const std::uint8_t* data, std::size_t size) {
     const std::span<const OutputFormat> outputs = outputFormats();
     return static_cast<int>(outputs[(size > 0 ? data[0] : 0) % outputs.size()].id);
 }
 const char* autoNotation(const std::uint8_t* data, std::size_t size) {
     return kNotationWords[(size > 1 ? data[1] : 0) % 3];
+}
+bool autoAll(const std::uint8_t* data, std::size_t size) {
+    return size > 1 && (data[1] / 3) % 2 == 1;
 }
 
 std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size, const fs::path& folder) {
@@ -148,9 +146,16 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size
     const std::span<const OutputFormat> outputs = outputFormats();
     const std::string outputId = std::to_string(static_cast<int>(outputs[size % outputs.size()].id));
     switch (FUZZ_KIND) {
-        case 0:
+        case 0: {
             writeFile(input, data, size);
-            return {"--if", std::to_string(FUZZ_ID), "-i", input, "--length", "50", "--of", outputId};
+            std::vector<std::string> args = {"--if", std::to_string(FUZZ_ID), "-i", input, "--length", "50",
+                                             "--of", outputId};
+            const InputFormat* format = findInputFormat(FUZZ_ID);
+            if (format != nullptr && format->splitRecords != nullptr && (size / outputs.size()) % 2 == 1) {
+                args.push_back("--all");
+            }
+            return args;
+        }
         case 1: {
             writeFile(input, data, size);
             static const std::vector<std::vector<std::string>> variants = {
@@ -162,15 +167,19 @@ std::vector<std::string> argumentsFor(const std::uint8_t* data, std::size_t size
             args.insert(args.end(), extra.begin(), extra.end());
             return args;
         }
-        case 4:
+        case 4: {
             writeFile(input, data, size);
-            return {"--if", "auto", "-i", input, "--length", "50", "--of", std::to_string(autoOutputId(data, size)),
-                    "--notation", autoNotation(data, size)};
-        case 2: {
-            const std::string commands = withoutAll(data, size);
-            writeFile(folder / "commands", reinterpret_cast<const std::uint8_t*>(commands.data()), commands.size());
-            return {"--root", folder.string(), "--commands", "commands", "-i", seed};
+            std::vector<std::string> args = {"--if", "auto", "-i", input, "--length", "50", "--of",
+                                             std::to_string(autoOutputId(data, size)), "--notation",
+                                             autoNotation(data, size)};
+            if (autoAll(data, size)) {
+                args.push_back("--all");
+            }
+            return args;
         }
+        case 2:
+            writeFile(folder / "commands", data, size);
+            return {"--root", folder.string(), "--commands", "commands", "-i", seed};
         default: {
             std::vector<std::string> args = wordsOf(data, size);
             args.push_back("-i");
@@ -227,43 +236,55 @@ void checkPartners(const std::vector<long long>& partner, const std::string& for
     }
 }
 
+// One table after the other (--all writes one per record).
 void checkCt(const std::string& output) {
     const std::vector<std::string> lines = linesOf(output);
-    long long n = 0;
-    if (lines.empty() || wordsOfLine(lines[0]).empty() || !isCount(wordsOfLine(lines[0])[0], n) ||
-        static_cast<long long>(lines.size()) != n + 1) {
-        finding("CT: the header does not count the lines", output);
-    }
-    std::vector<long long> partner(static_cast<std::size_t>(n) + 1, 0);
-    for (long long i = 1; i <= n; ++i) {
-        const std::vector<std::string> w = wordsOfLine(lines[static_cast<std::size_t>(i)]);
-        long long index = 0, previous = 0, next = 0, p = 0, again = 0;
-        if (w.size() != 6 || !isCount(w[0], index) || index != i || !isLetter(w[1]) || !isCount(w[2], previous) ||
-            previous != i - 1 || !isCount(w[3], next) || next != i + 1 || !isCount(w[4], p) ||
-            !isCount(w[5], again) || again != i) {
-            finding("CT: line " + std::to_string(i + 1) + " is no table line", output);
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        long long n = 0;
+        const std::vector<std::string> header = wordsOfLine(lines[at]);
+        if (header.empty() || !isCount(header[0], n) || static_cast<long long>(lines.size() - at) < n + 1) {
+            finding("CT: the header of line " + std::to_string(at + 1) + " does not count the lines", output);
         }
-        partner[static_cast<std::size_t>(i)] = p;
+        std::vector<long long> partner(static_cast<std::size_t>(n) + 1, 0);
+        for (long long i = 1; i <= n; ++i) {
+            const std::vector<std::string> w = wordsOfLine(lines[at + static_cast<std::size_t>(i)]);
+            long long index = 0, previous = 0, next = 0, p = 0, again = 0;
+            if (w.size() != 6 || !isCount(w[0], index) || index != i || !isLetter(w[1]) ||
+                !isCount(w[2], previous) || previous != i - 1 || !isCount(w[3], next) || next != i + 1 ||
+                !isCount(w[4], p) || !isCount(w[5], again) || again != i) {
+                finding("CT: line " + std::to_string(at + static_cast<std::size_t>(i) + 1) + " is no table line",
+                        output);
+            }
+            partner[static_cast<std::size_t>(i)] = p;
+        }
+        checkPartners(partner, "CT", output);
+        at += static_cast<std::size_t>(n) + 1;
     }
-    checkPartners(partner, "CT", output);
 }
 
+// One record after the other, each under its name line.
 void checkBpseq(const std::string& output) {
     const std::vector<std::string> lines = linesOf(output);
-    if (lines.empty() || lines[0].rfind("# ", 0) != 0) {
-        finding("BPSEQ: no name line", output);
-    }
-    std::vector<long long> partner(1, 0);
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-        const std::vector<std::string> w = wordsOfLine(lines[k]);
-        long long index = 0, p = 0;
-        if (w.size() != 3 || !isCount(w[0], index) || index != static_cast<long long>(k) || !isLetter(w[1]) ||
-            !isCount(w[2], p)) {
-            finding("BPSEQ: line " + std::to_string(k + 1) + " is no pair line", output);
+    std::size_t at = 0;
+    while (at < lines.size()) {
+        if (lines[at].rfind("# ", 0) != 0) {
+            finding("BPSEQ: no name line at line " + std::to_string(at + 1), output);
         }
-        partner.push_back(p);
+        std::vector<long long> partner(1, 0);
+        std::size_t k = at + 1;
+        for (; k < lines.size() && lines[k].rfind("# ", 0) != 0; ++k) {
+            const std::vector<std::string> w = wordsOfLine(lines[k]);
+            long long index = 0, p = 0;
+            if (w.size() != 3 || !isCount(w[0], index) || index != static_cast<long long>(k - at) ||
+                !isLetter(w[1]) || !isCount(w[2], p)) {
+                finding("BPSEQ: line " + std::to_string(k + 1) + " is no pair line", output);
+            }
+            partner.push_back(p);
+        }
+        checkPartners(partner, "BPSEQ", output);
+        at = k;
     }
-    checkPartners(partner, "BPSEQ", output);
 }
 
 // Every tag closed in order, no script, no processing of outside files.
@@ -304,12 +325,14 @@ void checkSvg(const std::string& output) {
     }
 }
 
-// The reader that reads an output id back, 0 for none.
-int readerOf(int outputId) {
+// The reader that reads an output id back, 0 for none. Bracket lines alone
+// (id 7) hold no mark where a record ends.
+int readerOf(int outputId, bool all) {
     switch (outputId) {
         case 2:
-        case 7:
             return 2;
+        case 7:
+            return all ? 0 : 2;
         case 4:
             return 4;
         case 11:
@@ -324,7 +347,9 @@ int readerOf(int outputId) {
     }
 }
 
-// Whether a folding record's sequence line holds letters and gaps alone.
+// Whether the sequence line of every folding record holds letters and gaps
+// alone (output 17: the first line of each pair; 20: the line after each
+// '>' line).
 // The writers keep printable signs as they were given as base letters (a
 // drawing escapes them), and a sequence line of brackets and dots is read as
 // a structure line: such a record is not expected to read back.
@@ -333,20 +358,31 @@ bool lettersReadBack(int outputId, const std::string& output) {
         return true;
     }
     std::size_t start = 0;
-    if (outputId == 20 && output.rfind(">", 0) == 0) {
-        start = output.find('\n');
-        start = start == std::string::npos ? output.size() : start + 1;
-    }
-    const std::size_t end = std::min(output.find('\n', start), output.size());
-    for (std::size_t i = start; i < end; ++i) {
-        const unsigned char c = static_cast<unsigned char>(output[i]);
-        if (!std::isalpha(c) && c != '-' && c != '.') {
-            return false;
+    std::size_t index = 0;
+    bool afterName = false;
+    while (start < output.size()) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) {
+            end = output.size();
         }
+        const std::string_view line(output.data() + start, end - start);
+        const bool sequenceLine = outputId == 17 ? index % 2 == 0 : afterName;
+        afterName = outputId == 20 && !line.empty() && line[0] == '>';
+        if (sequenceLine) {
+            for (char c : line) {
+                const unsigned char u = static_cast<unsigned char>(c);
+                if (!std::isalpha(u) && c != '-' && c != '.') {
+                    return false;
+                }
+            }
+        }
+        ++index;
+        start = end + 1;
     }
     return true;
 }
 
+// True when the run ended with exit code 0 (with --all: every record).
 bool runWords(std::vector<std::string> words) {
     words.insert(words.begin(), "ribomorph");
     std::vector<char*> argv;
@@ -355,8 +391,7 @@ bool runWords(std::vector<std::string> words) {
     }
     argv.push_back(nullptr);
     try {
-        runRibomorph(static_cast<int>(words.size()), argv.data());
-        return true;
+        return runRibomorph(static_cast<int>(words.size()), argv.data()) == 0;
     } catch (const OrderlyExit&) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
@@ -365,7 +400,7 @@ bool runWords(std::vector<std::string> words) {
 }
 
 // Checks what a kind 4 run wrote and reads it back.
-void checkWritten(int outputId, const char* notation, const std::string& output, const fs::path& folder) {
+void checkWritten(int outputId, const char* notation, bool all, const std::string& output, const fs::path& folder) {
     if (output.empty()) {
         return;
     }
@@ -376,7 +411,7 @@ void checkWritten(int outputId, const char* notation, const std::string& output,
     } else if (outputId == 21 || outputId == 22) {
         checkSvg(output);
     }
-    const int reader = readerOf(outputId);
+    const int reader = readerOf(outputId, all);
     if (reader == 0 || !lettersReadBack(outputId, output)) {
         return;
     }
@@ -384,14 +419,33 @@ void checkWritten(int outputId, const char* notation, const std::string& output,
     writeFile(written, reinterpret_cast<const std::uint8_t*>(output.data()), output.size());
     std::ostringstream again;
     std::streambuf* previous = std::cout.rdbuf(again.rdbuf());
-    const bool read = runWords({"--if", std::to_string(reader), "-i", written.string(), "--of", std::to_string(outputId),
-                                "--notation", notation});
+    std::vector<std::string> words = {"--if", std::to_string(reader), "-i", written.string(), "--of",
+                                      std::to_string(outputId), "--notation", notation};
+    if (all) {
+        words.push_back("--all");
+    }
+    const bool read = runWords(words);
     std::cout.rdbuf(previous);
     std::cout.clear();
     if (!read) {
         finding("output id " + std::to_string(outputId) + " (" + notation + ") is not read back by input id " +
-                    std::to_string(reader),
+                    std::to_string(reader) + (all ? " with --all" : ""),
                 output);
+    }
+}
+
+// --all turns what escapes a record into a failure of that record with the
+// message of ribomorphMain; an exception other than running out of memory is
+// still a finding.
+void checkErrors(const std::string& errors) {
+    for (const std::string& line : linesOf(errors)) {
+        std::string_view rest = line;
+        if (rest.rfind("Record ", 0) == 0 && rest.find(": ") != std::string_view::npos) {
+            rest.remove_prefix(rest.find(": ") + 2);
+        }
+        if (rest.rfind("Unexpected failure", 0) == 0) {
+            finding("an exception escaped a record: " + line, errors);
+        }
     }
 }
 
@@ -406,9 +460,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         argv.push_back(word.data());
     }
     argv.push_back(nullptr);
-    // Kind 4 keeps what is written, to check it.
+    // Kind 4 keeps what is written, to check it; every kind keeps standard
+    // error.
     std::ostringstream written;
     std::streambuf* sink = FUZZ_KIND == 4 ? std::cout.rdbuf(written.rdbuf()) : nullptr;
+    std::ostringstream errors;
+    std::streambuf* errorSink = std::cerr.rdbuf(errors.rdbuf());
     bool succeeded = false;
     try {
         runRibomorph(static_cast<int>(words.size()), argv.data());
@@ -418,11 +475,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // the memory bound, or an allocation that failed: an orderly message
     } catch (const std::length_error&) {
     }
+    std::cerr.rdbuf(errorSink);
+    checkErrors(errors.str());
     if (sink != nullptr) {
         std::cout.rdbuf(sink);
         std::cout.clear();
         if (succeeded) {
-            checkWritten(autoOutputId(data, size), autoNotation(data, size), written.str(), w.folder);
+            checkWritten(autoOutputId(data, size), autoNotation(data, size), autoAll(data, size), written.str(),
+                         w.folder);
         }
     }
     std::cout.clear();

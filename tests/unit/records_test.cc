@@ -96,4 +96,26 @@ TEST(Records, RecordsJoinToTheInput) {
     }
 }
 
+// --all holds the records in a shared mapping: the same texts and names, also
+// after the input they were cut from is gone; no record at all is no mapping.
+TEST(Records, SharedRecordsKeepTextsAndNames) {
+    std::string text = ">a x\n((..))\n\n>b\n(..)\n((..))\n";
+    const std::vector<RecordText> split = splitRecords(2, text);
+    const SharedRecords shared(split);
+    std::vector<std::pair<std::string, std::string>> expected;
+    for (const RecordText& r : split) {
+        expected.emplace_back(std::string(r.text), r.name);
+    }
+    std::string(text.size(), '#').swap(text);
+    ASSERT_EQ(shared.size(), 2u);
+    for (std::size_t k = 0; k < shared.size(); ++k) {
+        EXPECT_EQ(shared.text(k), expected[k].first);
+        EXPECT_EQ(shared.name(k), expected[k].second);
+    }
+    EXPECT_EQ(SharedRecords({}).size(), 0u);
+    const SharedRecords unnamed({RecordText{"1 A 0\n", ""}});
+    EXPECT_EQ(unnamed.text(0), "1 A 0\n");
+    EXPECT_EQ(unnamed.name(0), "");
+}
+
 }  // namespace
