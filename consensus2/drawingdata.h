@@ -87,4 +87,15 @@ std::vector<HighlightRange> parseHighlightRanges(const std::string& text);
 // a range; a range past the end ends the run with a message.
 std::vector<bool> highlightedPositions(const std::vector<HighlightRange>& ranges, std::size_t length);
 
+// What the drawings show beside the structure, as the options gave it.
+struct DrawingData {
+    bool haveValues = false;
+    ValueFile values;
+    ValueStyle style = ValueStyle::shape;
+    ValueRange range;  // of the continuous scale; unset: the data's range
+    std::vector<HighlightRange> highlights;
+
+    bool any() const { return haveValues || !highlights.empty(); }
+};
+
 #endif

@@ -419,9 +419,9 @@ const OutputFormat kOutputFormats[] = {
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
-     .notReadBack = looksLikeSvg},
+     .notReadBack = looksLikeSvg, .drawsData = true},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
-     .notReadBack = looksLikeSvg},
+     .notReadBack = looksLikeSvg, .drawsData = true},
 };
 
 // The row of the id in a table; null when there is none.

@@ -86,6 +86,8 @@ struct OutputFormat {
     // A report that no reader takes back, told by this content test: --if
     // auto and every reader refuse it, naming the output id.
     ContentTest notReadBack = nullptr;
+    // Draws the structure: takes --values and --highlight.
+    bool drawsData = false;
 };
 
 std::span<const InputFormat> inputFormats();

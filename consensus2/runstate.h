@@ -13,6 +13,7 @@
 #include "../tools2/Vec.h"
 #include "CompensationScorer.h"
 #include "SimpleSequenceAlignment.h"
+#include "drawingdata.h"
 #include "Stem.h"
 #include "stemhelp.h"
 
@@ -44,6 +45,12 @@ struct RunOptions {
     unsigned int verbose = 0;
     int wc = -1;
     Notation notation = Notation::classic;  // of every bracket string written
+    // The data drawn on the pictures, as typed.
+    std::string valuesFile;
+    bool valuesFromCommandFile = false;  // then it is read inside the root only
+    std::string valueStyle;              // empty: not given
+    std::string valueRange;
+    std::string highlight;
 };
 
 // Everything one run works on, from the first option to the written result.
@@ -83,6 +90,9 @@ struct RunState {
     // the working sequence alone.
     bool alignmentGiven = false;
     std::string_view inputText;  // the whole input (or record) being read
+    // --values, --value-style, --value-range and --highlight as read; the
+    // drawings fit them to each structure they draw.
+    DrawingData drawing;
 
     // The rows the writers read: the streamed file or the held alignment.
     const AlignmentRows& rows() const {
