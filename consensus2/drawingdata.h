@@ -6,6 +6,7 @@
 #define RIBOMORPH_DRAWINGDATA_H
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,5 +87,16 @@ std::vector<HighlightRange> parseHighlightRanges(const std::string& text);
 // Whether each 0-based position of a structure of the given length lies in
 // a range; a range past the end ends the run with a message.
 std::vector<bool> highlightedPositions(const std::vector<HighlightRange>& ranges, std::size_t length);
+
+// What the drawings show beside the structure, as the options gave it.
+struct DrawingData {
+    // Shared by the records of --all, each of which fits it to its length.
+    std::shared_ptr<const ValueFile> values;
+    ValueStyle style = ValueStyle::shape;
+    ValueRange range;  // of the continuous scale; unset: the data's range
+    std::vector<HighlightRange> highlights;
+
+    bool any() const { return values != nullptr || !highlights.empty(); }
+};
 
 #endif

@@ -92,6 +92,8 @@ struct OutputFormat {
     // Compares the structure with the reference of --compare, which it
     // needs and which no other output takes.
     bool comparesWithReference = false;
+    // Draws the structure: takes --values and --highlight.
+    bool drawsData = false;
 };
 
 std::span<const InputFormat> inputFormats();

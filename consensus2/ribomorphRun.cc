@@ -170,6 +170,11 @@ void readOptions(RunState& st) {
     fileThenLine(st, "-wc", typed);
     o.wc = rowIndex(typed);
     o.all = flagInFileOrLine(st, "-all");
+    fileThenLine(st, "-values", o.valuesFile);
+    o.valuesFromCommandFile = !o.valuesFile.empty() && !isPresent("-values", argc, argv);
+    fileThenLine(st, "-value-style", o.valueStyle);
+    fileThenLine(st, "-value-range", o.valueRange);
+    fileThenLine(st, "-highlight", o.highlight);
     std::string notation = notationWord(o.notation);
     fileThenLine(st, "-notation", notation);
     if (!notationFromWord(notation, o.notation)) {
@@ -213,7 +218,9 @@ void writeLog(RunState& st) {
         text << std::endl;
     }
     const std::string matrixPath = o.matrixFromCommandFile ? o.root + o.matrixFile : o.matrixFile;
-    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath, o.compare};
+    const std::string valuesPath = o.valuesFromCommandFile ? o.root + o.valuesFile : o.valuesFile;
+    const std::vector<std::string> readFiles = {o.commands, o.inputFile, o.alignmentFile, matrixPath, o.compare,
+                                                valuesPath};
     const std::string refused = appendToLog(o.log, o.root, o.logFromCommandFile, readFiles, text.str());
     if (!refused.empty()) {
         std::cerr << refused << std::endl;
@@ -480,6 +487,57 @@ void replaceUnprintableLetters(RunState& st) {
         std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
                   << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;
     }
+}
+
+// --values, --value-style, --value-range and --highlight: refused where the
+// output draws nothing or an option would go unused, and read once, before
+// any record; the drawings fit them to each structure.
+void readDrawingData(RunState& st) {
+    RunOptions& o = st.options;
+    DrawingData& d = st.drawing;
+    const bool given = !o.valuesFile.empty() || !o.valueStyle.empty() || !o.valueRange.empty() || !o.highlight.empty();
+    if (!given) {
+        return;
+    }
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output != nullptr && !output->drawsData) {
+        ERROR("--values, --value-style, --value-range and --highlight are for the drawings: give --of 21 or --of 22.");
+    }
+    if (o.valuesFile.empty() && (!o.valueStyle.empty() || !o.valueRange.empty())) {
+        ERROR("--value-style and --value-range colour the values of --values FILE, which is not given.");
+    }
+    if (!o.valueStyle.empty() && !valueStyleFromWord(o.valueStyle, d.style)) {
+        ERROR("Unknown value style \"" + quotedInput(o.valueStyle) + "\": use --value-style shape or scale.");
+    }
+    if (!o.valueRange.empty()) {
+        if (!o.valueStyle.empty() && d.style == ValueStyle::shape) {
+            ERROR("--value-range sets the ends of --value-style scale; the shape style has fixed classes.");
+        }
+        d.style = ValueStyle::scale;  // a range asks for the continuous scale
+        d.range = parseValueRange(o.valueRange);
+    }
+    if (!o.highlight.empty()) {
+        d.highlights = parseHighlightRanges(o.highlight);
+    }
+    if (o.valuesFile.empty()) {
+        return;
+    }
+    std::string path = o.valuesFile;
+    if (o.valuesFromCommandFile) {
+        // A command file names files inside the root only, links resolved.
+        if (!staysInsideFolder(path) || !resolvesInsideRoot(o.root + path, o.root)) {
+            ERROR("The values file named in the command file must stay inside the --root folder.");
+        }
+        path = o.root + path;
+    }
+    if (path == "-") {
+        ERROR("--values reads a file, not standard input: name the file.");
+    }
+    std::string text;
+    if (!readWholeInput(path, text)) {
+        ERROR(openFailureMessage("Error opening values file!", path));
+    }
+    d.values = std::make_shared<const ValueFile>(parseValueFile(text, o.valuesFile));
 }
 
 // The alignment file, read line by line: Stockholm or aligned FASTA, told
@@ -981,6 +1039,7 @@ int runRibomorph(int argc, char** argv) {
     writeLog(st);
     refuseStandardInputTwice(o);
     refuseAllWithAlignment(o);
+    readDrawingData(st);
 
     if (!o.alignmentFile.empty()) {
         readAlignment(st);

@@ -13,6 +13,7 @@
 #include "../tools2/Vec.h"
 #include "CompensationScorer.h"
 #include "SimpleSequenceAlignment.h"
+#include "drawingdata.h"
 #include "streamedalignment.h"
 #include "Stem.h"
 #include "stemhelp.h"
@@ -49,6 +50,12 @@ struct RunOptions {
     std::string compare;         // --compare: the reference structure's file
     std::string compareIf = "auto";  // --compare-if: its format id, or auto
     bool slip = false;           // --slip 1: a pair may be one position off
+    // The data drawn on the pictures, as typed.
+    std::string valuesFile;
+    bool valuesFromCommandFile = false;  // then it is read inside the root only
+    std::string valueStyle;              // empty: not given
+    std::string valueRange;
+    std::string highlight;
 };
 
 // The structure of --compare, as its reader gives it: the sequence is empty
@@ -105,6 +112,9 @@ struct RunState {
     bool alignmentGiven = false;
     std::string_view inputText;  // the whole input (or record) being read
     ReferenceStructure reference;  // with --compare
+    // --values, --value-style, --value-range and --highlight as read; the
+    // drawings fit them to each structure they draw.
+    DrawingData drawing;
 
     // The rows the writers read: the streamed file or the held alignment.
     const AlignmentRows& rows() const {
