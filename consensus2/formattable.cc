@@ -368,10 +368,21 @@ void writeBpRnaOutput(const RunState& st, std::ostream& os) {
     writeBpRnaStructureFile(os, inputName(st), st.structure, sequence);
 }
 
-// The drawings number the bases from --offset plus one.
+// The drawings number the bases from --offset plus one, and show the values
+// and highlighted ranges of the options, fitted to this structure (a misfit
+// ends the run, or with --all the record).
 DrawingOptions drawingOptions(const RunState& st) {
     DrawingOptions options;
     options.firstNumber = static_cast<long long>(st.options.offset) + 1;
+    const DrawingData& data = st.drawing;
+    if (data.values != nullptr) {
+        options.values = valuesForPositions(*data.values, st.sequenceLength, st.sequence);
+        options.style = data.style;
+        options.range = data.range.set ? data.range : dataRange(options.values);
+    }
+    if (!data.highlights.empty()) {
+        options.highlighted = highlightedPositions(data.highlights, st.sequenceLength);
+    }
     return options;
 }
 

@@ -997,6 +997,171 @@ void writeLegend(SvgText& out, const std::vector<int>& pages, double x, double t
 
 }  // namespace
 
+// ------------------------------------------------------ data on the drawings
+
+namespace {
+
+// The style of the data, added only when there is some: discs behind the
+// bases, white letters on dark discs, the soft background of highlighted
+// positions and pairs, and the value legend.
+const char* const kDataStyle =
+    ".value{stroke:none}"
+    "\ntext.base.onDark{fill:#fff}"
+    "\n.highlight{fill:#fde68a;stroke:#fde68a;stroke-linecap:round}"
+    "\n.legend text{font-family:sans-serif;font-size:10px;fill:#333}"
+    "\n.legend rect{stroke:#999;stroke-width:0.5}\n";
+
+bool hasData(const DrawingOptions& options) {
+    return !options.values.empty() || !options.highlighted.empty();
+}
+
+bool hasValue(const DrawingOptions& options, std::size_t k) {
+    return k < options.values.size() && !std::isnan(options.values[k]);
+}
+
+bool highlighted(const DrawingOptions& options, std::size_t k) {
+    return k < options.highlighted.size() && options.highlighted[k];
+}
+
+// A value as the data attribute and the legend write it: six significant
+// digits at most.
+std::string valueText(double value) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.6g", value);
+    return text;
+}
+
+// The class of a letter, so that a style sheet may colour by letter: A, C,
+// G or U (T taken as U, case aside), else other.
+const char* letterClass(char c) {
+    switch (c) {
+        case 'A': case 'a': return "A";
+        case 'C': case 'c': return "C";
+        case 'G': case 'g': return "G";
+        case 'U': case 'u': case 'T': case 't': return "U";
+        default: return "other";
+    }
+}
+
+// The start of a base element's tag after its class: the letter's class
+// (when there is a letter), on a dark disc "onDark", then its position
+// (numbered as the drawing numbers it) and its value.
+void writeBaseClassAndData(SvgText& out, std::size_t k, const std::string& sequence,
+                           const DrawingOptions& options) {
+    if (k < sequence.size()) {
+        out << ' ' << letterClass(sequence[k]);
+        if (hasValue(options, k) && darkFill(options.values[k], options.style, options.range)) {
+            out << " onDark";
+        }
+    }
+    out << "\" data-pos=\"";
+    out.integer(options.firstNumber + static_cast<long long>(k));
+    if (hasValue(options, k)) {
+        out << "\" data-value=\"" << valueText(options.values[k]);
+    }
+}
+
+// The positions of a pair element, numbered as the drawing numbers them.
+void writePairData(SvgText& out, const DrawnPair& pair, const DrawingOptions& options) {
+    out << " data-first=\"";
+    out.integer(options.firstNumber + pair.first) << "\" data-second=\"";
+    out.integer(options.firstNumber + pair.second) << '"';
+}
+
+// A disc of radius r at (x, y) in pixels, of the given class and fill.
+void writeDisc(SvgText& out, const char* classes, double x, double y, double r, const std::string& fill) {
+    out << "<circle class=\"" << classes << "\" cx=\"";
+    out.fixed1(x) << "\" cy=\"";
+    out.fixed1(y) << "\" r=\"";
+    out.fixed1(r) << '"';
+    if (!fill.empty()) {
+        out << " fill=\"" << fill << '"';
+    }
+    out << "/>\n";
+}
+
+// The disc behind base k in the colour of its value (grey without one).
+void writeValueDisc(SvgText& out, std::size_t k, double x, double y, double r, const DrawingOptions& options) {
+    const double value = hasValue(options, k) ? options.values[k] : std::nan("");
+    out << "<circle class=\"value\" data-pos=\"";
+    out.integer(options.firstNumber + static_cast<long long>(k)) << "\" cx=\"";
+    out.fixed1(x) << "\" cy=\"";
+    out.fixed1(y) << "\" r=\"";
+    out.fixed1(r) << "\" fill=\"" << valueColour(value, options.style, options.range) << "\"/>\n";
+}
+
+constexpr double kValueLegendRow = 14.0;
+constexpr int kScaleSteps = 20;
+
+double valueLegendHeight(const DrawingOptions& options) {
+    if (options.values.empty()) {
+        return 0.0;
+    }
+    // The SHAPE classes and no data as four rows; the scale as one bar with
+    // its numbers below, and no data.
+    return options.style == ValueStyle::shape ? 4 * kValueLegendRow + 20.0 : 2 * kValueLegendRow + 34.0;
+}
+
+// The legend of the values from (x, top) down: what each colour means.
+void writeValueLegend(SvgText& out, const DrawingOptions& options, double x, double top) {
+    if (options.values.empty()) {
+        return;
+    }
+    out << "<g id=\"values\" class=\"legend\">\n<text x=\"";
+    out.fixed1(x) << "\" y=\"";
+    out.fixed1(top + 8) << kCentred << "values</text>\n";
+    double y = top + 16;
+    auto swatch = [&](double sx, double sy, double w, const std::string& fill) {
+        out << "<rect x=\"";
+        out.fixed1(sx) << "\" y=\"";
+        out.fixed1(sy) << "\" width=\"";
+        out.fixed1(w) << "\" height=\"10\" fill=\"" << fill << "\"/>\n";
+    };
+    auto label = [&](double lx, double ly, const std::string& text, const char* anchor) {
+        out << "<text x=\"";
+        out.fixed1(lx) << "\" y=\"";
+        out.fixed1(ly) << '"';
+        if (anchor != nullptr) {
+            out << " text-anchor=\"" << anchor << '"';
+        }
+        out << " dy=\".35em\">" << text << "</text>\n";
+    };
+    const double none = std::nan("");
+    if (options.style == ValueStyle::shape) {
+        const struct {
+            double value;
+            std::string text;
+        } rows[] = {
+            {kShapeHigh, valueText(kShapeHigh) + " and above"},
+            {kShapeLow, valueText(kShapeLow) + " to " + valueText(kShapeHigh)},
+            {kShapeLow - 1.0, "below " + valueText(kShapeLow)},
+            {none, "no data"},
+        };
+        for (const auto& row : rows) {
+            swatch(x, y, 20, valueColour(row.value, options.style, options.range));
+            label(x + 26, y + 5, row.text, nullptr);
+            y += kValueLegendRow;
+        }
+    } else {
+        const double width = 200;
+        const double step = width / kScaleSteps;
+        for (int i = 0; i < kScaleSteps; ++i) {
+            const double v = options.range.min + (options.range.max - options.range.min) * (i + 0.5) / kScaleSteps;
+            swatch(x + step * i, y, step, valueColour(v, options.style, options.range));
+        }
+        const double mid = (options.range.min + options.range.max) / 2;
+        label(x, y + 18, valueText(options.range.min), "start");
+        label(x + width / 2, y + 18, valueText(mid), "middle");
+        label(x + width, y + 18, valueText(options.range.max), "end");
+        y += 2 * kValueLegendRow + 6;
+        swatch(x, y, 20, valueColour(none, options.style, options.range));
+        label(x + 26, y + 5, "no data", nullptr);
+    }
+    out << "</g>\n";
+}
+
+}  // namespace
+
 // ------------------------------------------------------------- radiate SVG
 
 namespace {
@@ -1319,8 +1484,14 @@ void writeBackbone(SvgText& out, const std::vector<Point>& layout, const std::ve
     out << "\"/>\n";
 }
 
-void writeLine(SvgText& out, const char* classes, Point from, Point to) {
-    out << "<line class=\"" << classes << "\" x1=\"";
+// A line; the pair, when given, adds the positions of a pair element.
+void writeLine(SvgText& out, const char* classes, Point from, Point to, const DrawnPair* pair = nullptr,
+               const DrawingOptions* options = nullptr) {
+    out << "<line class=\"" << classes << '"';
+    if (pair != nullptr) {
+        writePairData(out, *pair, *options);
+    }
+    out << " x1=\"";
     out.fixed1(from.x) << "\" y1=\"";
     out.fixed1(from.y) << "\" x2=\"";
     out.fixed1(to.x) << "\" y2=\"";
@@ -1328,19 +1499,27 @@ void writeLine(SvgText& out, const char* classes, Point from, Point to) {
 }
 
 // A nested pair: a short rung between the letters a and b (in pixels).
-void writeRung(SvgText& out, Point a, Point b) {
+void writeRung(SvgText& out, Point a, Point b, const DrawnPair& pair, const DrawingOptions& options) {
     const Point d = b - a;
     const double dist = length(d);
     const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
-    writeLine(out, "pair", a + cut * d, b - cut * d);
+    writeLine(out, "pair", a + cut * d, b - cut * d, &pair, &options);
 }
 
 // A pseudoknotted pair: a bow to the side of the pair from a to b (in
-// pixels), in its page's colour.
-void writeBow(SvgText& out, Point a, Point b, int page) {
+// pixels), in its page's colour; as the soft background of a highlighted
+// pair, with the class given instead.
+void writeBow(SvgText& out, Point a, Point b, const DrawnPair& pair, const DrawingOptions& options,
+              const char* background = nullptr) {
     const Point control = bowControl(a, b);
-    out << "<path class=\"pair pk p";
-    out.integer(pageColour(page)) << "\" d=\"M";
+    if (background != nullptr) {
+        out << "<path class=\"" << background << "\" style=\"fill:none;stroke-width:10\" d=\"M";
+    } else {
+        out << "<path class=\"pair pk p";
+        out.integer(pageColour(pair.page)) << '"';
+        writePairData(out, pair, options);
+        out << " d=\"M";
+    }
     out.fixed1(a.x) << ' ';
     out.fixed1(a.y) << 'Q';
     out.fixed1(control.x) << ' ';
@@ -1351,22 +1530,58 @@ void writeBow(SvgText& out, Point a, Point b, int page) {
 
 // The bases as letters of the sequence, or as circles when there is none.
 void writeBases(SvgText& out, const std::vector<Point>& layout, const std::string& sequence,
-                const RadiateFrame& frame) {
+                const RadiateFrame& frame, const DrawingOptions& options) {
     for (std::size_t k = 0; k < layout.size(); ++k) {
         const Point p = frame.px(layout[k]);
         if (sequence.empty()) {
-            out << "<circle class=\"base\" cx=\"";
+            out << "<circle class=\"base";
+            writeBaseClassAndData(out, k, sequence, options);
+            out << "\" cx=\"";
             out.fixed1(p.x) << "\" cy=\"";
             out.fixed1(p.y) << "\" r=\"";
             out.fixed1(kRadiateBaseSize / 2) << "\"/>\n";
         } else {
-            out << "<text class=\"base\" x=\"";
+            out << "<text class=\"base";
+            writeBaseClassAndData(out, k, sequence, options);
+            out << "\" x=\"";
             out.fixed1(p.x) << "\" y=\"";
             out.fixed1(p.y) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         }
     }
+}
+
+// The soft background of the highlighted positions, and of the pairs whose
+// two positions are both highlighted.
+void writeRadiateHighlights(SvgText& out, const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
+                            const RadiateFrame& frame, const DrawingOptions& options) {
+    out << "<g id=\"highlights\">\n";
+    for (const DrawnPair& pair : pairs) {
+        const std::size_t i = static_cast<std::size_t>(pair.first);
+        const std::size_t j = static_cast<std::size_t>(pair.second);
+        if (!highlighted(options, i) || !highlighted(options, j)) {
+            continue;
+        }
+        const Point a = frame.px(layout[i]);
+        const Point b = frame.px(layout[j]);
+        if (pair.page == 0) {
+            out << "<line class=\"highlight\" style=\"stroke-width:12\" x1=\"";
+            out.fixed1(a.x) << "\" y1=\"";
+            out.fixed1(a.y) << "\" x2=\"";
+            out.fixed1(b.x) << "\" y2=\"";
+            out.fixed1(b.y) << "\"/>\n";
+        } else {
+            writeBow(out, a, b, pair, options, "highlight");
+        }
+    }
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        if (highlighted(options, k)) {
+            const Point p = frame.px(layout[k]);
+            writeDisc(out, "highlight", p.x, p.y, 0.6 * kRadiatePixelsPerUnit, "");
+        }
+    }
+    out << "</g>\n";
 }
 
 // The numbers with their ticks, and the 5' and 3' marks.
@@ -1400,27 +1615,41 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
     const std::vector<int> pages = legendPages(pairs);
 
     SvgText out(200 * n + 1024);
-    openSvg(out, frame.width(), frame.height() + legendHeight(pages), name,
-            (std::string(kRadiateStyle) + kPageColours).c_str());
+    const double legends = frame.height() + legendHeight(pages);
+    openSvg(out, frame.width(), legends + valueLegendHeight(options), name,
+            (std::string(kRadiateStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
     if (n > 0) {
         writeBackbone(out, layout, bends, frame);
+    }
+    if (!options.highlighted.empty()) {
+        writeRadiateHighlights(out, pairs, layout, frame, options);
     }
     out << "<g id=\"pairs\">\n";
     for (const DrawnPair& pair : pairs) {
         const Point a = frame.px(layout[static_cast<std::size_t>(pair.first)]);
         const Point b = frame.px(layout[static_cast<std::size_t>(pair.second)]);
         if (pair.page == 0) {
-            writeRung(out, a, b);
+            writeRung(out, a, b, pair, options);
         } else {
-            writeBow(out, a, b, pair.page);
+            writeBow(out, a, b, pair, options);
         }
     }
-    out << "</g>\n<g id=\"bases\">\n";
-    writeBases(out, layout, sequence, frame);
+    out << "</g>\n";
+    if (!options.values.empty()) {
+        out << "<g id=\"value-discs\">\n";
+        for (std::size_t k = 0; k < n; ++k) {
+            const Point p = frame.px(layout[k]);
+            writeValueDisc(out, k, p.x, p.y, 0.36 * kRadiatePixelsPerUnit, options);
+        }
+        out << "</g>\n";
+    }
+    out << "<g id=\"bases\">\n";
+    writeBases(out, layout, sequence, frame, options);
     out << "</g>\n<g id=\"numbers\">\n";
     writeLabels(out, labels, frame);
     out << "</g>\n";
     writeLegend(out, pages, 20.0, frame.height());
+    writeValueLegend(out, options, 20.0, legends);
     out << "</svg>\n";
     return out.take();
 }
@@ -1485,43 +1714,86 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
     const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
     const std::vector<int> pages = legendPages(pairs);
     SvgText out(64 * length + 64 * pairs.size() + 2048);
-    openSvg(out, static_cast<double>(g.width), static_cast<double>(g.height) + legendHeight(pages), name,
-            (std::string(kArcStyle) + kPageColours).c_str());
+    const double legends = static_cast<double>(g.height) + legendHeight(pages);
+    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
+            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
     const long long last = g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
     out << "<line class=\"backbone\" x1=\"";
     out.integer(g.margin) << "\" y1=\"";
     out.integer(g.line) << "\" x2=\"";
     out.integer(last) << "\" y2=\"";
-    out.integer(g.line) << "\"/>\n<g id=\"pairs\">\n";
-    for (const DrawnPair& p : pairs) {
+    out.integer(g.line) << "\"/>\n";
+    // The arc of a pair: its path's d attribute.
+    auto writeArc = [&](const DrawnPair& p) {
         const long long x1 = g.margin + p.first * g.step;
         const long long x2 = g.margin + p.second * g.step;
         const long long y = p.page == 0 ? g.arcFoot : g.line;
-        if (p.page == 0) {
-            out << "<path class=\"pair\" d=\"M";
-        } else {
-            out << "<path class=\"pair pk p";
-            out.integer(pageColour(p.page)) << "\" d=\"M";
-        }
+        out << " d=\"M";
         out.integer(x1) << ' ';
         out.integer(y) << 'A';
         out.integer((x2 - x1) / 2) << ' ';
         out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
         out.integer(x2) << ' ';
         out.integer(y) << "\"/>\n";
+    };
+    if (!options.highlighted.empty()) {
+        out << "<g id=\"highlights\">\n";
+        for (const DrawnPair& p : pairs) {
+            if (highlighted(options, static_cast<std::size_t>(p.first)) &&
+                highlighted(options, static_cast<std::size_t>(p.second))) {
+                out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
+                writeArc(p);
+            }
+        }
+        for (std::size_t k = 0; k < length; ++k) {
+            if (highlighted(options, k)) {
+                out << "<rect class=\"highlight\" x=\"";
+                out.fixed1(static_cast<double>(g.margin + static_cast<long long>(k) * g.step) - g.step / 2.0)
+                    << "\" y=\"";
+                out.integer(g.arcFoot - 2) << "\" width=\"";
+                out.integer(g.step) << "\" height=\"";
+                out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
+            }
+        }
+        out << "</g>\n";
     }
-    out << "</g>\n<g id=\"bases\">\n";
+    out << "<g id=\"pairs\">\n";
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0) {
+            out << "<path class=\"pair\"";
+        } else {
+            out << "<path class=\"pair pk p";
+            out.integer(pageColour(p.page)) << '"';
+        }
+        writePairData(out, p, options);
+        writeArc(p);
+    }
+    out << "</g>\n";
+    if (!options.values.empty()) {
+        out << "<g id=\"value-discs\">\n";
+        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
+        for (std::size_t k = 0; k < length; ++k) {
+            writeValueDisc(out, k, static_cast<double>(g.margin + static_cast<long long>(k) * g.step),
+                           static_cast<double>(g.baseline), r, options);
+        }
+        out << "</g>\n";
+    }
+    out << "<g id=\"bases\">\n";
     const long long radius10 = g.step * 3;  // the circle radius in tenths of a pixel
     for (std::size_t k = 0; k < length; ++k) {
         const long long x = g.margin + static_cast<long long>(k) * g.step;
         if (g.letters) {
-            out << "<text class=\"base\" x=\"";
+            out << "<text class=\"base";
+            writeBaseClassAndData(out, k, sequence, options);
+            out << "\" x=\"";
             out.integer(x) << "\" y=\"";
             out.integer(g.baseline) << kCentred;
             appendLetter(out, sequence[k]);
             out << "</text>\n";
         } else {
-            out << "<circle class=\"base\" cx=\"";
+            out << "<circle class=\"base";
+            writeBaseClassAndData(out, k, sequence, options);
+            out << "\" cx=\"";
             out.integer(x) << "\" cy=\"";
             out.integer(g.baseline) << "\" r=\"";
             out.fixed1(static_cast<double>(radius10) / 10.0) << "\"/>\n";
@@ -1543,6 +1815,7 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
     }
     out << "</g>\n";
     writeLegend(out, pages, static_cast<double>(g.margin), static_cast<double>(g.height));
+    writeValueLegend(out, options, static_cast<double>(g.margin), legends);
     out << "</svg>\n";
     return out.take();
 }

@@ -12,6 +12,7 @@
 
 #include "../tools2/Vec.h"
 #include "Stem.h"
+#include "drawingdata.h"
 #include "formatdetect.h"
 #include "helixplacement.h"
 
@@ -69,6 +70,14 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
 // (a fragment of a longer molecule is numbered as in the molecule).
 struct DrawingOptions {
     long long firstNumber = 1;
+    // The value of every position (NaN: no data), filling the bases on the
+    // colour scale of style and range, with a legend; empty: no values.
+    std::vector<double> values;
+    ValueStyle style = ValueStyle::shape;
+    ValueRange range;  // the ends of the continuous scale
+    // Whether each position is highlighted (a soft background behind it and
+    // behind the pairs of two highlighted positions); empty: none.
+    std::vector<bool> highlighted;
 };
 
 // The SVG of the radiate layout. The sequence is empty (bases drawn as

@@ -145,9 +145,10 @@ TEST(SvgInBrowserShared, EveryDrawingShowsMoreThanAnEmptyPage) {
 // The centres of the text elements of a class (their x and y), in order.
 std::vector<std::pair<double, double>> textCentres(const std::string& svg, const std::string& cls) {
     std::vector<std::pair<double, double>> centres;
-    const std::regex text("<text class=\"" + cls + "\" x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
+    // The class first; a base's letter class and data attributes follow it.
+    const std::regex text("<text class=\"" + cls + "( [^\"]*)?\"( data-[a-z]+=\"[^\"]*\")* x=\"([-0-9.]+)\" y=\"([-0-9.]+)\"");
     for (auto it = std::sregex_iterator(svg.begin(), svg.end(), text); it != std::sregex_iterator(); ++it) {
-        centres.emplace_back(std::stod((*it)[1]), std::stod((*it)[2]));
+        centres.emplace_back(std::stod((*it)[3]), std::stod((*it)[4]));
     }
     return centres;
 }
