@@ -110,12 +110,19 @@ void checkInBrowser(const std::vector<Drawing>& drawings) {
 TEST(SvgInBrowser, EveryDrawingShowsMoreThanAnEmptyPage) {
     const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
     const std::string rfam = realdata::copied("rfam").string() + "/";
+    const std::string probing = realdata::copied("probing").string() + "/";
     checkInBrowser({
         {"trna-radiate", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "21"}},
         {"trna-arcs", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "22"}},
         {"pseudoknot-radiate", {"--if", "2", "-i", examples + "pseudoknot.bracket", "--of", "21"}},
         {"pseudoknot-arcs", {"--if", "2", "-i", examples + "pseudoknot.bracket", "--of", "22"}},
         {"srp-radiate", {"--if", "4", "-i", rfam + "Plant_SRP.ct", "--of", "21"}},
+        {"riboswitch-values", {"--if", "8", "-i", probing + "Lysine_riboswitch_T_maritima.db", "--of", "21",
+                               "--values", probing + "Lysine_riboswitch_T_maritima.shape_2rows", "--highlight",
+                               "5-20"}},
+        {"riboswitch-values-arcs", {"--if", "8", "-i", probing + "Lysine_riboswitch_T_maritima.db", "--of", "22",
+                                    "--values", probing + "Lysine_riboswitch_T_maritima.shape_2rows",
+                                    "--value-style", "scale"}},
     });
 }
 

@@ -6,6 +6,8 @@
 // on a later page, and in the radiate layout no two bases closer than 0.8 of
 // their spacing, no backbone or pair line across another, no base inside a
 // loop it does not belong to, and no number on a base or another number.
+// Drawn with real SHAPE reactivities (--values), every base with data has
+// the fill its value gives and carries the value, and the legend is there.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -415,6 +417,133 @@ TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
 
 TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {
     checkWellFormedXml(set_);
+}
+
+// ----------------------------------------------------------- values
+
+// The values of a file of "position value" or "position letter value"
+// lines, by position; -999 and below, no data, are left out.
+std::map<long long, double> readValues(const fs::path& path) {
+    std::map<long long, double> values;
+    std::ifstream in(path);
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;) {
+            w.push_back(word);
+        }
+        if (w.size() < 2 || w[0][0] == '#') {
+            continue;
+        }
+        const double v = std::stod(w.back());
+        if (v > -999.0) {
+            values[std::stoll(w[0])] = v;
+        }
+    }
+    return values;
+}
+
+// The fill of the SHAPE papers' classes: black below 0.4, orange below
+// 0.85, red above, grey without data.
+std::string shapeFill(const std::map<long long, double>& values, long long pos) {
+    const auto found = values.find(pos);
+    if (found == values.end()) {
+        return "#bbbbbb";
+    }
+    return found->second < 0.4 ? "#000000" : (found->second < 0.85 ? "#f28e00" : "#e0001b");
+}
+
+// Every tag of the drawing that starts so, as text.
+std::vector<std::string> tagsStarting(const std::string& svg, const std::string& start) {
+    std::vector<std::string> tags;
+    for (std::size_t at = svg.find(start); at != std::string::npos; at = svg.find(start, at + 1)) {
+        tags.push_back(svg.substr(at, svg.find('>', at) - at));
+    }
+    return tags;
+}
+
+// Draws the structure with its values in both drawings and checks every
+// position's disc, every base's value and the legend; also well-formed XML.
+void checkValuesDrawn(const std::vector<std::string>& input, const fs::path& valuesFile, std::size_t length) {
+    const std::map<long long, double> values = readValues(valuesFile);
+    ASSERT_FALSE(values.empty());
+    const fs::path work = makeTempFolder("ribomorph-values");
+    for (const std::string id : {"21", "22"}) {
+        std::vector<std::string> args = input;
+        args.insert(args.end(), {"--of", id, "--values", valuesFile.string(), "--highlight", "5-20"});
+        const RunResult run = runProgram(RIBOMORPH_BINARY, args, work);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const std::vector<std::string> discs = tagsStarting(run.out, "<circle class=\"value\"");
+        ASSERT_EQ(discs.size(), length) << id;
+        for (const std::string& disc : discs) {
+            const long long pos = std::stoll(attribute(disc, "data-pos"));
+            EXPECT_EQ(attribute(disc, "fill"), shapeFill(values, pos)) << id << " position " << pos;
+        }
+        std::size_t withValue = 0;
+        for (const std::string& base : tagsStarting(run.out, "<text class=\"base")) {
+            const long long pos = std::stoll(attribute(base, "data-pos"));
+            const auto found = values.find(pos);
+            const std::string written = attribute(base, "data-value");
+            if (found == values.end()) {
+                EXPECT_EQ(written, "") << id << " position " << pos;
+            } else {
+                ++withValue;
+                ASSERT_NE(written, "") << id << " position " << pos;
+                EXPECT_NEAR(std::stod(written), found->second, 1e-5 * (1 + std::fabs(found->second)));
+            }
+        }
+        if (id == std::string("21")) {
+            EXPECT_EQ(withValue, values.size());  // every base is a letter in the radiate layout
+        }
+        EXPECT_NE(run.out.find("class=\"legend\""), std::string::npos) << id;
+        EXPECT_NE(run.out.find("<g id=\"highlights\">"), std::string::npos) << id;
+        std::ofstream(work / ("values." + id + ".svg"), std::ios::binary) << run.out;
+    }
+    const std::string lint = realdata::requireTool("xmllint", "libxml2-utils");
+    if (!lint.empty()) {
+        const RunResult checked = runProgram(lint, {"--noout", "values.21.svg", "values.22.svg"}, work);
+        EXPECT_EQ(checked.exitCode, 0) << checked.err;
+    }
+    fs::remove_all(work);
+}
+
+TEST(SvgValues, TheRiboswitchReactivitiesFillItsBases) {
+    const fs::path probing = realdata::copied("probing");
+    checkValuesDrawn({"--if", "8", "-i", (probing / "Lysine_riboswitch_T_maritima.db").string()},
+                     probing / "Lysine_riboswitch_T_maritima.shape_2rows", 174);
+}
+
+// The E. coli 16S rRNA with its 1M7 reactivities (the copy in tests/data;
+// the structure is in the shared folder).
+TEST(SvgValuesShared, The16SReactivitiesFillItsBases) {
+    const fs::path rrna16s = realdata::requireShared("structures/rnastrand/CRW_00110.bpseq");
+    if (rrna16s.empty()) {
+        return;
+    }
+    checkValuesDrawn({"--if", "9", "-i", rrna16s.string()}, realdata::copied("probing") / "ecoli_16S_1m7.shape",
+                     1542);
+}
+
+// The continuous scale reaches its end colours at the ends of the range.
+TEST(SvgValues, TheScaleRunsFromItsLowToItsHighColour) {
+    const fs::path work = makeTempFolder("ribomorph-scale");
+    std::ofstream(work / "v") << "1 0\n2 1\n3 2\n4 5\n5 -3\n";
+    const RunResult run = runProgram(RIBOMORPH_BINARY,
+                                     {"--if", "4", "-i", std::string(RIBOMORPH_SOURCE_DIR) + "/examples/tRNA.ct",
+                                      "--of", "21", "--values", "v", "--value-range", "0:2"},
+                                     work);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::map<long long, std::string> fill;
+    for (const std::string& disc : tagsStarting(run.out, "<circle class=\"value\"")) {
+        fill[std::stoll(attribute(disc, "data-pos"))] = attribute(disc, "fill");
+    }
+    EXPECT_EQ(fill[1], "#ffffcc");
+    EXPECT_EQ(fill[2], "#fd8d3c");
+    EXPECT_EQ(fill[3], "#800026");
+    EXPECT_EQ(fill[4], "#800026");  // beyond the range: its end
+    EXPECT_EQ(fill[5], "#ffffcc");
+    EXPECT_EQ(fill[6], "#bbbbbb");
+    fs::remove_all(work);
 }
 
 }  // namespace
