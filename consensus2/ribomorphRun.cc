@@ -996,6 +996,8 @@ void helpOutput(std::ostream& os) {
           "--nested keeps the largest nested subset of the pairs (after --subset).\n"
           "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
           "  auto); --slip 1 lets a pair be one position off.\n"
+          "--values FILE fills the bases of the drawings (21, 22) by a value per position (--value-style\n"
+          "  shape|scale, --value-range MIN:MAX); --highlight 10-20,35-40 marks ranges of positions.\n"
           "Every option and format: man ribomorph (doc/ribomorph.1)."
        << std::endl;
 }

@@ -96,7 +96,7 @@ void writeFile(const fs::path& path, const std::uint8_t* data, std::size_t size)
 // workspace or make a run slow on purpose are replaced by a value word,
 // which no option reads.
 std::string tame(const std::string& word) {
-    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--compare", "--length"};
+    static const char* const kept[] = {"--log", "--root", "--commands", "--matrix", "--compare", "--values", "--length"};
     for (const char* name : kept) {
         if (word.rfind(name, 0) == 0) {
             return "x";
