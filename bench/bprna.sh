@@ -16,19 +16,8 @@ program="$build/ribomorph"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-best() {  # args... -> "milliseconds KB bytes", the best wall time of five runs
-    local best="" start end t
-    for _ in 1 2 3 4 5; do
-        start=$EPOCHREALTIME
-        /usr/bin/time -o "$out/time.txt" -f "%M" "$@" >"$out/out.txt" 2>/dev/null
-        end=$EPOCHREALTIME
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$t
-        fi
-    done
-    echo "$best $(tail -1 "$out/time.txt") $(stat -c %s "$out/out.txt")"
-}
+# shellcheck source=best.sh
+. "$here/best.sh"
 
 line() {  # input what args...
     local input=$1 what=$2

@@ -14,27 +14,16 @@ program="$build/ribomorph"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-best() {  # args... -> "milliseconds KB", the best wall time of five runs
-    local best="" start end t
-    for _ in 1 2 3 4 5; do
-        start=$EPOCHREALTIME
-        /usr/bin/time -o "$out/time.txt" -f "%M" "$@" >"$out/out.txt" 2>"$out/err.txt"
-        end=$EPOCHREALTIME
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$t
-        fi
-    done
-    echo "$best $(tail -1 "$out/time.txt")"
-}
+# shellcheck source=best.sh
+. "$here/best.sh"
 
 models=("$data"/*.ct)
 printf "%-28s %-40s %8s %8s  %s\n" "model" "run" "ms" "KB" "note"
 for model in "${models[@]}"; do
     name="$(basename "$model" .ct)"
-    read -r t m <<<"$(best "$program" --if 4 -i "$model" --of 7)"
+    read -r t m _ <<<"$(best "$program" --if 4 -i "$model" --of 7)"
     printf "%-28s %-40s %8s %8s\n" "$name" "bracket line (--of 7)" "$t" "$m"
-    read -r t m <<<"$(best "$program" --if 4 -i "$model" --of 7 --nested)"
+    read -r t m _ <<<"$(best "$program" --if 4 -i "$model" --of 7 --nested)"
     printf "%-28s %-40s %8s %8s  %s\n" "$name" "bracket line, --nested" "$t" "$m" "$(cat "$out/err.txt")"
 done
 # The comparison of each model with its own nested subset (written as a
@@ -44,13 +33,13 @@ for model in "${models[@]}"; do
     name="$(basename "$model" .ct)"
     "$program" --if 4 -i "$model" --of 20 --nested --notation dotbracket >"$out/nested.dbn" 2>/dev/null
     for slip in 0 1; do
-        read -r t m <<<"$(best "$program" --if 8 -i "$out/nested.dbn" --of 23 --compare "$model" --slip "$slip")"
+        read -r t m _ <<<"$(best "$program" --if 8 -i "$out/nested.dbn" --of 23 --compare "$model" --slip "$slip")"
         printf "%-28s %-40s %8s %8s  %s\n" "$name" "its nested subset, --of 23 --slip $slip" "$t" "$m" \
             "$(tail -1 "$out/out.txt" | cut -f 3-7)"
     done
 done
 for n in 2000 8000; do
     awk -v n="$n" 'BEGIN { for (i = 1; i <= n; i++) printf " %d )\t%d\t%d\t1\t0\t\t\n", i, i, i + n }' >"$out/cross.regions"
-    read -r t m <<<"$(best "$program" -i "$out/cross.regions" --length $((2 * n)) --nested --of 12)"
+    read -r t m _ <<<"$(best "$program" -i "$out/cross.regions" --length $((2 * n)) --nested --of 12)"
     printf "%-28s %-40s %8s %8s  %s\n" "made up: $n crossing pairs" "--nested" "$t" "$m" "$(cat "$out/err.txt")"
 done

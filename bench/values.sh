@@ -17,27 +17,16 @@ values="$here/../tests/data/probing/ecoli_16S_1m7.shape"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-best() {  # args... -> "milliseconds bytes", the best wall time of five runs
-    local best="" start end t
-    for _ in 1 2 3 4 5; do
-        start=$EPOCHREALTIME
-        "$@" >"$out/out.svg" 2>/dev/null
-        end=$EPOCHREALTIME
-        t=$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.1f", (b - a) * 1000 }')
-        if [ -z "$best" ] || awk -v a="$t" -v b="$best" 'BEGIN { exit !(a < b) }'; then
-            best=$t
-        fi
-    done
-    echo "$best $(stat -c %s "$out/out.svg")"
-}
+# shellcheck source=best.sh
+. "$here/best.sh"
 
 printf "%-44s %10s %12s\n" "conversion" "ms" "bytes"
-read -r t s <<<"$(best cat "$structure")"
+read -r t _ s <<<"$(best cat "$structure")"
 printf "%-44s %10s %12s\n" "cat of the 16S BPSEQ" "$t" "$s"
 for of in 21 22; do
-    read -r t0 s0 <<<"$(best "$program" --if 9 -i "$structure" --of $of)"
+    read -r t0 _ s0 <<<"$(best "$program" --if 9 -i "$structure" --of $of)"
     printf "%-44s %10s %12s\n" "--of $of" "$t0" "$s0"
-    read -r t1 s1 <<<"$(best "$program" --if 9 -i "$structure" --of $of --values "$values" --highlight 500-545)"
+    read -r t1 _ s1 <<<"$(best "$program" --if 9 -i "$structure" --of $of --values "$values" --highlight 500-545)"
     printf "%-44s %10s %12s\n" "--of $of --values --highlight" "$t1" "$s1"
     awk -v a="$t1" -v b="$t0" -v of="$of" 'BEGIN { printf "  with values / without, --of %s: %.2f\n", of, a / b }'
 done

@@ -336,14 +336,18 @@ void writePseudoviewerOutput(const RunState& st, std::ostream& os) {
     writePseudoviewerStems(os, inputName(st), st.structure, st.sequence);
 }
 
-// Without a sequence the positions get the letter N.
-void writeBpseqOutput(const RunState& st, std::ostream& os) {
+// The sequence of a table of positions, as long as the structure; without
+// one every position gets the letter N.
+std::string sequenceOrN(const RunState& st) {
     requireSequenceLength(st);
     if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
     }
-    const std::string sequence = st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
-    writeBpseq(os, inputName(st), st.structure, sequence);
+    return st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
+}
+
+void writeBpseqOutput(const RunState& st, std::ostream& os) {
+    writeBpseq(os, inputName(st), st.structure, sequenceOrN(st));
 }
 
 // The pairs of a drawing, checked before anything is written; without a
@@ -360,12 +364,7 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
 
 // A bpRNA structure file; without a sequence every base is N.
 void writeBpRnaOutput(const RunState& st, std::ostream& os) {
-    requireSequenceLength(st);
-    if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
-        ERROR("Sequence length has to match structure length!");
-    }
-    const std::string sequence = st.sequence.empty() ? std::string(st.sequenceLength, 'N') : st.sequence;
-    writeBpRnaStructureFile(os, inputName(st), st.structure, sequence);
+    writeBpRnaStructureFile(os, inputName(st), st.structure, sequenceOrN(st));
 }
 
 // The drawings number the bases from --offset plus one, and show the values
