@@ -29,7 +29,7 @@ trap 'rm -rf "$scratch"' EXIT
 
 snakemake -s "$here/Snakefile" -j2 --directory "$scratch" --quiet \
   --config input="$structures" ribomorph="$ribomorph" results=results \
-  formats=[dotbracket,bpseq,svg] >"$scratch/snakemake.log" 2>&1 || {
+  'formats=[dotbracket,bpseq,svg]' >"$scratch/snakemake.log" 2>&1 || {
   cat "$scratch/snakemake.log"
   echo "the workflow failed"
   exit 1
