@@ -95,8 +95,6 @@ struct DrawingData {
     ValueStyle style = ValueStyle::shape;
     ValueRange range;  // of the continuous scale; unset: the data's range
     std::vector<HighlightRange> highlights;
-
-    bool any() const { return values != nullptr || !highlights.empty(); }
 };
 
 #endif

@@ -830,9 +830,9 @@ std::vector<RecordText> referenceRecords(const Reference& reference, std::size_t
 }
 
 // A record and its reference record that both have a name must have the same.
-void requireSameName(const RecordText& record, const RecordText& reference) {
-    if (!record.name.empty() && !reference.name.empty() && record.name != reference.name) {
-        ERROR("The record is named \"" + quotedInput(record.name) + "\" and the reference's record \"" +
+void requireSameName(const std::string& name, const RecordText& reference) {
+    if (!name.empty() && !reference.name.empty() && name != reference.name) {
+        ERROR("The record is named \"" + quotedInput(name) + "\" and the reference's record \"" +
               quotedInput(reference.name) + "\": with --all the records are compared in order, and their names must "
               "agree.");
     }
@@ -946,7 +946,7 @@ int convertEachRecordOf(const RunState& st, std::string& text, Reader read, cons
             record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
             try {
                 if (comparing) {
-                    requireSameName(RecordText{records->text(k), record.ownName}, references[k]);
+                    requireSameName(record.ownName, references[k]);
                 }
                 readText(record, records->text(k), read);
                 convertRead(record, comparing ? &reference : nullptr,

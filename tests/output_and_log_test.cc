@@ -22,18 +22,6 @@ namespace {
 
 const std::string kExamples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
 
-class TempFolder {
-public:
-    TempFolder() : path_(makeTempFolder("ribomorph-io")) {}
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 // The tRNA consensus with its alignment gives a result for every output id;
 // id 8 also needs a matrix, made from the structure by id 3.
@@ -53,7 +41,7 @@ std::vector<std::string> argsForOutput(int id, const fs::path& folder) {
 }
 
 TEST(UnwritableOutput, EveryOutputIdEndsWithExitOneAndAMessage) {
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     {
         RunResult matrix = runProgram(RIBOMORPH_BINARY, argsForOutput(3, folder.path()), folder.path());
         ASSERT_EQ(matrix.exitCode, 0);
@@ -83,7 +71,7 @@ TEST(UnwritableOutput, EveryOutputIdEndsWithExitOneAndAMessage) {
 }
 
 TEST(UnwritableOutput, UsageTextToAFullDevice) {
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     RunResult r = runProgram(RIBOMORPH_BINARY, {}, folder.path(), OutputTo::deviceFull);
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.err, "Error writing the output: No space left on device\n");
@@ -91,7 +79,7 @@ TEST(UnwritableOutput, UsageTextToAFullDevice) {
 
 TEST(UnwritableOutput, DefaultSigpipeStillEndsTheRun) {
     // Without SIGPIPE ignored, the usual end of a writer whose reader left.
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     int ends[2];
     ASSERT_EQ(pipe(ends), 0);
     close(ends[0]);
@@ -141,7 +129,7 @@ TEST(RefusedLog, LinksAndFifosAreNotWritten) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        TempFolder folder;
+        const TempFolder folder("ribomorph-io");
         std::ofstream(folder.path() / "r.txt") << " 1 )\t2\t9\t3\t0\n";
         c.setUp(folder.path());
         RunResult r = runProgram(RIBOMORPH_BINARY, {"--log", "run.log", "-i", "r.txt", "--length", "10", "--of", "7"},
@@ -156,7 +144,7 @@ TEST(RefusedLog, LinksAndFifosAreNotWritten) {
 // The log is never the file behind standard input or output, whatever
 // name leads to it.
 TEST(RefusedLog, StandardStreamsAreNotTheLog) {
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     const std::string input = " 1 )\t2\t9\t3\t0\n";
     std::ofstream(folder.path() / "r.txt") << input;
     const std::string program = RIBOMORPH_BINARY;
@@ -188,7 +176,7 @@ TEST(RefusedLog, StandardStreamsAreNotTheLog) {
 // A command file names files inside the root only, symbolic links of
 // folders on the way resolved.
 TEST(CommandFileRoot, FolderLinksLeadingOutAreRefused) {
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     const fs::path root = folder.path() / "root";
     const fs::path outside = folder.path() / "outside";
     fs::create_directory(root);
@@ -238,7 +226,7 @@ TEST(AlignmentFromAPipe, ConvertsAsFromTheFileItCarries) {
     // An alignment file is read twice for these outputs when it is a
     // regular file; a FIFO (as a process substitution gives) is read once
     // and held, with the same result.
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     const fs::path fifo = folder.path() / "alignment.fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::string alignment;
@@ -271,7 +259,7 @@ TEST(AlignmentFromAPipe, ConvertsAsFromTheFileItCarries) {
 // With --all a record's output of several MiB passes through a temporary
 // file rather than the parent's memory, whole and in the records' order.
 TEST(AllRecords, LargeOutputsPassWholeAndInOrder) {
-    TempFolder folder;
+    const TempFolder folder("ribomorph-io");
     const std::size_t half = 3u << 20;
     const std::string big = std::string(half, '(') + std::string(half, ')');
     std::ofstream(folder.path() / "r.bracket") << ">big\n" << big << "\n>small\n((..))\n>late\n" << big << "\n";

@@ -19,18 +19,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class TempFolder {
-public:
-    TempFolder() : path_(makeTempFolder("ribomorph-streamed")) {}
-    ~TempFolder() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
 
 std::string joined(const std::vector<std::string>& args) {
     std::string text;
@@ -133,7 +121,7 @@ int compareStockholmInput(const fs::path& sto, const fs::path& workDir) {
 // Each Stockholm file of the folder with the aligned FASTA file and the
 // consensus bracket line of the same name.
 void compareFolder(const fs::path& folder) {
-    TempFolder work;
+    const TempFolder work("ribomorph-streamed");
     int files = 0;
     for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() != ".sto") {
@@ -172,7 +160,7 @@ TEST(HeldAndStreamedShared, RealAlignmentsOfTheSharedFolder) {
 }
 
 TEST(HeldAndStreamed, StockholmBlocksLaidOutUnevenly) {
-    TempFolder work;
+    const TempFolder work("ribomorph-streamed");
     // Five blocks: names of different widths, #=GR lines between the
     // rows, rows in another order in the second block, a block of other
     // widths, two blocks whose rows have pieces of different lengths, the
@@ -224,7 +212,7 @@ TEST(HeldAndStreamed, StockholmBlocksLaidOutUnevenly) {
 }
 
 TEST(HeldAndStreamed, StockholmFilesThatAreRefused) {
-    TempFolder work;
+    const TempFolder work("ribomorph-streamed");
     const std::vector<std::string> texts = {
         // a row shorter than the first
         "# STOCKHOLM 1.0\na ACGU\nb ACG\n//\n",
@@ -246,7 +234,7 @@ TEST(HeldAndStreamed, StockholmFilesThatAreRefused) {
 }
 
 TEST(HeldAndStreamed, FastaRowsThatMakeCollapseGoColumnByColumn) {
-    TempFolder work;
+    const TempFolder work("ribomorph-streamed");
     const fs::path structure = work.path() / "s.bracket";
     writeFile(structure, ">s\n((....))\n");
     struct Case {

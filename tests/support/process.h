@@ -4,6 +4,7 @@
 #define RIBOMORPH_TEST_PROCESS_H
 
 #include <filesystem>
+#include <system_error>
 #include <string>
 #include <vector>
 
@@ -30,5 +31,22 @@ bool readWholeFile(const std::filesystem::path& path, std::string& content);
 
 // A new empty folder under the system's temporary folder.
 std::filesystem::path makeTempFolder(const std::string& prefix);
+
+// A new empty temporary folder, removed with everything in it when the
+// object goes.
+class TempFolder {
+public:
+    explicit TempFolder(const std::string& prefix) : path_(makeTempFolder(prefix)) {}
+    ~TempFolder() {
+        std::error_code ec;
+        std::filesystem::remove_all(path_, ec);
+    }
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
 
 #endif

@@ -20,11 +20,14 @@
 #include "consensus2/foldingoutput.h"
 #include "consensus2/ribomorphRun.h"
 #include "consensus2/stemhelp.h"
+#include "in_process.h"
 #include "support/realdata.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using testhelp::runInProcess;
 
 // The partner list of a dot-bracket line: () [] {} <> and Aa..Zz, one stack
 // per kind.
@@ -312,22 +315,6 @@ fs::path sourceOf(const fs::path& shared, const std::string& name) {
     return shared / "structures" / "rnastrand" / (name + (name == "SPR_00001" ? ".dp" : ".bpseq"));
 }
 
-// One whole run of the program in this process; its standard output.
-std::string runInProcess(const std::vector<std::string>& words) {
-    std::vector<std::string> copies = {"ribomorph"};
-    copies.insert(copies.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& w : copies) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    const int code = runRibomorph(static_cast<int>(copies.size()), argv.data());
-    std::cout.rdbuf(saved);
-    EXPECT_EQ(code, 0);
-    return out.str();
-}
 
 // The lines of a .st text with the NCBP lines, whose order bpRNA varies,
 // taken out, and those lines without their numbers as a set.

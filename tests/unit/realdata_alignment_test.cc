@@ -17,8 +17,11 @@
 #include "consensus2/alignhelp.h"
 #include "consensus2/ribomorphRun.h"
 #include "consensus2/stemhelp.h"
+#include "in_process.h"
 
 namespace {
+
+using testhelp::runInProcess;
 
 const std::vector<std::string> kFamilies = {"tRNA", "Vault", "snR75", "Plant_SRP", "U1", "U3"};
 
@@ -109,22 +112,6 @@ void expectRebuiltOver(const Vec<Stem>& stems, const std::string& sequence) {
     }
 }
 
-// One whole run of the program; returns what it writes to standard output.
-std::string runProgram(const std::vector<std::string>& words) {
-    std::vector<std::string> copies = {"ribomorph"};
-    copies.insert(copies.end(), words.begin(), words.end());
-    std::vector<char*> argv;
-    for (std::string& w : copies) {
-        argv.push_back(w.data());
-    }
-    argv.push_back(nullptr);
-    std::ostringstream out;
-    std::streambuf* saved = std::cout.rdbuf(out.rdbuf());
-    const int code = runRibomorph(static_cast<int>(copies.size()), argv.data());
-    std::cout.rdbuf(saved);
-    EXPECT_EQ(code, 0);
-    return out.str();
-}
 
 }  // namespace
 
@@ -239,17 +226,17 @@ TEST(RealDataAlignment, SubsetOfAllPositionsInOrderChangesNothingButTheStemRebui
             plainRun.insert(plainRun.end(), {"--of", of});
             std::vector<std::string> subsetRun = plainRun;
             subsetRun.insert(subsetRun.end(), {"--subset", all});
-            EXPECT_EQ(runProgram(subsetRun), runProgram(plainRun)) << "output id " << of;
+            EXPECT_EQ(runInProcess(subsetRun), runInProcess(plainRun)) << "output id " << of;
         }
         // The region list shows the rebuild: the same stems, now with the
         // letters of the first row.
         std::vector<std::string> regionRun = base;
         regionRun.insert(regionRun.end(), {"--subset", all});
-        std::istringstream regions(runProgram(regionRun));
+        std::istringstream regions(runInProcess(regionRun));
         const Vec<Stem> rebuilt = readStems(regions);
         EXPECT_EQ(pairsOf(rebuilt), pairsOf(f.consensus));
         EXPECT_EQ(rebuilt.size(), f.consensus.size());
-        std::istringstream again(runProgram(regionRun));
+        std::istringstream again(runInProcess(regionRun));
         std::string line;
         const std::string& first = f.alignment.getSequence(0);
         for (const Stem& s : rebuilt) {
