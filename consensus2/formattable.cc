@@ -145,7 +145,7 @@ std::string readStockholmRowsOf(RunState& st, std::istream& in, unsigned int& fu
     }
     std::ifstream file;
     if (!openForReading(file, st.streamedInputFile)) {
-        ERROR(openFailureMessage("Error opening input file!", st.streamedInputFile));
+        openFailure("Error opening input file!", st.streamedInputFile);
     }
     const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     LineSource lines(file);

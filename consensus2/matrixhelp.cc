@@ -115,7 +115,7 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
             const Vec<double>& row = mtx[static_cast<std::size_t>(r)];
             if (d >= n && static_cast<std::size_t>(c) >= row.size()) {
                 // fixed text: scripts match it; the unit tests pin it
-                ERROR("Internal error in line 147!");
+                failWith(ribomorph::ErrorKind::internal, "Internal error in line 147!");
             }
             const double score = row[static_cast<std::size_t>(c)];
             if (score >= thresh) {

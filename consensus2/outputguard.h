@@ -8,9 +8,9 @@
 #include <ostream>
 #include <streambuf>
 
-// A stream buffer over a file descriptor. The first failing write reports
-// "Error writing the output: " and the system's reason on standard error and
-// ends the run; after that everything is discarded.
+// A stream buffer over a file descriptor. The first failing write raises
+// the error "Error writing the output: " and the system's reason
+// (ErrorKind::output); after that everything is discarded.
 class CheckedOutputBuffer : public std::streambuf {
 public:
     explicit CheckedOutputBuffer(int fd);
@@ -32,17 +32,26 @@ private:
 };
 
 // Puts a CheckedOutputBuffer over a descriptor under the stream for the
-// lifetime of this object; the stream gets its old buffer back at the end.
+// lifetime of this object, and lets the error of a failed write leave the
+// stream's operations (badbit raises); the stream gets its old buffer and
+// exception mask back at the end.
 class CheckedStream {
 public:
     CheckedStream(std::ostream& os, int fd);
     ~CheckedStream();
+    // Writes out what is buffered; raises the error of a failed write.
+    void flush();
+    // From here on a failed write only marks the stream bad (so that the
+    // report of a failure on standard error, which flushes the stream
+    // first, raises nothing).
+    void stopRaising();
     CheckedStream(const CheckedStream&) = delete;
     CheckedStream& operator=(const CheckedStream&) = delete;
 
 private:
     std::ostream& os_;
     std::streambuf* previous_;
+    std::ios::iostate previousExceptions_;
     CheckedOutputBuffer buffer_;
 };
 

@@ -535,7 +535,7 @@ void readDrawingData(RunState& st) {
     }
     std::string text;
     if (!readWholeInput(path, text)) {
-        ERROR(openFailureMessage("Error opening values file!", path));
+        openFailure("Error opening values file!", path);
     }
     d.values = std::make_shared<const ValueFile>(parseValueFile(text, o.valuesFile));
 }
@@ -552,7 +552,7 @@ void readAlignment(RunState& st) {
     if (o.alignmentFile == "-") {
         skipByteOrderMark(std::cin);
     } else if (!openForReading(file, o.alignmentFile)) {
-        ERROR(openFailureMessage("Error opening alignment file!", o.alignmentFile));
+        openFailure("Error opening alignment file!", o.alignmentFile);
     } else {
         start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     }
@@ -771,7 +771,7 @@ Reference chooseReference(const RunState& st) {
         return reference;
     }
     if (!readWholeInput(st.options.compare, reference.text)) {
-        ERROR(openFailureMessage("Error opening reference file!", st.options.compare));
+        openFailure("Error opening reference file!", st.options.compare);
     }
     RunState ref = referenceState(st);
     reference.read = chooseReader(ref, reference.text);
@@ -838,29 +838,6 @@ void requireSameName(const std::string& name, const RecordText& reference) {
     }
 }
 
-// The message for an exception that escaped a conversion (an allocation that
-// cannot be met, above all); called while it is handled.
-std::string escapedFailureMessage() {
-    try {
-        throw;
-    } catch (const MemoryBoundExceeded& e) {
-        const double mib = 1024.0 * 1024.0;
-        return "Not enough memory to convert this input.\nIt needs " +
-               std::to_string(static_cast<long long>(e.needed() / mib)) + " MiB, more than the " +
-               std::to_string(static_cast<long long>(e.bound() / mib)) +
-               " MiB a conversion may use (a tenth of the free memory, at most " +
-               std::to_string(static_cast<long long>(kMemoryCeiling / mib)) + " MiB).";
-    } catch (const std::bad_alloc&) {
-        return "Not enough memory to convert this input.";
-    } catch (const std::length_error&) {
-        return "Not enough memory to convert this input.";
-    } catch (const std::exception& e) {
-        return std::string("Unexpected failure: ") + e.what();
-    } catch (...) {
-        return "Unexpected failure.";
-    }
-}
-
 // The --matrix file for output 8.
 void readMatrixFile(RunState& st) {
     RunOptions& o = st.options;
@@ -874,7 +851,7 @@ void readMatrixFile(RunState& st) {
         }
         std::ifstream file;
         if (!openForReading(file, o.matrixFile)) {
-            ERROR(openFailureMessage("Error opening matrix file!", o.matrixFile));
+            openFailure("Error opening matrix file!", o.matrixFile);
         }
         st.statisticsMatrix = readPlainMatrix(file);
     }
@@ -944,17 +921,12 @@ int convertEachRecordOf(const RunState& st, std::string& text, Reader read, cons
             RunState record = stateForRecord(st);
             record.ownName = std::string(records->name(k));
             record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
-            try {
-                if (comparing) {
-                    requireSameName(record.ownName, references[k]);
-                }
-                readText(record, records->text(k), read);
-                convertRead(record, comparing ? &reference : nullptr,
-                            comparing ? std::string_view(references[k].text) : std::string_view());
-            } catch (const std::exception&) {
-                // The same message as ribomorphMain's, for this record alone.
-                ERROR(escapedFailureMessage());
+            if (comparing) {
+                requireSameName(record.ownName, references[k]);
             }
+            readText(record, records->text(k), read);
+            convertRead(record, comparing ? &reference : nullptr,
+                        comparing ? std::string_view(references[k].text) : std::string_view());
         },
         sum);
     if (comparing) {
@@ -970,7 +942,7 @@ void readCommandFile(RunState& st) {
     if (!o.commands.empty()) {
         std::ifstream file;
         if (!openForReading(file, o.commands)) {
-            ERROR(openFailureMessage("Error opening command file.", o.commands));
+            openFailure("Error opening command file.", o.commands);
         }
         int count = 0;
         st.commandArgs = streamToCommands(file, count, "mainprogramtemplate");
@@ -1051,7 +1023,7 @@ int runRibomorph(int argc, char** argv) {
     {
         std::string text;
         if (!readInputText(st, text)) {
-            ERROR(openFailureMessage("Error opening input file!", o.inputFile));
+            openFailure("Error opening input file!", o.inputFile);
         }
         Reader read = chooseReader(st, text);
         reference = chooseReference(st);
@@ -1072,17 +1044,33 @@ int runRibomorph(int argc, char** argv) {
     return 0;
 }
 
+void reportFailure(const ribomorph::Error& error) {
+    std::cerr << error.text() << std::endl;
+}
+
 int ribomorphMain(int argc, char** argv) {
-    // Standard output gets its own buffer; it is flushed at every exit, and
+    // Standard output gets its own buffer; it is flushed at every end, and
     // a write that fails ends the run with exit code 1.
     std::ios::sync_with_stdio(false);
     CheckedStream checkedOutput(std::cout, STDOUT_FILENO);
     try {
         const int code = runRibomorph(argc, argv);
-        std::cout.flush();
+        checkedOutput.flush();
         return code;
     } catch (...) {
-        std::cerr << escapedFailureMessage() << std::endl;
+        ribomorph::Error error = errorOfCurrentException();
+        // Standard error is tied to standard output: what the run wrote
+        // before it failed goes out first. Where that write fails, the
+        // failure to write is the one reported.
+        if (error.kind() != ribomorph::ErrorKind::output) {
+            try {
+                checkedOutput.flush();
+            } catch (...) {
+                error = errorOfCurrentException();
+            }
+        }
+        checkedOutput.stopRaising();
+        reportFailure(error);
     }
     return 1;
 }

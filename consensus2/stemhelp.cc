@@ -236,7 +236,7 @@ void requireConnectionLength(std::size_t listSize, const std::string& s) {
     }
     if (s.size() != listSize) {
         // fixed text: scripts match it; the command-line cases pin it
-        ERROR("Internal error in line 17!");
+        failWith(ribomorph::ErrorKind::internal, "Internal error in line 17!");
     }
 }
 
@@ -261,7 +261,7 @@ Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLengt
         const std::size_t partner = static_cast<std::size_t>(v[i]);
         if (partner >= v.size()) {
             // fixed text: scripts match it; the unit tests pin it
-            ERROR("Internal error in line " + std::to_string(errorLine) + "!");
+            failWith(ribomorph::ErrorKind::internal, "Internal error in line " + std::to_string(errorLine) + "!");
         }
         newStem.clear();
         newStem.setStart(static_cast<int>(i));

@@ -44,6 +44,10 @@ std::string openFailureMessage(const std::string& firstLine, const std::string& 
     return firstLine + "\n\"" + name + "\": " + reason;
 }
 
+void openFailure(const std::string& firstLine, const std::string& name) {
+    throw ribomorph::Error(ribomorph::ErrorKind::openFailure, openFailureMessage(firstLine, name)).inFile(name);
+}
+
 void skipByteOrderMark(std::istream& is) {
     static const unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
     for (int k = 0; k < 3; ++k) {

@@ -19,6 +19,9 @@ bool openForReading(std::ifstream& file, const std::string& name);
 // "NAME": no such file, a directory, no permission to read it, or the
 // system's words; "no file was named" for an empty name.
 std::string openFailureMessage(const std::string& firstLine, const std::string& name);
+// Raises that message as an error of the kind ErrorKind::openFailure, placed
+// in the file.
+[[noreturn]] void openFailure(const std::string& firstLine, const std::string& name);
 // The reason for the error number that opening a file gave.
 std::string openErrorText(int errorNumber);
 

@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #include "Vec.h"
 #include "debug.h"
@@ -104,8 +103,7 @@ void requireRangeMemory(double count) {
 
 // The word in quotes, cut after QUOTED_WORD_LENGTH characters (then "...").
 [[noreturn]] void conversionFailure(std::string_view text, const char* what, const char* reason) {
-    std::cerr << "\"" << quotedInput(text) << "\"" << what << std::endl;
-    ERROR(reason);
+    failWith(ribomorph::ErrorKind::number, "\"" + quotedInput(text) + "\"" + what + "\n" + reason);
 }
 
 }  // namespace

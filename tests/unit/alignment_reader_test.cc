@@ -10,7 +10,7 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/streamedalignment.h"
-#include "death_regex.h"
+#include "failures.h"
 
 using testhelp::exactLines;
 
@@ -121,21 +121,21 @@ TEST(FastaRead, RowByRowUpperCasesAndNoticesAFileThatChanged) {
     EXPECT_EQ(streamed.rowLength(1), 4u);
     std::ofstream(file, std::ios::binary) << ">a\nac-u\n>b\nAC.UU\n";
     // Row 1 is read again after row 0.
-    EXPECT_EXIT((streamed.getSequence(0), streamed.getSequence(1)), ::testing::ExitedWithCode(1),
-                exactLines("The alignment file " + file + " changed while it was read."));
+    EXPECT_FAILS((streamed.getSequence(0), streamed.getSequence(1)),
+                 exactLines("The alignment file " + file + " changed while it was read."));
     std::remove(file.c_str());
 }
 
-TEST(FastaReadDeath, InputEndingBeforeTheFirstLineEnd) {
+TEST(FastaReadFailure, InputEndingBeforeTheFirstLineEnd) {
     for (const std::string text : {"", ">a"}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 SimpleSequenceAlignment ali;
                 std::istringstream in(text);
                 ali.readFasta(in);
             },
-            ::testing::ExitedWithCode(1), exactLines("Abnormal input file end."));
+            exactLines("Abnormal input file end."));
     }
 }
 
@@ -325,7 +325,6 @@ TEST(StockholmRead, AFileCutShortIsNoticed) {
     unsigned int left = 0;
     streamed.readPieces(lines, file, 0, left);
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\n";
-    EXPECT_EXIT(streamed.getSequence(1), ::testing::ExitedWithCode(1),
-                exactLines("The alignment file " + file + " changed while it was read."));
+    EXPECT_FAILS(streamed.getSequence(1), exactLines("The alignment file " + file + " changed while it was read."));
     std::remove(file.c_str());
 }

@@ -8,7 +8,7 @@
 
 #include "consensus2/RnaSecondaryStructure.h"
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "structure_fixtures.h"
 
 using structfix::stems;
@@ -99,7 +99,7 @@ TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardError) {
     EXPECT_EQ(triples(r.stems), (std::vector<Triple>{{1, 9, 3}}));
 }
 
-TEST(ReadRnaFoldDeath, EmptyFirstLineOrIllegalStructure) {
+TEST(ReadRnaFoldFailure, EmptyFirstLineOrIllegalStructure) {
     struct Case {
         std::string name;
         std::string text;
@@ -113,13 +113,13 @@ TEST(ReadRnaFoldDeath, EmptyFirstLineOrIllegalStructure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 std::string sequence;
                 StemTools::readRNAfold(in, sequence);
             },
-            ::testing::ExitedWithCode(1), exactLines(c.message));
+            exactLines(c.message));
     }
 }
 
@@ -145,21 +145,21 @@ TEST(PairingTable, SettingARecordedPairAgainInEitherOrderChangesNothing) {
     EXPECT_EQ(table(s, 9), (std::vector<int>{8, -1, 6, -1, -1, -1, 2, -1, 0}));
 }
 
-TEST(PairingTableDeath, SharedPositionDumpsTheTableThenFails) {
+TEST(PairingTableFailure, SharedPositionDumpsTheTableThenFails) {
     const std::string dump =
         "Internal error after setting: 2 6 5 1 size: 9\n"
         "Dump: 1\t9\n2\t6\n3\t0\n4\t0\n5\t0\n6\t2\n7\t0\n8\t2\n9\t1\n"
         "\n";
     const std::string report = assertionReport("setPaired").substr(1);  // without '^'
-    EXPECT_EXIT(
+    EXPECT_FAILS(
         {
             structfix::coutToCerr();
             RnaSecondaryStructure s(stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC");
         },
-        ::testing::ExitedWithCode(1), "^" + literal(dump) + report);
+        "^" + literal(dump) + report);
 }
 
-TEST(PairingTableDeath, PositionsOutsideTheTableOrPairedWithItself) {
+TEST(PairingTableFailure, PositionsOutsideTheTableOrPairedWithItself) {
     struct Case {
         int i;
         int j;
@@ -167,16 +167,15 @@ TEST(PairingTableDeath, PositionsOutsideTheTableOrPairedWithItself) {
     const std::vector<Case> cases = {{9, 0}, {0, 9}, {3, 3}, {-1, 4}, {4, -1}, {100, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.i) + "," + std::to_string(c.j));
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 RnaSecondaryStructure s(stems({}), "GGGAAACCC");
                 s.setPaired(c.i, c.j);
             },
-            ::testing::ExitedWithCode(1), assertionReport("setPaired"));
+            assertionReport("setPaired"));
     }
     // a stem reaching beyond the sequence or below 0
     for (const Triple& t : std::vector<Triple>{{0, 9, 1}, {-1, 5, 1}, {0, 2, 4}}) {
-        EXPECT_EXIT(RnaSecondaryStructure(stems({t}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
-                    assertionReport("setPaired"));
+        EXPECT_FAILS(RnaSecondaryStructure(stems({t}), "GGGAAACCC"), assertionReport("setPaired"));
     }
 }

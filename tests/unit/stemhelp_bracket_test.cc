@@ -14,7 +14,7 @@
 #include "consensus2/bracketreading.h"
 #include "consensus2/stemhelp.h"
 #include "computations.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
 
@@ -157,31 +157,31 @@ TEST(BracketRead, ReadFastaReturnsDataOfFirstRecordWithoutWhiteSpace) {
     }
 }
 
-TEST(BracketReadDeath, EmptyDataFailsThePrecondition) {
+TEST(BracketReadFailure, EmptyDataFailsThePrecondition) {
     for (const std::string text : {"", "\n((..))\n", ">header only\n"}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(text);
                 unsigned pk = 0;
                 unsigned len = 0;
                 stemsFromBracketFasta(in, pk, len);
             },
-            ::testing::ExitedWithCode(1), assertionReport("stemsFromBracketFasta"));
+            assertionReport("stemsFromBracketFasta"));
     }
 }
 
-TEST(BracketReadDeath, ClosingDelimiterWithoutOpenOneIsIllegal) {
+TEST(BracketReadFailure, ClosingDelimiterWithoutOpenOneIsIllegal) {
     for (const std::string text : {"..(..))\n", ">n\n((..))[.]]\n", "aa..AAA\n"}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(text);
                 unsigned pk = 0;
                 unsigned len = 0;
                 stemsFromBracketFasta(in, pk, len);
             },
-            ::testing::ExitedWithCode(1), exactLines("Illegal secondary structure!"));
+            exactLines("Illegal secondary structure!"));
     }
 }
 
@@ -208,13 +208,11 @@ TEST(SecToMatrix, OneClassOpensWithWhicheverOfItsTwoComesFirst) {
     EXPECT_TRUE(dense::secToMatrix("", 1.0, '(', ')').empty());
 }
 
-TEST(SecToMatrixDeath, OneClassRejectsCharactersOtherThanItsOwnDotAndDash) {
-    EXPECT_EXIT(
-        {
-            structfix::coutToCerr();
-            dense::secToMatrix("((x))", 1.0, '(', ')');
-        },
-        ::testing::ExitedWithCode(1), "^" + literal(":x:\nIllegal character in secondary structure found.\n") + "$");
+TEST(SecToMatrixFailure, OneClassRejectsCharactersOtherThanItsOwnDotAndDash) {
+    structfix::CoutCapture out;
+    EXPECT_FAILS(dense::secToMatrix("((x))", 1.0, '(', ')'),
+                 exactLines("Illegal character in secondary structure found."));
+    EXPECT_EQ(out.text(), ":x:\n");
 }
 
 TEST(ApplyMask, KeepsMaskCharactersAndReportsWhetherAnyOccurs) {
@@ -285,15 +283,13 @@ TEST(BracketWrite, SingleStemFormsPutCharactersAtBothStrands) {
     EXPECT_EQ(stemToBracketFasta(s, "---------", 'C'), "-CC---CC-");
 }
 
-TEST(BracketWriteDeath, EmptyTargetFailsThePrecondition) {
+TEST(BracketWriteFailure, EmptyTargetFailsThePrecondition) {
     Vec<Stem> none;
-    EXPECT_EXIT(stemsToBracketFasta(none, 0u), ::testing::ExitedWithCode(1),
-                assertionReport("stemsToBracketFasta"));
-    EXPECT_EXIT(stemsToBracketFasta(none, std::string()), ::testing::ExitedWithCode(1),
-                assertionReport("stemsToBracketFasta"));
+    EXPECT_FAILS(stemsToBracketFasta(none, 0u), assertionReport("stemsToBracketFasta"));
+    EXPECT_FAILS(stemsToBracketFasta(none, std::string()), assertionReport("stemsToBracketFasta"));
 }
 
-TEST(BracketWriteDeath, StemOutsideTheTargetIsRejected) {
+TEST(BracketWriteFailure, StemOutsideTheTargetIsRejected) {
     const std::vector<Triple> outside = {
         {0, 10, 1},   // stop at the length
         {-1, 5, 1},   // start below 0
@@ -303,8 +299,7 @@ TEST(BracketWriteDeath, StemOutsideTheTargetIsRejected) {
     };
     for (const Triple& t : outside) {
         Vec<Stem> list = stems({t});
-        EXPECT_EXIT(stemsToBracketFasta(list, 10u), ::testing::ExitedWithCode(1),
-                    exactLines("Stem index out of bounds!"));
+        EXPECT_FAILS(stemsToBracketFasta(list, 10u), exactLines("Stem index out of bounds!"));
     }
 }
 
@@ -603,7 +598,7 @@ TEST(BracketNotation, GenomeSizedStructureReadsBackInThePagedNotations) {
     }
 }
 
-TEST(BracketNotationDeath, StructuresANotationCannotShowAreRefused) {
+TEST(BracketNotationFailure, StructuresANotationCannotShowAreRefused) {
     auto crossing = [](int count) {
         std::vector<Triple> t;
         for (int k = 0; k < count; ++k) {
@@ -637,10 +632,8 @@ TEST(BracketNotationDeath, StructuresANotationCannotShowAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const unsigned int length = 70;
-        EXPECT_EXIT(stemsToBracketFasta(c.structure, length, c.notation), ::testing::ExitedWithCode(1),
-                    exactLines(c.message));
-        EXPECT_EXIT(dense::stemsToBracketFasta(c.structure, length, c.notation), ::testing::ExitedWithCode(1),
-                    exactLines(c.message));
+        EXPECT_FAILS(stemsToBracketFasta(c.structure, length, c.notation), exactLines(c.message));
+        EXPECT_FAILS(dense::stemsToBracketFasta(c.structure, length, c.notation), exactLines(c.message));
     }
     // The limits themselves are written.
     EXPECT_EQ(stemsToBracketFasta(crossing(27), 54u).substr(0, 27), "(ABCDEFGHIJKLMNOPQRSTUVWXYZ");

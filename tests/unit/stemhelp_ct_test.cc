@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "structure_fixtures.h"
 
 using structfix::stems;
@@ -148,7 +148,7 @@ TEST(CtRead, LineWithOneTokenIsReportedOnStandardError) {
     EXPECT_EQ(r.stems, std::vector<Triple>{});
 }
 
-TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
+TEST(CtReadFailure, TablesThatDoNotMatchTheirCount) {
     struct Case {
         std::string name;
         std::string text;
@@ -161,7 +161,7 @@ TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
         {"three tokens before the last line", "3\n1 G 0 2 3 1\n2 A 1\n3 C 2 4 1 3\n",
          assertionReport("convertConnectionsToStems")},
         {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n",
-         "^" + testhelp::literal("Strange line: junk\n") + assertionReport("convertConnectionsToStems").substr(1)},
+         assertionReport("convertConnectionsToStems")},
         {"first token not a number", "x9\n", exactLines("\"x9\" is no unsigned integer!!", "Integer expected")},
         {"partner not a number", "2\n1 G 0 2 two 1\n2 C 1 3 1 2\n",
          exactLines("\"two\" is no integer!!", "Integer expected")},
@@ -172,14 +172,14 @@ TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 Vec<Stem> list;
                 std::string sequence;
                 readCtSingle(in, list, sequence, 1);
             },
-            ::testing::ExitedWithCode(1), c.stderrPattern);
+            c.stderrPattern);
     }
 }
 
@@ -206,24 +206,24 @@ TEST(CtWrite, LargestTableKeepsItsNumbersApart) {
     EXPECT_EQ(text.size(), 6 + 99998 * 32u);
 }
 
-TEST(CtWriteDeath, TooManyPositionsOrStemOutsideTheSequence) {
+TEST(CtWriteFailure, TooManyPositionsOrStemOutsideTheSequence) {
     // From 99,999 positions on the numbers would run together
     // ("99999 A 99998100000 ..."): refused before the first line.
     for (std::size_t n : {std::size_t{99999}, std::size_t{100000}, std::size_t{250000}}) {
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::ostringstream os;
                 writeCtSingle(os, Vec<Stem>(), std::string(n, 'A'));
             },
-            ::testing::ExitedWithCode(1), exactLines("Index in CT file too large!"))
+            exactLines("Index in CT file too large!"))
             << n;
     }
-    EXPECT_EXIT(
+    EXPECT_FAILS(
         {
             std::ostringstream os;
             writeCtSingle(os, stems({{8, 9, 1}}), "GGGAAACC");
         },
-        ::testing::ExitedWithCode(1), exactLines("Stem index out of bounds!"));
+        exactLines("Stem index out of bounds!"));
 }
 
 TEST(CtWrite, WriteCharsRepeatsTheCharacter) {
@@ -267,12 +267,10 @@ TEST(ConvertConnections, TableOfPartnerLists) {
     }
 }
 
-TEST(ConvertConnectionsDeath, SequenceMustMatchTheList) {
+TEST(ConvertConnectionsFailure, SequenceMustMatchTheList) {
     Vec<int> partners = {2, -1, 0};
-    EXPECT_EXIT(convertConnectionsToStems(partners, 1, "GAUC"), ::testing::ExitedWithCode(1),
-                assertionReport("convertConnectionsToStems"));
-    EXPECT_EXIT(convertConnectionsToStems(partners, 1, ""), ::testing::ExitedWithCode(1),
-                exactLines("Internal error in line 17!"));
+    EXPECT_FAILS(convertConnectionsToStems(partners, 1, "GAUC"), assertionReport("convertConnectionsToStems"));
+    EXPECT_FAILS(convertConnectionsToStems(partners, 1, ""), exactLines("Internal error in line 17!"));
 }
 
 TEST(ConvertStemsToConnections, PartnersOfEveryPairAndLaterStemWins) {
@@ -284,7 +282,7 @@ TEST(ConvertStemsToConnections, PartnersOfEveryPairAndLaterStemWins) {
               (Vec<int>{5, -1, -1, -1, -1, 0, -1, -1, -1, 0}));
 }
 
-TEST(ConvertStemsToConnectionsDeath, StemsOutsideTheList) {
+TEST(ConvertStemsToConnectionsFailure, StemsOutsideTheList) {
     struct Case {
         Triple stem;
         std::string message;
@@ -297,8 +295,7 @@ TEST(ConvertStemsToConnectionsDeath, StemsOutsideTheList) {
     };
     for (const Case& c : cases) {
         Vec<Stem> list = stems({c.stem});
-        EXPECT_EXIT(convertStemsToConnections(list, 10), ::testing::ExitedWithCode(1),
-                    exactLines(c.message));
+        EXPECT_FAILS(convertStemsToConnections(list, 10), exactLines(c.message));
     }
 }
 

@@ -13,7 +13,7 @@
 
 #include "consensus2/matrixhelp.h"
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
 
@@ -115,23 +115,20 @@ TEST(GenerateStems, LettersOnlyWhereBothPositionsLieInTheSequence) {
     }
 }
 
-TEST(GenerateStemsDeath, RowTooShort) {
+TEST(GenerateStemsFailure, RowTooShort) {
     // (0,2) is missing on the anti-diagonal of sum 2, below the row count
     Vec<Vec<double>> early = {{0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-    EXPECT_EXIT(generateStemsFromMatrix(early, 1, 0.5, ""), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+    EXPECT_FAILS(generateStemsFromMatrix(early, 1, 0.5, ""), exactLines("Range error."));
     // (1,2) is missing on the anti-diagonal of sum 3
     Vec<Vec<double>> late = {{0.0, 0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0, 0.0}};
-    EXPECT_EXIT(generateStemsFromMatrix(late, 1, 0.5, ""), ::testing::ExitedWithCode(1),
-                exactLines("Internal error in line 147!"));
+    EXPECT_FAILS(generateStemsFromMatrix(late, 1, 0.5, ""), exactLines("Internal error in line 147!"));
 }
 
 TEST(GenerateMatrixFromStems, OnesAtBothCellsOfEveryPair) {
     Vec<Vec<double>> m = dense::generateMatrixFromStems(stems({{0, 9, 2}, {0, 9, 1}, {4, 6, 1}}), 10);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.0}, {1, 8, 1.0}, {4, 6, 1.0}}));
     EXPECT_EQ(dense::generateMatrixFromStems(stems({}), 0).size(), 0u);
-    EXPECT_EXIT(dense::generateMatrixFromStems(stems({{0, 10, 1}}), 10), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+    EXPECT_FAILS(dense::generateMatrixFromStems(stems({{0, 10, 1}}), 10), exactLines("Range error."));
 }
 
 TEST(AddStemsToMatrix, AddsTheWeightAndWarnsAboutStemsOutside) {
@@ -167,12 +164,10 @@ TEST(PlainMatrix, ReadSkipsCommentsAndEmptyLinesAndKeepsRaggedRows) {
     EXPECT_EQ(readMatrixText(""), Vec<Vec<double>>());
 }
 
-TEST(PlainMatrixDeath, WordThatIsNoNumber) {
+TEST(PlainMatrixFailure, WordThatIsNoNumber) {
     // a '#' after leading blanks is no comment
-    EXPECT_EXIT(readMatrixText("0 1\n  # note\n"), ::testing::ExitedWithCode(1),
-                exactLines("\"#\" is no double!!", "Wrong format"));
-    EXPECT_EXIT(readMatrixText("0 x\n"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no double!!", "Wrong format"));
+    EXPECT_FAILS(readMatrixText("0 1\n  # note\n"), exactLines("\"#\" is no double!!", "Wrong format"));
+    EXPECT_FAILS(readMatrixText("0 x\n"), exactLines("\"x\" is no double!!", "Wrong format"));
 }
 
 TEST(PlainMatrix, WriteGivesEveryValueWithABlankInDefaultFormat) {
@@ -257,7 +252,7 @@ TEST(BplRead, PairsBecomeStemsWithLetters) {
     EXPECT_EQ(result[0].getSequence2(), "CCC");
 }
 
-TEST(BplReadDeath, PairOutsideTheSequenceOrNoNumber) {
+TEST(BplReadFailure, PairOutsideTheSequenceOrNoNumber) {
     struct Case {
         std::string name;
         std::string text;
@@ -271,13 +266,13 @@ TEST(BplReadDeath, PairOutsideTheSequenceOrNoNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 std::string sequence;
                 readBPLStems(in, sequence, 1);
             },
-            ::testing::ExitedWithCode(1), c.stderrPattern);
+            c.stderrPattern);
     }
 }
 
@@ -324,16 +319,16 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
     EXPECT_TRUE(subsetNeedsMatrix(false, -1.0));
 }
 
-TEST(SelectSubsetDeath, ListedPositionBeyondTheLengthOrRepeated) {
+TEST(SelectSubsetFailure, ListedPositionBeyondTheLengthOrRepeated) {
     const Vec<unsigned int> beyond(std::vector<unsigned int>{0, 10});
     const Vec<unsigned int> repeated(std::vector<unsigned int>{3, 3});
     for (const Vec<unsigned int>* list : {&beyond, &repeated}) {
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::string sequence;
                 selectStemSubset(stems({{0, 9, 1}}), sequence, 10, *list, 0.5, 1);
             },
-            ::testing::ExitedWithCode(1), "An assertion was not fullfilled");
+            "An assertion was not fullfilled");
     }
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "death_regex.h"
+#include "failures.h"
 #include "tools2/FileName.h"
 #include "tools2/StringTools.h"
 
@@ -56,8 +56,7 @@ TEST(Stoi, NonIntegersEndTheRunWithTwoLines) {
         {"-", "Integer expected"},     {"x12", "Integer expected"},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT((void)::stoi(c.text), ::testing::ExitedWithCode(1),
-                    exactLines("\"" + c.text + "\" is no integer!!", c.reason))
+        EXPECT_FAILS((void)::stoi(c.text), exactLines("\"" + c.text + "\" is no integer!!", c.reason))
             << "text \"" << c.text << "\"";
     }
 }
@@ -89,8 +88,7 @@ TEST(Stoui, NegativeFractionalOrTooLargeEndTheRun) {
         {"x", "Integer expected"},      {"", "Integer expected"},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT((void)::stoui(c.text), ::testing::ExitedWithCode(1),
-                    exactLines("\"" + c.text + "\" is no unsigned integer!!", c.reason))
+        EXPECT_FAILS((void)::stoui(c.text), exactLines("\"" + c.text + "\" is no unsigned integer!!", c.reason))
             << "text \"" << c.text << "\"";
     }
 }
@@ -101,8 +99,7 @@ TEST(Stod, ReadsTheLeadingNumber) {
     EXPECT_DOUBLE_EQ(::stod("42"), 42.0);
     EXPECT_DOUBLE_EQ(::stod("-2.5\t"), -2.5);
     for (const std::string text : {"x", "", " ", "e5"}) {
-        EXPECT_EXIT((void)::stod(text), ::testing::ExitedWithCode(1),
-                    exactLines("\"" + text + "\" is no double!!", "Wrong format"))
+        EXPECT_FAILS((void)::stod(text), exactLines("\"" + text + "\" is no double!!", "Wrong format"))
             << "text \"" << text << "\"";
     }
 }
@@ -186,15 +183,12 @@ TEST(ParseStringToVector, MalformedRangesAndWordsEndTheRun) {
     const std::string rangeMessage =
         exactLines("minimum and maximum value expected in range specifier!");
     for (const std::string text : {"3-", "1-2-3", "4,2--5"}) {
-        EXPECT_EXIT(parseStringToVector(text), ::testing::ExitedWithCode(1), rangeMessage)
+        EXPECT_FAILS(parseStringToVector(text), rangeMessage)
             << "text \"" << text << "\"";
     }
-    EXPECT_EXIT(parseStringToVector("1,x"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
-    EXPECT_EXIT(parseStringToVector("2-x"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
-    EXPECT_EXIT(parseStringToVector("1.5"), ::testing::ExitedWithCode(1),
-                exactLines("\"1.5\" is no unsigned integer!!", "Wrong format"));
+    EXPECT_FAILS(parseStringToVector("1,x"), exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+    EXPECT_FAILS(parseStringToVector("2-x"), exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+    EXPECT_FAILS(parseStringToVector("1.5"), exactLines("\"1.5\" is no unsigned integer!!", "Wrong format"));
 }
 
 TEST(ParseStringToSubVector, OneNumberOrOneRange) {
@@ -202,8 +196,7 @@ TEST(ParseStringToSubVector, OneNumberOrOneRange) {
     EXPECT_EQ(parseStringToSubVector("-3"), Numbers({1, 2, 3}));
     EXPECT_EQ(parseStringToSubVector("2-4"), Numbers({2, 3, 4}));
     EXPECT_EQ(parseStringToSubVector(""), Numbers());
-    EXPECT_EXIT(parseStringToSubVector("8-"), ::testing::ExitedWithCode(1),
-                exactLines("minimum and maximum value expected in range specifier!"));
+    EXPECT_FAILS(parseStringToSubVector("8-"), exactLines("minimum and maximum value expected in range specifier!"));
 }
 
 // ---------------------------------------------------------------- lines
