@@ -3,7 +3,6 @@
 #include "ctformat.h"
 
 #include <cstring>
-#include <iostream>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -68,7 +67,8 @@ std::string ctName(const std::vector<std::string_view>& words) {
 
 }  // namespace
 
-void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength) {
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
+                  ribomorph::Messages& messages) {
     sequence.clear();
     stems.clear();
     Vec<std::string> header(getTokens(getLine(is)));
@@ -89,7 +89,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         getWords(line, tokens);
         if (tokens.size() <= 1) {
             // fixed text: scripts match it; the command-line cases pin it
-            std::cerr << "Strange line: " << quotedInput(line) << std::endl;
+            messages.warning("Strange line: " + quotedInput(line));
             partners.push_back(-1);
             continue;
         }
@@ -110,7 +110,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
     stems = convertConnectionsToStems(partners, minStemLength, sequence);
     const std::string unmatched = unmatchedPartnerWarning(partners);
     if (!unmatched.empty()) {
-        std::cerr << unmatched << std::endl;
+        messages.warning(unmatched);
     }
 }
 

@@ -12,12 +12,14 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "formatdetect.h"
 #include "records.h"
 
-void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
+                  ribomorph::Messages& messages);
 // A table of 99,999 positions or more, whose numbers would run together,
 // ends the run with "Index in CT file too large!" before its first line.
 // The header is the length, then the name when there is one ("74 tRNA").

@@ -218,7 +218,7 @@ std::vector<RecordText> splitFoldingRecords(const std::string& text) {
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages, PairPages* pages) {
     // Comment lines, wrapped lines and an energy after the structure are
     // handled there.
     std::string structure;
@@ -228,7 +228,7 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages)
     }
     unsigned int counter = 0;
     std::vector<unsigned char> classes;
-    CellList cells = secToCells(structure, counter, &classes);
+    CellList cells = secToCells(structure, counter, &classes, messages);
     if (pages != nullptr) {
         *pages = pagesOfCells(cells, classes, PairPages::Source::brackets);
     }

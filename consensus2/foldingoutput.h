@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "helixplacement.h"
@@ -53,7 +54,8 @@ namespace StemTools {
 // The first record (readFoldingRecord: optional '>' header, sequence,
 // structure) as stems; an input without a record ends the run. pages, when
 // given, receives the page of every pair (its bracket kind).
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr);
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages,
+                      PairPages* pages = nullptr);
 }  // namespace StemTools
 
 #endif

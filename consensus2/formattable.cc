@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "../numerics/vectornumerics.h"
@@ -87,8 +86,8 @@ void readBracketInput(RunState& st, std::istream& in) {
     // The input is already in memory (read with the bound on a line); the
     // records after the first are counted in it.
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, &st.inputPages);
-    noteRecordsLeftOut(countFurtherBracketRecords(st.inputText));
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, st.messages(), &st.inputPages);
+    noteRecordsLeftOut(countFurtherBracketRecords(st.inputText), st.messages());
 }
 
 void readScoreMatrixInput(RunState& st, std::istream& in) {
@@ -99,7 +98,7 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
     st.matrix = readPlainMatrix(in);
     if (st.gapFracRescaling) {
         if (st.options.verbose >= 1) {
-            std::cout << "Calling gapFracRescale!" << std::endl;
+            st.messages().progress("Calling gapFracRescale!");
         }
         gapFracRescale(st.matrix, st.alignment, st.options.gapFracAlpha);
     }
@@ -108,8 +107,8 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 }
 
 void readCtInput(RunState& st, std::istream& in) {
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin);
-    noteRecordsLeftOut(countFurtherCtTables(in));
+    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, st.messages());
+    noteRecordsLeftOut(countFurtherCtTables(in), st.messages());
 }
 
 void readPlainMatrixInput(RunState& st, std::istream& in) {
@@ -123,17 +122,17 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages);
+    st.structure = StemTools::readRNAfold(in, st.sequence, st.messages(), &st.inputPages);
     const FurtherFolding further = countFurtherFolding(st.inputText);
-    noteStructuresLeftOut(further.structures);
-    noteRecordsLeftOut(further.records);
+    noteStructuresLeftOut(further.structures, st.messages());
+    noteRecordsLeftOut(further.records, st.messages());
 }
 
 void readBpseqInput(RunState& st, std::istream& in) {
     unsigned int further = 0;
     const Vec<int> partners = readBpseq(in, st.sequence, further);
     st.structure = convertConnectionsToStems(partners, st.options.stemMin, st.sequence);
-    noteRecordsLeftOut(further);
+    noteRecordsLeftOut(further, st.messages());
 }
 
 // The rows of a Stockholm input: held, or, from a regular file that the
@@ -163,20 +162,20 @@ void readStockholmInput(RunState& st, std::istream& in) {
     }
     unsigned int further = 0;
     const std::string ssCons = readStockholmRowsOf(st, in, further);
-    noteAlignmentsLeftOut(further);
+    noteAlignmentsLeftOut(further, st.messages());
     if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.rows().getLength() << " " << st.rows().size()
-                  << std::endl;
+        st.messages().progress("Alignment length and size: " + std::to_string(st.rows().getLength()) + " " +
+                               std::to_string(st.rows().size()));
     }
     st.sequenceLength = st.rows().getLength();
     if (ssCons.empty()) {
-        std::cerr << "Note: the Stockholm file has no #=GC SS_cons line; the structure is empty." << std::endl;
+        st.messages().note("Note: the Stockholm file has no #=GC SS_cons line; the structure is empty.");
         st.structure.clear();
         return;
     }
     unsigned int classCount = 0;
     std::vector<unsigned char> classes;
-    CellList cells = secToCells(ssCons, classCount, &classes);
+    CellList cells = secToCells(ssCons, classCount, &classes, st.messages());
     st.inputPages = pagesOfCells(cells, classes, PairPages::Source::stockholm);
     st.structure = generateStemsFromCells(std::move(cells), 0, "");
 }
@@ -187,10 +186,10 @@ void readFastaAlignmentInput(RunState& st, std::istream& in) {
     if (!st.options.alignmentFile.empty()) {
         ERROR("The input is an aligned FASTA file, read as the alignment; do not give -a as well.");
     }
-    st.alignment.readFasta(in);
+    st.alignment.readFasta(in, st.messages());
     if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
-                  << std::endl;
+        st.messages().progress("Alignment length and size: " + std::to_string(st.alignment.getLength()) + " " +
+                               std::to_string(st.alignment.size()));
     }
     st.sequenceLength = st.alignment.getLength();
     st.structure.clear();
@@ -238,7 +237,7 @@ void writeMatrixOutput(const RunState& st, std::ostream& os) {
         writeMatrix(os, st.matrix);
         return;
     }
-    writeStemMatrix(os, st.structure, st.sequenceLength);
+    writeStemMatrix(os, st.structure, st.sequenceLength, st.messages());
 }
 
 void writeCtOutput(const RunState& st, std::ostream& os) {
@@ -313,7 +312,8 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
     // The pages of a Stockholm input are kept in every notation.
     const bool keepPages = st.options.notation != Notation::classic ||
                            st.inputPages.source() == PairPages::Source::stockholm;
-    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, keepPages ? &st.inputPages : nullptr);
+    writeStockholm(os, st.structure, st.rows(), st.messages(), st.options.notation, markup,
+                   keepPages ? &st.inputPages : nullptr);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
@@ -676,11 +676,11 @@ Reader alignedFastaReader() {
     return readFastaAlignmentInput;
 }
 
-// The notice for the alignments of a Stockholm file after the first.
-void noteAlignmentsLeftOut(unsigned int count) {
+// The note for the alignments of a Stockholm file after the first.
+void noteAlignmentsLeftOut(unsigned int count, ribomorph::Messages& messages) {
     if (count > 0) {
-        std::cerr << "Note: the Stockholm file holds " << count << " more alignment" << (count == 1 ? "" : "s")
-                  << " after the first; only the first was read." << std::endl;
+        messages.note("Note: the Stockholm file holds " + std::to_string(count) + " more alignment" +
+                      (count == 1 ? "" : "s") + " after the first; only the first was read.");
     }
 }
 

@@ -24,8 +24,9 @@ struct RunState;
 enum class InputId : int;
 enum class OutputId : int;
 
-// A reader fills the run state from the input; it also notes on standard
-// error the records the input holds after the one it converts.
+// A reader fills the run state from the input; it also notes (through the
+// run state's messages) the records the input holds after the one it
+// converts.
 using Reader = void (*)(RunState&, std::istream&);
 // A writer only reads the run state.
 using Writer = void (*)(const RunState&, std::ostream&);
@@ -110,7 +111,7 @@ const InputFormat* inputFormatDetectedAs(InputKind kind);
 std::string reportsMatching(const FirstLines& lines);
 
 // The reader that an input given with --if goes to: the given row's, or the
-// row it hands the input over to (note says so on standard error); refusal
+// row it hands the input over to (note says so, for the messages); refusal
 // says why the given reader does not read it (then format is null).
 struct ReaderChoice {
     const InputFormat* format = nullptr;
@@ -136,8 +137,7 @@ void writeOutputIdLines(std::ostream& os);
 // its rows become the alignment and the structure is empty.
 Reader alignedFastaReader();
 
-// The note on standard error for the alignments of a Stockholm file after
-// the first.
-void noteAlignmentsLeftOut(unsigned int count);
+// The note for the alignments of a Stockholm file after the first.
+void noteAlignmentsLeftOut(unsigned int count, ribomorph::Messages& messages);
 
 #endif

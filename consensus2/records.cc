@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <new>
+#include <string>
 
 #include "../tools2/StringTools.h"
 
@@ -112,17 +112,17 @@ void RecordCollector::finish() {
     }
 }
 
-void noteRecordsLeftOut(unsigned int count) {
+void noteRecordsLeftOut(unsigned int count, ribomorph::Messages& messages) {
     if (count == 1) {
-        std::cerr << "Note: 1 more record in the input was not converted." << std::endl;
+        messages.note("Note: 1 more record in the input was not converted.");
     } else if (count > 1) {
-        std::cerr << "Note: " << count << " more records in the input were not converted." << std::endl;
+        messages.note("Note: " + std::to_string(count) + " more records in the input were not converted.");
     }
 }
 
-void noteStructuresLeftOut(unsigned int count) {
+void noteStructuresLeftOut(unsigned int count, ribomorph::Messages& messages) {
     if (count > 0) {
-        std::cerr << "Note: the record holds " << count << " more structure" << (count == 1 ? "" : "s")
-                  << " after the first; only the first was converted." << std::endl;
+        messages.note("Note: the record holds " + std::to_string(count) + " more structure" +
+                      (count == 1 ? "" : "s") + " after the first; only the first was converted.");
     }
 }

@@ -37,6 +37,16 @@
 
 namespace {
 
+// The program's messages: warnings and notes on standard error, progress on
+// standard output, each with a line end as it comes (standard error is tied
+// to standard output, which is flushed first).
+class StandardStreams : public ribomorph::Messages {
+public:
+    void warning(std::string_view text) override { std::cerr << text << std::endl; }
+    void note(std::string_view text) override { std::cerr << text << std::endl; }
+    void progress(std::string_view text) override { std::cout << text << std::endl; }
+};
+
 // ---------------------------------------------------------------- options
 
 // Reads an option from the command-file words first and the command line
@@ -223,7 +233,7 @@ void writeLog(RunState& st) {
                                                 valuesPath};
     const std::string refused = appendToLog(o.log, o.root, o.logFromCommandFile, readFiles, text.str());
     if (!refused.empty()) {
-        std::cerr << refused << std::endl;
+        st.messages().warning(refused);
     }
 }
 
@@ -269,7 +279,7 @@ void collapseOrExpand(RunState& st) {
         const unsigned int c = static_cast<unsigned int>(o.collapse);
         requireRow(st, o.collapse, "--collapse");
         if (o.verbose >= 1) {
-            std::cout << "Collapsing gaps with respect to sequence " << c + 1 << std::endl;
+            st.messages().progress("Collapsing gaps with respect to sequence " + std::to_string(c + 1));
         }
         if (st.matrixMode) {
             st.matrix = collapseAlignment(st.rows().getSequence(c), st.matrix);
@@ -281,25 +291,29 @@ void collapseOrExpand(RunState& st) {
             st.ownName = std::string(firstWord(st.rows().getName(c)));
         }
         if (o.verbose >= 1) {
-            std::cout << "New length of alignment after collapsing: " << st.rows().getLength() << std::endl;
+            st.messages().progress("New length of alignment after collapsing: " +
+                                   std::to_string(st.rows().getLength()));
         }
     } else if (o.expand >= 0) {
         const unsigned int e = static_cast<unsigned int>(o.expand);
         requireRow(st, o.expand, "--expand");
         if (o.verbose >= 1) {
-            std::cout << "Expanding gaps in secondary structure with respect to sequence " << e + 1 << std::endl;
+            st.messages().progress("Expanding gaps in secondary structure with respect to sequence " +
+                                   std::to_string(e + 1));
         }
         if (st.matrixMode) {
             const std::size_t before = st.matrix.size();
             expandMatrix(st.rows().getSequence(e), st.matrix);
             st.sequence = st.rows().getSequence(e);
             if (o.verbose >= 1) {
-                std::cout << "Expanding matrix! " << before << " " << st.matrix.size() << std::endl;
+                st.messages().progress("Expanding matrix! " + std::to_string(before) + " " +
+                                       std::to_string(st.matrix.size()));
             }
         } else {
             const std::string text = expandSecondary(st.rows(), e, st.structure);
             if (o.verbose >= 1) {
-                std::cout << "New length of secondary structure after collapsing: " << text.size() << std::endl;
+                st.messages().progress("New length of secondary structure after collapsing: " +
+                                       std::to_string(text.size()));
             }
             st.sequence = text;
         }
@@ -313,17 +327,21 @@ void selectSubset(RunState& st) {
         for (std::size_t i = 0; i < typed.size(); ++i) {
             typed[i] = typed[i] + 1;
         }
-        std::cerr << "Using subset indices: " << typed << std::endl;
+        // The list as Vec writes it, with its own line end.
+        std::ostringstream text;
+        text << "Using subset indices: " << typed;
+        st.messages().note(text.str());
     }
     // The positions move: the input's pages are not followed.
     st.inputPages = PairPages();
     if (subsetNeedsMatrix(st.matrixMode, o.threshold)) {
         st.structure = selectMatrixSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold,
-                                          o.stemMin, st.matrix);
+                                          o.stemMin, st.matrix, st.messages());
     } else {
         st.matrix.clear();
         st.structure =
-            selectStemSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold, o.stemMin);
+            selectStemSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold, o.stemMin,
+                             st.messages());
     }
     st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
 }
@@ -341,8 +359,8 @@ void makeNested(RunState& st) {
         return;
     }
     st.structure = keepOnlyPairs(st.structure, kept);
-    std::cerr << "Removed " << pairs.size() - kept.size() << " of " << pairs.size()
-              << " pairs to make the structure nested." << std::endl;
+    st.messages().note("Removed " + std::to_string(pairs.size() - kept.size()) + " of " +
+                       std::to_string(pairs.size()) + " pairs to make the structure nested.");
 }
 
 bool isRegularFile(const std::string& name) {
@@ -405,9 +423,8 @@ void transform(RunState& st) {
 
     if (o.wc >= 0) {
         if (o.verbose >= 1) {
-            std::cout << "removing all non-complementary base-pairs of secondary structure according to "
-                         "alignment and Watson-Crick sequence id"
-                      << std::endl;
+            st.messages().progress("removing all non-complementary base-pairs of secondary structure according to "
+                                   "alignment and Watson-Crick sequence id");
         }
         if (alignment.size() == 0) {
             ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
@@ -425,11 +442,13 @@ void transform(RunState& st) {
         const unsigned int length = alignment.getLength();
         const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
         if (o.verbose >= 2) {
-            std::cout << "Number of conflicting bases: " << conflicts;
+            // The share as a stream writes a double by default.
+            std::ostringstream text;
+            text << "Number of conflicting bases: " << conflicts;
             if (length > 0) {
-                std::cout << " " << 100.0 * conflicts / length << " %";
+                text << " " << 100.0 * conflicts / length << " %";
             }
-            std::cout << std::endl;
+            st.messages().progress(text.str());
         }
     }
 
@@ -484,8 +503,9 @@ void replaceUnprintableLetters(RunState& st) {
         }
     }
     if (replaced > 0) {
-        std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
-                  << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;
+        st.messages().warning("Warning: " + std::to_string(replaced) + (replaced == 1 ? " position" : " positions") +
+                              " of the sequence held a blank, a control character or a byte outside ASCII, "
+                              "written as N.");
     }
 }
 
@@ -573,21 +593,21 @@ void readAlignment(RunState& st) {
         } else {
             st.alignment.readStockholm(lines, further);
         }
-        noteAlignmentsLeftOut(further);
+        noteAlignmentsLeftOut(further, st.messages());
     } else if (streamsAlignment(st)) {
         // A pipe (a FIFO, or a process substitution like <(...)) cannot be
         // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
-        streamed->readNamesAndLengths(lines, o.alignmentFile);
+        streamed->readNamesAndLengths(lines, o.alignmentFile, st.messages());
         if (streamed->size() > 0) {
             st.streamed = std::move(streamed);
         }
     } else {
-        st.alignment.readFasta(lines);
+        st.alignment.readFasta(lines, st.messages());
     }
     if (o.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.rows().getLength() << " " << st.rows().size()
-                  << std::endl;
+        st.messages().progress("Alignment length and size: " + std::to_string(st.rows().getLength()) + " " +
+                               std::to_string(st.rows().size()));
     }
 }
 
@@ -643,7 +663,7 @@ Reader chooseReader(RunState& st, const std::string& text) {
             ERROR(detection.message);
         }
         if (o.verbose >= 1) {
-            std::cout << "Input format: " << detection.name << std::endl;
+            st.messages().progress("Input format: " + detection.name);
         }
         what = detection.name;
         if (detection.kind == InputKind::alignedFasta) {
@@ -660,12 +680,12 @@ Reader chooseReader(RunState& st, const std::string& text) {
             ERROR(choice.refusal);
         }
         if (!choice.note.empty()) {
-            std::cerr << choice.note << std::endl;
+            st.messages().note(choice.note);
         }
         o.inputFormat = static_cast<int>(choice.format->id);
         const std::string hint = given->detectedAs == InputKind::regions ? regionListHint(detection) : "";
         if (!hint.empty()) {
-            std::cerr << hint << std::endl;
+            st.messages().note(hint);
         }
     }
     const InputFormat* format = findInputFormat(o.inputFormat);
@@ -749,6 +769,7 @@ RunState referenceState(const RunState& st) {
     RunState ref;
     ref.argc = st.argc;
     ref.argv = st.argv;
+    ref.sink = st.sink;
     ref.options = st.options;
     RunOptions& o = ref.options;
     o.inputFile = st.options.compare;
@@ -804,7 +825,7 @@ void readReference(RunState& st, const Reference& reference, std::string_view te
 
 // Without --all: the first record of a reference that holds several, with a
 // note (the reader's own note would name the input).
-std::string firstReferenceRecord(const Reference& reference) {
+std::string firstReferenceRecord(const Reference& reference, ribomorph::Messages& messages) {
     const InputFormat* format = findInputFormat(reference.format);
     if (format->splitRecords == nullptr) {
         return reference.text;
@@ -813,8 +834,8 @@ std::string firstReferenceRecord(const Reference& reference) {
     if (records.size() <= 1) {
         return reference.text;
     }
-    std::cerr << "Note: the reference (--compare) holds " << records.size() - 1 << " more record"
-              << (records.size() == 2 ? "" : "s") << " after the first; only the first was compared." << std::endl;
+    messages.note("Note: the reference (--compare) holds " + std::to_string(records.size() - 1) + " more record" +
+                  (records.size() == 2 ? "" : "s") + " after the first; only the first was compared.");
     return std::string(records.front().text);
 }
 
@@ -982,9 +1003,11 @@ void parameterOutput(std::ostream& os, int argc, char** argv) {
 }
 
 int runRibomorph(int argc, char** argv) {
+    StandardStreams streams;
     RunState st;
     st.argc = argc;
     st.argv = argv;
+    st.sink = &streams;
     RunOptions& o = st.options;
 
     refuseUnknownOptions(argc, argv);
@@ -1038,7 +1061,7 @@ int runRibomorph(int argc, char** argv) {
     }
     std::string referenceText;
     if (reference.read != nullptr) {
-        referenceText = firstReferenceRecord(reference);
+        referenceText = firstReferenceRecord(reference, st.messages());
     }
     convertRead(st, &reference, referenceText);
     return 0;

@@ -12,6 +12,7 @@ RunState stateForRecord(const RunState& run) {
     st.options = run.options;
     st.gapFracRescaling = run.gapFracRescaling;
     st.subsetRanges = run.subsetRanges;
+    st.sink = run.sink;
     st.drawing = run.drawing;
     st.sequenceLength = run.options.length;
     return st;

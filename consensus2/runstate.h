@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/GetArg.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/Vec.h"
@@ -78,6 +79,10 @@ struct RunState {
     bool gapFracRescaling = false;
     // --subset as typed, built into subsetList once the length is known.
     std::vector<IndexRange> subsetRanges;
+    // Where the warnings, notes and progress messages of the run go (the
+    // program's: standard error and standard output); never null while the
+    // run reads or writes.
+    ribomorph::Messages* sink = nullptr;
 
     // Filled by the reader, changed by the steps, read by the writer.
 
@@ -116,6 +121,11 @@ struct RunState {
     // drawings fit them to each structure they draw.
     DrawingData drawing;
 
+    // The messages' sink.
+    ribomorph::Messages& messages() const {
+        ASSERT(sink != nullptr);
+        return *sink;
+    }
     // The rows the writers read: the streamed file or the held alignment.
     const AlignmentRows& rows() const {
         if (streamed) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string_view>
@@ -307,9 +306,9 @@ std::size_t widestMarkupLabel(const StockholmMarkup& markup) {
     return widest;
 }
 
-// Whether each #=GS line names a row; a note on standard error for each
-// that does not.
-std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment) {
+// Whether each #=GS line names a row; a note for each that does not.
+std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment,
+                                       ribomorph::Messages& messages) {
     std::vector<bool> kept;
     if (markup.sequenceFeatures.empty()) {
         return kept;
@@ -321,8 +320,8 @@ std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const Alig
     for (const StockholmMarkup::Feature& feature : markup.sequenceFeatures) {
         kept.push_back(isRow.count(feature.name) > 0);
         if (!kept.back()) {
-            std::cerr << "Note: #=GS line " << feature.line << " names no sequence of the alignment ("
-                      << feature.name << "); it is left out." << std::endl;
+            messages.note("Note: #=GS line " + std::to_string(feature.line) + " names no sequence of the alignment (" +
+                          feature.name + "); it is left out.");
         }
     }
     return kept;
@@ -376,8 +375,9 @@ void writeRows(std::ostream& os, const std::vector<std::string>& names, int widt
 
 }  // namespace
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment, Notation notation,
-                    const StockholmMarkup* markup, const PairPages* pages) {
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
+                    ribomorph::Messages& messages, Notation notation, const StockholmMarkup* markup,
+                    const PairPages* pages) {
     const StockholmMarkup none;
     const StockholmMarkup& m = markup != nullptr ? *markup : none;
     // Every row is checked and the consensus line built before the first
@@ -406,12 +406,12 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     for (unsigned int i = 0; i < names.size(); ++i) {
         const auto found = firstRow.emplace(names[i], i);
         if (!found.second) {
-            std::cerr << "Warning: rows " << found.first->second + 1 << " and " << i + 1
-                      << " of the Stockholm alignment share the name " << names[i]
-                      << "; Stockholm readers refuse duplicate names." << std::endl;
+            messages.warning("Warning: rows " + std::to_string(found.first->second + 1) + " and " +
+                             std::to_string(i + 1) + " of the Stockholm alignment share the name " + names[i] +
+                             "; Stockholm readers refuse duplicate names.");
         }
     }
-    const std::vector<bool> sequenceFeatures = sequenceFeaturesKept(m, alignment);
+    const std::vector<bool> sequenceFeatures = sequenceFeaturesKept(m, alignment, messages);
     // Every check is done: the rows go out as they are.
     os << "# STOCKHOLM 1.0\n";
     for (const StockholmMarkup::Feature& feature : m.fileFeatures) {

@@ -3,7 +3,6 @@
 #include "streamedalignment.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -125,7 +124,8 @@ void StreamedAlignment::holdInto(SimpleSequenceAlignment& alignment) const {
 
 // ------------------------------------------------------------ aligned FASTA
 
-void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName) {
+void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName,
+                                                 ribomorph::Messages& messages) {
     fileName_ = fileName;
     FastaRecords records(lines);
     std::string name;
@@ -135,7 +135,7 @@ void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::s
         addRow(name, length, hasResidue);
     }
     if (size() > 0 && fileLength(size() - 1) == 0) {
-        std::cerr << "Warning: last sequence was empty!" << std::endl;
+        messages.warning("Warning: last sequence was empty!");
         droppedEmptyLast_ = true;
         dropLastRow();
     }

@@ -70,7 +70,7 @@ public:
     // The first reading, from the lines of the named file. An empty last
     // row is left out with a warning, as readFasta leaves it out;
     // droppedEmptyLast tells.
-    void readNamesAndLengths(LineSource& lines, const std::string& fileName);
+    void readNamesAndLengths(LineSource& lines, const std::string& fileName, ribomorph::Messages& messages);
     bool droppedEmptyLast() const { return droppedEmptyLast_; }
 
 protected:

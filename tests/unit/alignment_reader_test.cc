@@ -11,6 +11,7 @@
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/streamedalignment.h"
 #include "failures.h"
+#include "support/heard.h"
 
 using testhelp::exactLines;
 
@@ -44,10 +45,10 @@ Read readText(const std::string& text) {
     SimpleSequenceAlignment ali;
     ali.addSequence("OLD", "old");
     std::istringstream in(text);
-    ::testing::internal::CaptureStderr();
-    ali.readFasta(in);
+    testhelp::Heard heard;
+    ali.readFasta(in, heard);
     Read r;
-    r.err = ::testing::internal::GetCapturedStderr();
+    r.err = heard.errors();
     r.names = namesOf(ali);
     r.rows = rowsOf(ali);
     return r;
@@ -97,7 +98,8 @@ TEST(FastaRead, TableOfFiles) {
         std::ifstream in(file, std::ios::binary);
         LineSource lines(in);
         StreamedFastaAlignment streamed;
-        streamed.readNamesAndLengths(lines, file);
+        testhelp::Heard heard;
+        streamed.readNamesAndLengths(lines, file, heard);
         EXPECT_EQ(streamed.droppedEmptyLast(), !c.err.empty());
         EXPECT_EQ(namesOf(streamed), c.names);
         EXPECT_EQ(rowsOf(streamed), c.rows);
@@ -115,7 +117,8 @@ TEST(FastaRead, RowByRowUpperCasesAndNoticesAFileThatChanged) {
     std::ifstream in(file, std::ios::binary);
     LineSource lines(in);
     StreamedFastaAlignment streamed;
-    streamed.readNamesAndLengths(lines, file);
+    testhelp::Heard heard;
+    streamed.readNamesAndLengths(lines, file, heard);
     streamed.upperCaseSequences();
     EXPECT_EQ(rowsOf(streamed), (std::vector<std::string>{"AC-U", "AC.U"}));
     EXPECT_EQ(streamed.rowLength(1), 4u);
@@ -133,7 +136,8 @@ TEST(FastaReadFailure, InputEndingBeforeTheFirstLineEnd) {
             {
                 SimpleSequenceAlignment ali;
                 std::istringstream in(text);
-                ali.readFasta(in);
+                testhelp::Heard heard;
+                ali.readFasta(in, heard);
             },
             exactLines("Abnormal input file end."));
     }
@@ -143,7 +147,8 @@ TEST(FastaRead, ReadsThroughTheInterface) {
     SimpleSequenceAlignment concrete;
     SequenceAlignment& ali = concrete;
     std::istringstream in(">a\nac-u\n>b\nAC.U\n");
-    ali.readFasta(in);
+    testhelp::Heard heard;
+    ali.readFasta(in, heard);
     ASSERT_EQ(ali.size(), 2u);
     EXPECT_EQ(ali.getLength(), 4u);
     ali.upperCaseSequences();

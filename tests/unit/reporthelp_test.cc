@@ -14,6 +14,7 @@
 #include "consensus2/stockholm.h"
 #include "failures.h"
 #include "tools2/Vec.h"
+#include "support/heard.h"
 
 using testhelp::assertionReport;
 using testhelp::exactLines;
@@ -39,7 +40,8 @@ SimpleSequenceAlignment alignmentOf(const std::vector<std::pair<std::string, std
 std::string stockholm(const Vec<Stem>& structure, const SequenceAlignment& ali,
                       Notation notation = Notation::classic) {
     std::ostringstream os;
-    writeStockholm(os, structure, ali, notation);
+    testhelp::Heard heard;
+    writeStockholm(os, structure, ali, heard, notation);
     return os.str();
 }
 
@@ -191,7 +193,8 @@ TEST(Stockholm, SequenceWithoutNameWordEndsTheRun) {
     for (const std::string& name : {std::string(""), std::string(" \t ")}) {
         SimpleSequenceAlignment ali = alignmentOf({{"first", "ACGU"}, {name, "ACGU"}});
         std::ostringstream os;
-        EXPECT_FAILS(writeStockholm(os, Vec<Stem>(), ali), exactLines("writeStockholm: No sequence name specified!"))
+        testhelp::Heard heard;
+        EXPECT_FAILS(writeStockholm(os, Vec<Stem>(), ali, heard), exactLines("writeStockholm: No sequence name specified!"))
             << "name '" << name << "'";
     }
 }
@@ -199,13 +202,15 @@ TEST(Stockholm, SequenceWithoutNameWordEndsTheRun) {
 TEST(Stockholm, EmptyAlignmentIsRefusedByTheBracketWriter) {
     SimpleSequenceAlignment empty;
     std::ostringstream os;
-    EXPECT_FAILS(writeStockholm(os, Vec<Stem>(), empty), assertionReport("stemsToBracketFasta"));
+    testhelp::Heard heard;
+    EXPECT_FAILS(writeStockholm(os, Vec<Stem>(), empty, heard), assertionReport("stemsToBracketFasta"));
 }
 
 TEST(Stockholm, StemBeyondTheAlignmentEndsTheRun) {
     SimpleSequenceAlignment ali = alignmentOf({{"s", "GGGAAACCC"}});
     std::ostringstream os;
-    EXPECT_FAILS(writeStockholm(os, stems({Stem(0, 9, 2)}), ali), exactLines("Stem index out of bounds!"));
+    testhelp::Heard heard;
+    EXPECT_FAILS(writeStockholm(os, stems({Stem(0, 9, 2)}), ali, heard), exactLines("Stem index out of bounds!"));
 }
 
 // ---------------------------------------------------------------- MC-Sym
@@ -306,7 +311,7 @@ TEST(McSym, EmptySequenceEndsTheRunWithoutOutput) {
 TEST(McSym, PairOutsideTheSequenceOrSharedResidueIsRefused) {
     std::ostringstream os;
     EXPECT_FAILS(writeMcSym(os, stems({Stem(0, 9, 2)}), "GGAAUCC"), assertionReport("setPaired"));
-    // The table dump goes to standard error before the report.
+    // The table dump comes before the report.
     EXPECT_FAILS(writeMcSym(os, stems({Stem(0, 8, 2), Stem(1, 5, 1)}), "GGGAAACCC"),
                  "^" + testhelp::literal("Internal error after setting: 2 6 5 1 size: 9\n") + "(.|\n)*" +
                     assertionReport("setPaired").substr(1));

@@ -10,6 +10,7 @@
 #include "consensus2/stemhelp.h"
 #include "failures.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -23,18 +24,18 @@ namespace {
 struct FoldRead {
     Vec<Stem> stems;
     std::string sequence;
-    std::string out;  // standard output
-    std::string err;  // standard error
+    std::string out;  // standard output and the progress messages
+    std::string err;  // the warnings and notes, as standard error takes them
 };
 
 FoldRead readFold(const std::string& text) {
     FoldRead r;
     structfix::CoutCapture capture;
-    structfix::CerrCapture errors;
     std::istringstream in(text);
-    r.stems = StemTools::readRNAfold(in, r.sequence);
-    r.out = capture.text();
-    r.err = errors.text();
+    testhelp::Heard heard;
+    r.stems = StemTools::readRNAfold(in, r.sequence, heard);
+    r.out = capture.text() + heard.output();
+    r.err = heard.errors();
     return r;
 }
 
@@ -92,7 +93,7 @@ TEST(ReadRnaFold, StructureLongerThanSequenceGivesStemsWithoutLetters) {
     EXPECT_EQ(r.stems[1].getSequence2(), "");
 }
 
-TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardError) {
+TEST(ReadRnaFold, UnmatchedBracketGivesAWarning) {
     FoldRead r = readFold("AGGGAAACCC\n((((...))) (-2.00)\n");
     EXPECT_EQ(r.err, "Warning: not matching set of delimiters in secondary structure: ( ) ((((---)))\n");
     EXPECT_EQ(r.out, "");
@@ -117,7 +118,8 @@ TEST(ReadRnaFoldFailure, EmptyFirstLineOrIllegalStructure) {
             {
                 std::istringstream in(c.text);
                 std::string sequence;
-                StemTools::readRNAfold(in, sequence);
+                testhelp::Heard heard;
+                StemTools::readRNAfold(in, sequence, heard);
             },
             exactLines(c.message));
     }
@@ -151,12 +153,7 @@ TEST(PairingTableFailure, SharedPositionDumpsTheTableThenFails) {
         "Dump: 1\t9\n2\t6\n3\t0\n4\t0\n5\t0\n6\t2\n7\t0\n8\t2\n9\t1\n"
         "\n";
     const std::string report = assertionReport("setPaired").substr(1);  // without '^'
-    EXPECT_FAILS(
-        {
-            structfix::coutToCerr();
-            RnaSecondaryStructure s(stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC");
-        },
-        "^" + literal(dump) + report);
+    EXPECT_FAILS(RnaSecondaryStructure(stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC"), "^" + literal(dump) + report);
 }
 
 TEST(PairingTableFailure, PositionsOutsideTheTableOrPairedWithItself) {

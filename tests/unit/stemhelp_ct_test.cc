@@ -9,6 +9,7 @@
 #include "consensus2/stemhelp.h"
 #include "failures.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -53,13 +54,13 @@ struct CtRead {
 
 CtRead readCt(const std::string& text, unsigned minStemLength) {
     CtRead r;
-    structfix::CerrCapture capture;
     std::istringstream in(text);
     r.sequence = "stale";
     r.raw = stems({{1, 2, 3}});
-    readCtSingle(in, r.raw, r.sequence, minStemLength);
+    testhelp::Heard heard;
+    readCtSingle(in, r.raw, r.sequence, minStemLength, heard);
     r.stems = triples(r.raw);
-    r.out = capture.text();
+    r.out = heard.errors();
     return r;
 }
 
@@ -88,7 +89,7 @@ TEST(CtRead, TableOfPartnerLists) {
         unsigned minStemLength;
         std::vector<Triple> stems;
         std::string sequence;
-        std::string warning = "";  // on standard error
+        std::string warning = "";  // the warnings given
     };
     const std::vector<int> gapped = {10, 9, 0, 8, 0, 0, 0, 4, 2, 1};
     const std::vector<Case> cases = {
@@ -129,18 +130,19 @@ TEST(CtRead, StopsAfterTheLastTableLine) {
     std::istringstream in("3\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2 4 1 3\nnext line\n");
     Vec<Stem> list;
     std::string sequence;
-    readCtSingle(in, list, sequence, 1);
+    testhelp::Heard heard;
+    readCtSingle(in, list, sequence, 1, heard);
     std::string rest;
     std::getline(in, rest);
     EXPECT_EQ(rest, "next line");
 
     std::istringstream zero("0\n1 G 0 2 3 1\n");
-    readCtSingle(zero, list, sequence, 1);
+    readCtSingle(zero, list, sequence, 1, heard);
     std::getline(zero, rest);
     EXPECT_EQ(rest, "1 G 0 2 3 1");
 }
 
-TEST(CtRead, LineWithOneTokenIsReportedOnStandardError) {
+TEST(CtRead, LineWithOneTokenIsReportedAsAWarning) {
     // the two-letter residue on line 3 makes up for the letter line 2 lacks
     CtRead r = readCt("3\n1 G 0 2 0 1\njunk\n3 GA 2 4 0 3\n", 1);
     EXPECT_EQ(r.out, "Strange line: junk\n");
@@ -153,6 +155,7 @@ TEST(CtReadFailure, TablesThatDoNotMatchTheirCount) {
         std::string name;
         std::string text;
         std::string stderrPattern;
+        std::string warnings = "";  // given before the failure
     };
     const std::vector<Case> cases = {
         {"fewer lines than the count", "3\n1 G 0 2 3 1\n2 A 1 3 0 2\n",
@@ -160,8 +163,8 @@ TEST(CtReadFailure, TablesThatDoNotMatchTheirCount) {
         {"count without any line", "3\n", exactLines("Internal error in line 17!")},
         {"three tokens before the last line", "3\n1 G 0 2 3 1\n2 A 1\n3 C 2 4 1 3\n",
          assertionReport("convertConnectionsToStems")},
-        {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n",
-         assertionReport("convertConnectionsToStems")},
+        {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n", assertionReport("convertConnectionsToStems"),
+         "Strange line: junk\n"},
         {"first token not a number", "x9\n", exactLines("\"x9\" is no unsigned integer!!", "Integer expected")},
         {"partner not a number", "2\n1 G 0 2 two 1\n2 C 1 3 1 2\n",
          exactLines("\"two\" is no integer!!", "Integer expected")},
@@ -172,14 +175,16 @@ TEST(CtReadFailure, TablesThatDoNotMatchTheirCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        testhelp::Heard heard;
         EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 Vec<Stem> list;
                 std::string sequence;
-                readCtSingle(in, list, sequence, 1);
+                readCtSingle(in, list, sequence, 1, heard);
             },
             c.stderrPattern);
+        EXPECT_EQ(heard.errors(), c.warnings);
     }
 }
 

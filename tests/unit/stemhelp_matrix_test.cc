@@ -16,6 +16,7 @@
 #include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -134,26 +135,26 @@ TEST(GenerateMatrixFromStems, OnesAtBothCellsOfEveryPair) {
 TEST(AddStemsToMatrix, AddsTheWeightAndWarnsAboutStemsOutside) {
     Vec<Vec<double>> m = matrix(10, {});
     {
-        structfix::CerrCapture capture;
-        addStemsToMatrix(m, stems({{2, 20, 2}}), 1.0);
-        EXPECT_EQ(capture.text(), "Warning: illegal stem position (ignoring): 3 21 2 0 - -  10\n");
+        testhelp::Heard heard;
+        addStemsToMatrix(m, stems({{2, 20, 2}}), 1.0, heard);
+        EXPECT_EQ(heard.errors(), "Warning: illegal stem position (ignoring): 3 21 2 0 - -  10\n");
     }
     EXPECT_EQ(m, matrix(10, {}));
 
-    structfix::CerrCapture quiet;
-    addStemsToMatrix(m, stems({{0, 9, 2}}), 1.0);
+    testhelp::Heard heard;
+    addStemsToMatrix(m, stems({{0, 9, 2}}), 1.0, heard);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.0}, {1, 8, 1.0}}));
-    addStemsToMatrix(m, stems({{0, 9, 2}, {1, 8, 1}}), 0.5);
+    addStemsToMatrix(m, stems({{0, 9, 2}, {1, 8, 1}}), 0.5, heard);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.5}, {1, 8, 2.0}}));
-    EXPECT_EQ(quiet.text(), "");
+    EXPECT_EQ(heard.errors(), "");
 }
 
 TEST(AddStemsToMatrix, PairsBeforeTheFirstOutsideOneStay) {
     // pairs (0,2), (1,1), (2,0), then (3,-1) lies outside
     Vec<Vec<double>> m = matrix(10, {});
-    structfix::CerrCapture capture;
-    addStemToMatrix(m, structfix::stem(0, 2, 4), 1.0);
-    EXPECT_EQ(capture.text(), "Warning: illegal stem position (ignoring): 1 3 4 0 - -  10\n");
+    testhelp::Heard heard;
+    addStemToMatrix(m, structfix::stem(0, 2, 4), 1.0, heard);
+    EXPECT_EQ(heard.errors(), "Warning: illegal stem position (ignoring): 1 3 4 0 - -  10\n");
     EXPECT_EQ(m, matrix(10, {{0, 2, 2.0}, {2, 0, 2.0}, {1, 1, 2.0}}));
 }
 
@@ -291,17 +292,17 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
         std::string out;
         Vec<Stem> kept;
         {
-            structfix::CerrCapture capture;
-            kept = selectStemSubset(structure, sequence, 10, subset, thresh, 1);
-            out = capture.text();
+            testhelp::Heard heard;
+            kept = selectStemSubset(structure, sequence, 10, subset, thresh, 1, heard);
+            out = heard.errors();
         }
         Vec<Vec<double>> matrix;
         std::string matrixOut;
         Vec<Stem> viaMatrix;
         {
-            structfix::CerrCapture capture;
-            viaMatrix = selectMatrixSubset(structure, matrixSequence, 10, subset, thresh, 1, matrix);
-            matrixOut = capture.text();
+            testhelp::Heard heard;
+            viaMatrix = selectMatrixSubset(structure, matrixSequence, 10, subset, thresh, 1, matrix, heard);
+            matrixOut = heard.errors();
         }
         EXPECT_EQ(triples(kept), triples(viaMatrix));
         EXPECT_EQ(sequence, "CGGCGC");
@@ -312,7 +313,8 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
     }
     // (0,9) becomes (1,0): new positions follow the list, not the old order
     std::string sequence;
-    EXPECT_EQ(triples(selectStemSubset(stems({{0, 9, 1}}), sequence, 10, subset, 0.5, 1)),
+    testhelp::Heard heard;
+    EXPECT_EQ(triples(selectStemSubset(stems({{0, 9, 1}}), sequence, 10, subset, 0.5, 1, heard)),
               (std::vector<Triple>{{0, 1, 1}}));
     EXPECT_TRUE(subsetNeedsMatrix(true, 0.5));
     EXPECT_TRUE(subsetNeedsMatrix(false, 0.0));
@@ -326,7 +328,8 @@ TEST(SelectSubsetFailure, ListedPositionBeyondTheLengthOrRepeated) {
         EXPECT_FAILS(
             {
                 std::string sequence;
-                selectStemSubset(stems({{0, 9, 1}}), sequence, 10, *list, 0.5, 1);
+                testhelp::Heard heard;
+                selectStemSubset(stems({{0, 9, 1}}), sequence, 10, *list, 0.5, 1, heard);
             },
             "An assertion was not fullfilled");
     }
@@ -349,12 +352,13 @@ TEST(WriteStemMatrix, WritesWhatTheWholeMatrixWrites) {
         Vec<Vec<double>> whole(n, Vec<double>(n, 0.0));
         std::ostringstream wholeText;
         ::testing::internal::CaptureStdout();
-        addStemsToMatrix(whole, structure, 1.0);
+        testhelp::Heard heard;
+        addStemsToMatrix(whole, structure, 1.0, heard);
         writeMatrix(wholeText, whole);
         const std::string wholeWarnings = ::testing::internal::GetCapturedStdout();
         std::ostringstream rowText;
         ::testing::internal::CaptureStdout();
-        writeStemMatrix(rowText, structure, n);
+        writeStemMatrix(rowText, structure, n, heard);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), wholeWarnings);
         EXPECT_EQ(rowText.str(), wholeText.str());
     }

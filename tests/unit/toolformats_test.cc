@@ -19,6 +19,7 @@
 #include "failures.h"
 #include "structure_fixtures.h"
 #include "tools2/InputFile.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using testhelp::exactLines;
@@ -264,7 +265,8 @@ TEST(Stockholm, RfamCopyGivesTheRowsOfItsAlignedFasta) {
     std::ifstream afa;
     ASSERT_TRUE(openForReading(afa, dir + "tRNA.afa"));
     SimpleSequenceAlignment fromAfa;
-    fromAfa.readFasta(afa);
+    testhelp::Heard heard;
+    fromAfa.readFasta(afa, heard);
     ASSERT_EQ(fromSto.size(), 4u);
     EXPECT_EQ(ssCons.size(), fromAfa.getLength());
     for (unsigned int k = 0; k < fromSto.size(); ++k) {
