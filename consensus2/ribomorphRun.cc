@@ -49,75 +49,21 @@ public:
 
 // ---------------------------------------------------------------- options
 
-// Reads an option from the command-file words first and the command line
-// second, so that a value on the command line wins.
-template <typename T>
-void fileThenLine(RunState& st, const char* name, T& value) {
-    getArg(name, value, st.commandArgs.count(), st.commandArgs.argv(), value);
-    getArg(name, value, st.argc, st.argv, value);
-}
-
-// A 1-based row number typed by the user, as a 0-based index; off (-1) when
-// not given or not above 0.
-int rowIndex(int typed) {
-    return typed > 0 ? typed - 1 : -1;
-}
-
-// --if from one source: a format id, or auto.
-void applyInputFormat(RunOptions& o, int argc, char** argv) {
-    std::string text;
-    getArg("-if", text, argc, argv, "");
-    if (text == "auto") {
-        o.inputAuto = true;
-    } else if (!text.empty()) {
-        o.inputAuto = false;
-        o.inputFormat = ::stoi(text);
-    }
-}
-
-// --if from the command file, then from the command line, which wins. Each
-// source is converted as it is read, so a bad word fails even where the
-// command line overrides it.
-void readInputFormat(RunState& st) {
-    applyInputFormat(st.options, st.commandArgs.count(), st.commandArgs.argv());
-    applyInputFormat(st.options, st.argc, st.argv);
-}
-
-// A flag given in the command file or on the command line.
-bool flagInFileOrLine(RunState& st, const char* name) {
-    bool inFile = false;
-    bool inLine = false;
-    getArg(name, inFile, st.commandArgs.count(), st.commandArgs.argv());
-    getArg(name, inLine, st.argc, st.argv);
-    return inFile || inLine;
-}
-
-// --compare, --compare-if and --slip, which belong together and to output
-// id 23: each without the others it needs ends the run.
-void readComparisonOptions(RunState& st) {
+// The checks of --compare, --compare-if and --slip, which belong together
+// and to output id 23: each without the others it needs ends the run. A
+// reference named in the command file lies inside --root.
+void checkComparisonOptions(RunState& st) {
     RunOptions& o = st.options;
-    fileThenLine(st, "-compare", o.compare);
-    fileThenLine(st, "-compare-if", o.compareIf);
-    std::string slip = "0";
-    fileThenLine(st, "-slip", slip);
-    if (slip != "0" && slip != "1") {
-        ERROR("--slip \"" + quotedInput(slip) + "\": give 0 (pairs match exactly) or 1 (a pair may be one position "
-              "off).");
-    }
-    o.slip = slip == "1";
     const bool comparing = !o.compare.empty();
-    // A command file names files inside the root only, links resolved.
-    if (comparing && !isPresent("-compare", st.argc, st.argv)) {
-        if (!staysInsideFolder(o.compare) || !resolvesInsideRoot(o.root + o.compare, o.root)) {
-            ERROR("The reference file named in the command file must stay inside the --root folder.");
-        }
-        o.compare = o.root + o.compare;
+    if (comparing) {
+        o.compare = pathInsideRoot(st, "--compare", o.compare);
     }
     const auto given = [&](const char* name) {
         return isPresent(name, st.argc, st.argv) || isPresent(name, st.commandArgs.count(), st.commandArgs.argv());
     };
     if (!comparing && (given("-compare-if") || given("-slip"))) {
-        ERROR("--compare-if and --slip describe the reference of --compare FILE, which is not given.");
+        failWith(ribomorph::ErrorKind::usage,
+                 "--compare-if and --slip describe the reference of --compare FILE, which is not given.");
     }
     std::string comparisonId;
     for (const OutputFormat& format : outputFormats()) {
@@ -128,71 +74,28 @@ void readComparisonOptions(RunState& st) {
     const OutputFormat* output = findOutputFormat(o.outputFormat);
     const bool comparisonOutput = output != nullptr && output->comparesWithReference;
     if (comparing && !comparisonOutput) {
-        ERROR("--compare FILE compares the structure with a reference and writes the result as output id " +
-              comparisonId + ": give --of " + comparisonId + ".");
+        failWith(ribomorph::ErrorKind::usage, "--compare FILE compares the structure with a reference and writes the "
+                                              "result as output id " +
+                                                  comparisonId + ": give --of " + comparisonId + ".");
     }
     if (!comparing && comparisonOutput) {
-        ERROR("Output id " + comparisonId + " compares the structure with a reference structure: give it with "
-              "--compare FILE.");
+        failWith(ribomorph::ErrorKind::usage, "Output id " + comparisonId +
+                                                  " compares the structure with a reference structure: give it with "
+                                                  "--compare FILE.");
     }
     if (comparing && (o.compare == "-") && (o.inputFile == "-" || o.alignmentFile == "-")) {
-        ERROR("Standard input can give one file only: the input, the alignment or the reference (--compare -).");
+        failWith(ribomorph::ErrorKind::usage,
+                 "Standard input can give one file only: the input, the alignment or the reference (--compare -).");
     }
 }
 
+// Every option of the table that the run reads, from the command file's
+// words and the command line (optiontable), then the checks of the options
+// that belong together.
 void readOptions(RunState& st) {
-    RunOptions& o = st.options;
-    const int argc = st.argc;
-    char** argv = st.argv;
-    int typed = 0;
-
-    getArg("a", o.alignmentFile, argc, argv, o.alignmentFile);
-    getArg("-collapse", typed, argc, argv, 0);
-    o.collapse = rowIndex(typed);
-    fileThenLine(st, "-consensus", o.consensus);
-    getArg("-expand", typed, argc, argv, 0);
-    o.expand = rowIndex(typed);
-    fileThenLine(st, "-gap-frac-alpha", o.gapFracAlpha);
-    st.gapFracRescaling = isPresent("-gap-frac-alpha", st.commandArgs.count(), st.commandArgs.argv()) ||
-                          isPresent("-gap-frac-alpha", argc, argv);
-    getArg("i", o.inputFile, argc, argv, o.inputFile);
-    readInputFormat(st);
-    fileThenLine(st, "l", o.threshold);
-    fileThenLine(st, "-length", o.length);
-    // As for every option, the command line's log wins over the command file's.
-    std::string fileLog;
-    getArg("-log", fileLog, st.commandArgs.count(), st.commandArgs.argv(), fileLog);
-    getArg("-log", o.log, argc, argv, o.log);
-    if (o.log.empty() && !fileLog.empty()) {
-        o.log = fileLog;
-        o.logFromCommandFile = true;
-    }
-    fileThenLine(st, "-matrix", o.matrixFile);
-    o.matrixFromCommandFile = !o.matrixFile.empty() && !isPresent("-matrix", argc, argv);
-    fileThenLine(st, "-of", o.outputFormat);
-    getArg("-offset", o.offset, argc, argv, o.offset);
-    fileThenLine(st, "-stem-length", o.stemLength);
-    fileThenLine(st, "-stem-min", o.stemMin);
-    fileThenLine(st, "-subset", o.subset);
-    st.subsetRanges = parseStringToRanges(o.subset);
-    fileThenLine(st, "-verbose", o.verbose);
-    typed = 0;
-    fileThenLine(st, "-wc", typed);
-    o.wc = rowIndex(typed);
-    o.all = flagInFileOrLine(st, "-all");
-    fileThenLine(st, "-values", o.valuesFile);
-    o.valuesFromCommandFile = !o.valuesFile.empty() && !isPresent("-values", argc, argv);
-    fileThenLine(st, "-value-style", o.valueStyle);
-    fileThenLine(st, "-value-range", o.valueRange);
-    fileThenLine(st, "-highlight", o.highlight);
-    std::string notation = notationWord(o.notation);
-    fileThenLine(st, "-notation", notation);
-    if (!notationFromWord(notation, o.notation)) {
-        ERROR("Unknown notation \"" + quotedInput(notation) + "\": use --notation classic, dotbracket or wuss.");
-    }
-    o.nested = flagInFileOrLine(st, "-nested");
-    readComparisonOptions(st);
-    st.sequenceLength = o.length;
+    readOptionPhase(st, OptionPhase::run);
+    checkComparisonOptions(st);
+    st.sequenceLength = st.options.length;
 }
 
 // The --subset positions, 0-based, once the sequence length is known. A long
@@ -542,14 +445,7 @@ void readDrawingData(RunState& st) {
     if (o.valuesFile.empty()) {
         return;
     }
-    std::string path = o.valuesFile;
-    if (o.valuesFromCommandFile) {
-        // A command file names files inside the root only, links resolved.
-        if (!staysInsideFolder(path) || !resolvesInsideRoot(o.root + path, o.root)) {
-            ERROR("The values file named in the command file must stay inside the --root folder.");
-        }
-        path = o.root + path;
-    }
+    const std::string path = pathInsideRoot(st, "--values", o.valuesFile);
     if (path == "-") {
         ERROR("--values reads a file, not standard input: name the file.");
     }
@@ -863,13 +759,7 @@ void requireSameName(const std::string& name, const RecordText& reference) {
 void readMatrixFile(RunState& st) {
     RunOptions& o = st.options;
     if (!o.matrixFile.empty()) {
-        // A command file names files inside the root only, links resolved.
-        if (o.matrixFromCommandFile) {
-            if (!staysInsideFolder(o.matrixFile) || !resolvesInsideRoot(o.root + o.matrixFile, o.root)) {
-                ERROR("The matrix file named in the command file must stay inside the --root folder.");
-            }
-            o.matrixFile = o.root + o.matrixFile;
-        }
+        o.matrixFile = pathInsideRoot(st, "--matrix", o.matrixFile);
         std::ifstream file;
         if (!openForReading(file, o.matrixFile)) {
             openFailure("Error opening matrix file!", o.matrixFile);
@@ -984,15 +874,8 @@ void helpOutput(std::ostream& os) {
     os << "  auto  chosen from the content (--verbose 1 names it)\n"
           "Output format ids (--of):\n";
     writeOutputIdLines(os);
-    os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
-          "-i - reads standard input; --all converts every record; --version, -V.\n"
-          "--nested keeps the largest nested subset of the pairs (after --subset).\n"
-          "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
-          "  auto); --slip 1 lets a pair be one position off.\n"
-          "--values FILE fills the bases of the drawings (21, 22) by a value per position (--value-style\n"
-          "  shape|scale, --value-range MIN:MAX); --highlight 10-20,35-40 marks ranges of positions.\n"
-          "Every option and format: man ribomorph (doc/ribomorph.1)."
-       << std::endl;
+    writeOptionUsage(os);
+    os << "Every option and format: man ribomorph (doc/ribomorph.1)." << std::endl;
 }
 
 void parameterOutput(std::ostream& os, int argc, char** argv) {
@@ -1011,25 +894,17 @@ int runRibomorph(int argc, char** argv) {
     RunOptions& o = st.options;
 
     refuseUnknownOptions(argc, argv);
-    getArg("-help", o.help, argc, argv);
-    bool shortHelp = false;
-    getArg("h", shortHelp, argc, argv);
-    if (argc <= 1 || o.help || shortHelp) {
+    readOptionPhase(st, OptionPhase::help);
+    if (argc <= 1 || o.help) {
         helpOutput(std::cout);
         return 0;
     }
-    bool version = false;
-    bool shortVersion = false;
-    getArg("-version", version, argc, argv);
-    getArg("V", shortVersion, argc, argv);
-    if (version || shortVersion) {
+    readOptionPhase(st, OptionPhase::version);
+    if (o.version) {
         std::cout << "ribomorph " << RIBOMORPH_VERSION << std::endl;
         return 0;
     }
-    getArg("-root", o.root, argc, argv, o.root);
-    addSlash(o.root);
-    getArg("-commands", o.commands, argc, argv, o.commands);
-    addPathIfRelative(o.commands, o.root);
+    readOptionPhase(st, OptionPhase::start);
     readCommandFile(st);
 
     readOptions(st);

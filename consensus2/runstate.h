@@ -21,7 +21,8 @@
 
 // Option values as read; row numbers are 0-based, -1 (or below) means off.
 struct RunOptions {
-    bool help = false;
+    bool help = false;     // --help or -h
+    bool version = false;  // --version or -V
     std::string root = ".";
     std::string commands;
     std::string alignmentFile;
