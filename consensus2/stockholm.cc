@@ -92,7 +92,7 @@ private:
 };
 
 void refuseShape(unsigned long number, const char* shape, std::string_view line) {
-    ERROR("Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
+    failOnLine(number, "Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
           quotedInput(lineText(line)) + "\".");
 }
 
@@ -155,7 +155,7 @@ std::size_t MarkupReader::join(std::map<std::string, std::size_t>& index,
 void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const {
     for (const StockholmMarkup::ColumnLine& line : markup_.residueColumns) {
         if (rowOf.count(line.name) == 0) {
-            ERROR("Stockholm line " + std::to_string(line.line) + ": #=GR for " + line.name +
+            failOnLine(line.line, "Stockholm line " + std::to_string(line.line) + ": #=GR for " + line.name +
                   ", which is no sequence of the alignment.");
         }
     }
@@ -166,7 +166,7 @@ void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::
             const StockholmMarkup::ColumnLine& line = (*lines)[k];
             if ((*lengths)[k] != length) {
                 const std::string label = line.name.empty() ? "#=GC " + line.tag : "#=GR " + line.name + ' ' + line.tag;
-                ERROR("Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
+                failOnLine(line.line, "Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
                       std::to_string((*lengths)[k]) + " columns, the alignment " + std::to_string(length) +
                       ".");
             }
@@ -209,7 +209,7 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
     alignmentsLeft = 0;
     std::string_view line;
     if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
-        ERROR("Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
+        failOnLine(1, "Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
     }
     std::string ssCons;
     std::map<std::string, unsigned int> rowOf;
@@ -236,7 +236,7 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
             continue;
         }
         if (words.size() != 2) {
-            ERROR("Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
+            failOnLine(lineNumber, "Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
                   quotedInput(lineText(line)) + "\".");
         }
         const std::string name(words[0]);
