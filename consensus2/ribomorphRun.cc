@@ -23,6 +23,7 @@
 #include "CompensationScorer.h"
 #include "alignhelp.h"
 #include "comparison.h"
+#include "conversion.h"
 #include "formatdetect.h"
 #include "formattable.h"
 #include "logfile.h"
@@ -98,21 +99,6 @@ void readOptions(RunState& st) {
     st.sequenceLength = st.options.length;
 }
 
-// The --subset positions, 0-based, once the sequence length is known. A long
-// list is first checked against the length, so that a mistyped range is
-// refused (with the report of getSubset) before it is built.
-void buildSubsetList(RunState& st) {
-    unsigned long long count = 0;
-    for (const IndexRange& range : st.subsetRanges) {
-        count += static_cast<unsigned long long>(range.second) - range.first + 1;
-    }
-    if (count > 65536) {
-        checkSubsetRanges(st.subsetRanges, st.sequenceLength);
-    }
-    st.subsetList = Vec<unsigned int>(expandRanges(st.subsetRanges));
-    convert2InternalCounting(st.subsetList);
-}
-
 // Appends the command line (and the command-file words) to the log. A log
 // that is refused is not written, the run says so on standard error and goes
 // on; one that cannot be opened at all is skipped without a word.
@@ -140,132 +126,6 @@ void writeLog(RunState& st) {
     }
 }
 
-// ------------------------------------------------------- transformations
-
-// A row named by --collapse, --expand or --wc must exist.
-void requireRow(const RunState& st, int row, const char* option) {
-    if (static_cast<unsigned int>(row) >= st.rows().size()) {
-        ERROR(std::string("Sequence ") + std::to_string(row + 1) + " named by " + option +
-              " is beyond the last sequence of the alignment (" + std::to_string(st.rows().size()) +
-              " sequences)!");
-    }
-}
-
-// The alignment read again from its file goes into memory after all: for
-// the steps that go one column at a time.
-void holdStreamedRows(RunState& st) {
-    st.streamed->holdInto(st.alignment);
-    st.streamed.reset();
-}
-
-// Gap collapse of the alignment and the structure; an alignment read again
-// from its file has its columns cut as it is read, unless the collapse goes
-// one column at a time (collapseStepByStep), which holds it.
-void collapseRows(RunState& st, unsigned int row) {
-    if (st.streamed && collapseStepByStep(*st.streamed, row)) {
-        holdStreamedRows(st);
-    }
-    if (st.streamed) {
-        collapseAllColumns(st.columns(), row, st.structure);
-    } else {
-        collapseAlignment(st.alignment, row, st.structure);
-    }
-}
-
-void collapseOrExpand(RunState& st) {
-    const RunOptions& o = st.options;
-    if (o.collapse >= 0 || o.expand >= 0) {
-        // The positions move: the input's pages are not followed.
-        st.inputPages = PairPages();
-    }
-    if (o.collapse >= 0) {
-        const unsigned int c = static_cast<unsigned int>(o.collapse);
-        requireRow(st, o.collapse, "--collapse");
-        if (o.verbose >= 1) {
-            st.messages().progress("Collapsing gaps with respect to sequence " + std::to_string(c + 1));
-        }
-        if (st.matrixMode) {
-            st.matrix = collapseAlignment(st.rows().getSequence(c), st.matrix);
-        } else {
-            collapseRows(st, c);
-        }
-        st.sequence = st.rows().getSequence(c);
-        if (st.ownName.empty()) {
-            st.ownName = std::string(firstWord(st.rows().getName(c)));
-        }
-        if (o.verbose >= 1) {
-            st.messages().progress("New length of alignment after collapsing: " +
-                                   std::to_string(st.rows().getLength()));
-        }
-    } else if (o.expand >= 0) {
-        const unsigned int e = static_cast<unsigned int>(o.expand);
-        requireRow(st, o.expand, "--expand");
-        if (o.verbose >= 1) {
-            st.messages().progress("Expanding gaps in secondary structure with respect to sequence " +
-                                   std::to_string(e + 1));
-        }
-        if (st.matrixMode) {
-            const std::size_t before = st.matrix.size();
-            expandMatrix(st.rows().getSequence(e), st.matrix);
-            st.sequence = st.rows().getSequence(e);
-            if (o.verbose >= 1) {
-                st.messages().progress("Expanding matrix! " + std::to_string(before) + " " +
-                                       std::to_string(st.matrix.size()));
-            }
-        } else {
-            const std::string text = expandSecondary(st.rows(), e, st.structure);
-            if (o.verbose >= 1) {
-                st.messages().progress("New length of secondary structure after collapsing: " +
-                                       std::to_string(text.size()));
-            }
-            st.sequence = text;
-        }
-    }
-}
-
-void selectSubset(RunState& st) {
-    const RunOptions& o = st.options;
-    if (o.verbose >= 2) {
-        Vec<unsigned int> typed = st.subsetList;
-        for (std::size_t i = 0; i < typed.size(); ++i) {
-            typed[i] = typed[i] + 1;
-        }
-        // The list as Vec writes it, with its own line end.
-        std::ostringstream text;
-        text << "Using subset indices: " << typed;
-        st.messages().note(text.str());
-    }
-    // The positions move: the input's pages are not followed.
-    st.inputPages = PairPages();
-    if (subsetNeedsMatrix(st.matrixMode, o.threshold)) {
-        st.structure = selectMatrixSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold,
-                                          o.stemMin, st.matrix, st.messages());
-    } else {
-        st.matrix.clear();
-        st.structure =
-            selectStemSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold, o.stemMin,
-                             st.messages());
-    }
-    st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
-}
-
-// --nested: the largest nested subset of the pairs; the input's pages stay
-// (every pair kept has its page).
-void makeNested(RunState& st) {
-    if (st.matrixMode) {
-        ERROR("--nested works on the pairs of the structure, but output id " + std::to_string(st.options.outputFormat) +
-              " writes the score matrix read as it is; choose another output.");
-    }
-    const PairList pairs = pairsOfStems(st.structure);
-    const PairList kept = largestNestedSubset(pairs);
-    if (kept.size() == pairs.size()) {
-        return;
-    }
-    st.structure = keepOnlyPairs(st.structure, kept);
-    st.messages().note("Removed " + std::to_string(pairs.size() - kept.size()) + " of " +
-                       std::to_string(pairs.size()) + " pairs to make the structure nested.");
-}
-
 bool isRegularFile(const std::string& name) {
     std::error_code ec;
     return std::filesystem::is_regular_file(name, ec);
@@ -285,131 +145,6 @@ bool streamsAlignment(const RunState& st) {
     const bool alignmentFromInput = o.inputAuto || (input != nullptr && input->needsHeldAlignment);
     return output != nullptr && !alignmentFromInput && !o.all && o.alignmentFile != "-" &&
            isRegularFile(o.alignmentFile);
-}
-
-// Rows read from a Stockholm file keep their case when they are written
-// back as Stockholm; no step before the writer tells the case of letters.
-bool keepsRowCase(const RunState& st) {
-    const OutputFormat* output = findOutputFormat(st.options.outputFormat);
-    const StockholmMarkup* markup = st.stockholmMarkup();
-    return output != nullptr && output->keepsStockholmRows && markup != nullptr && markup->fromStockholm;
-}
-
-// The fixed sequence of steps between reading and writing; the order does
-// not depend on the order of the options.
-void transform(RunState& st) {
-    const RunOptions& o = st.options;
-    if (st.streamed) {
-        st.alignmentGiven = true;
-        st.sequenceLength = st.streamed->getLength();
-        if (!keepsRowCase(st)) {
-            st.streamed->upperCaseSequences();
-        }
-    } else {
-        // Without an alignment the working sequence becomes its only row,
-        // under the structure's own name where the input gives one.
-        st.alignmentGiven = st.alignment.size() > 0;
-        if (st.alignment.size() == 0 && !st.sequence.empty()) {
-            const std::string path = o.inputFile == "-" ? "stdin" : o.inputFile;
-            st.alignment.addSequence(st.sequence, st.ownName.empty() ? path : st.ownName);
-        }
-        if (st.alignment.size() > 0) {
-            st.sequenceLength = st.alignment.getLength();
-            if (!keepsRowCase(st)) {
-                st.alignment.upperCaseSequences();
-            }
-        }
-    }
-    collapseOrExpand(st);
-    // Collapse may have taken a streamed alignment into memory.
-    const AlignmentRows& alignment = st.rows();
-
-    if (o.wc >= 0) {
-        if (o.verbose >= 1) {
-            st.messages().progress("removing all non-complementary base-pairs of secondary structure according to "
-                                   "alignment and Watson-Crick sequence id");
-        }
-        if (alignment.size() == 0) {
-            ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
-        }
-        requireRow(st, o.wc, "--wc");
-        st.structure = removeNonComplementary(alignment.getSequence(static_cast<unsigned int>(o.wc)),
-                                              st.structure);
-    }
-
-    if (o.consensus > 0.0) {
-        st.structure = removeNonConsensus(o.consensus, alignment, st.structure);
-    }
-
-    if (alignment.size() > 0) {
-        const unsigned int length = alignment.getLength();
-        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
-        if (o.verbose >= 2) {
-            // The share as a stream writes a double by default.
-            std::ostringstream text;
-            text << "Number of conflicting bases: " << conflicts;
-            if (length > 0) {
-                text << " " << 100.0 * conflicts / length << " %";
-            }
-            st.messages().progress(text.str());
-        }
-    }
-
-    // Sequence and length.
-    if (alignment.size() > 0 && st.sequence.size() != alignment.getLength()) {
-        st.sequence = alignment.getSequence(0);
-    }
-    if (!st.sequence.empty()) {
-        st.sequenceLength = static_cast<unsigned int>(st.sequence.size());
-    }
-
-    buildSubsetList(st);
-    if (!st.subsetList.empty()) {
-        selectSubset(st);
-    }
-    if (o.nested) {
-        makeNested(st);
-    }
-}
-
-// An output of one molecule gets the structure in alignment columns only
-// where the sequence written has no gaps: a gap would be written as a
-// residue of a longer molecule.
-void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
-    if (!output.writesOneMolecule || !st.alignmentGiven || st.options.collapse >= 0) {
-        return;
-    }
-    if (std::none_of(st.sequence.begin(), st.sequence.end(), isGap)) {
-        return;
-    }
-    std::string rowOutputs;
-    for (const OutputFormat& format : outputFormats()) {
-        if (format.writesRows) {
-            rowOutputs += (rowOutputs.empty() ? "" : ", ") + std::to_string(static_cast<int>(format.id));
-        }
-    }
-    ERROR("Output format " + std::to_string(st.options.outputFormat) +
-          " writes one molecule, but the structure is in the columns of an alignment whose sequence has gaps.\n"
-          "Give --collapse N to carry it to the positions of sequence N, or choose an output per aligned sequence "
-          "(" + rowOutputs + ").");
-}
-
-// A blank, a control character or a byte outside ASCII is no base letter:
-// it is written as N, with one warning.
-void replaceUnprintableLetters(RunState& st) {
-    std::size_t replaced = 0;
-    for (char& c : st.sequence) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u >= 0x7f) {
-            c = 'N';
-            ++replaced;
-        }
-    }
-    if (replaced > 0) {
-        st.messages().warning("Warning: " + std::to_string(replaced) + (replaced == 1 ? " position" : " positions") +
-                              " of the sequence held a blank, a control character or a byte outside ASCII, "
-                              "written as N.");
-    }
 }
 
 // --values, --value-style, --value-range and --highlight: refused where the
@@ -542,56 +277,6 @@ void refuseAllWithAlignment(const RunOptions& o) {
         ERROR("--all cannot write output id " + std::to_string(o.outputFormat) +
               ", which writes the rows of an alignment; choose an output of one structure.");
     }
-}
-
-// The reader of the input id or, for --if auto, the one the content asks
-// for. Compressed data and the tool's reports are refused, and a reader that
-// takes any text refuses an input of another format or hands it over
-// (readerFor). Read as a region list (id 1), an input that looks like
-// another format gets a hint on standard error before the reader runs.
-Reader chooseReader(RunState& st, const std::string& text) {
-    RunOptions& o = st.options;
-    std::string what = "input id " + std::to_string(o.inputFormat);
-    const std::string refusedByAll = "--all reads the records of " + recordFormatsText() + ", not ";
-    if (o.inputAuto) {
-        const Detection detection = detectInputFormat(text);
-        if (!isReadable(detection)) {
-            ERROR(detection.message);
-        }
-        if (o.verbose >= 1) {
-            st.messages().progress("Input format: " + detection.name);
-        }
-        what = detection.name;
-        if (detection.kind == InputKind::alignedFasta) {
-            if (o.all) {
-                ERROR(refusedByAll + what + ".");
-            }
-            return alignedFastaReader();
-        }
-        o.inputFormat = detection.id;
-    } else if (const InputFormat* given = findInputFormat(o.inputFormat)) {
-        const Detection detection = detectInputFormat(text);
-        const ReaderChoice choice = readerFor(*given, detection);
-        if (!choice.refusal.empty()) {
-            ERROR(choice.refusal);
-        }
-        if (!choice.note.empty()) {
-            st.messages().note(choice.note);
-        }
-        o.inputFormat = static_cast<int>(choice.format->id);
-        const std::string hint = given->detectedAs == InputKind::regions ? regionListHint(detection) : "";
-        if (!hint.empty()) {
-            st.messages().note(hint);
-        }
-    }
-    const InputFormat* format = findInputFormat(o.inputFormat);
-    if (format == nullptr) {
-        ERROR("Unknown input format id!");
-    }
-    if (o.all && format->splitRecords == nullptr) {
-        ERROR(refusedByAll + what + ".");
-    }
-    return format->read;
 }
 
 // The first lines of a Stockholm input file, as far as the format detection
@@ -768,33 +453,16 @@ void readMatrixFile(RunState& st) {
     }
 }
 
-// Step 4 from the reader on: one text, the whole input or one record with
-// --all, read into the run state.
-void readText(RunState& st, std::string_view text, Reader read) {
-    st.inputText = text;
-    TextStream in(text);
-    read(st, in);
-    st.inputText = std::string_view();
-}
-
 // Steps 5 to 7 on what was read; with --compare, the reference (the text
 // of its structure) is read after the steps.
 void convertRead(RunState& st, const Reference* reference = nullptr, std::string_view referenceText = {}) {
-    const RunOptions& o = st.options;
     replaceUnprintableLetters(st);
     readMatrixFile(st);
     transform(st);
     if (reference != nullptr && reference->read != nullptr) {
         readReference(st, *reference, referenceText);
     }
-    const OutputFormat* output = findOutputFormat(o.outputFormat);
-    if (output == nullptr) {
-        ERROR("Unknown output format id!");
-    }
-    refuseGappedMolecule(st, *output);
-    // The sequence may have been taken from a row of the alignment since.
-    replaceUnprintableLetters(st);
-    output->write(st, std::cout);
+    writeResult(st, std::cout);
     std::cout.flush();
 }
 
