@@ -287,3 +287,25 @@ std::vector<bool> highlightedPositions(const std::vector<HighlightRange>& ranges
     }
     return marked;
 }
+
+DrawingData drawingSettings(const std::string& style, const std::string& range, const std::string& highlight,
+                            bool valuesGiven) {
+    DrawingData d;
+    if (!valuesGiven && (!style.empty() || !range.empty())) {
+        ERROR("--value-style and --value-range colour the values of --values FILE, which is not given.");
+    }
+    if (!style.empty() && !valueStyleFromWord(style, d.style)) {
+        ERROR("Unknown value style \"" + quotedInput(style) + "\": use --value-style shape or scale.");
+    }
+    if (!range.empty()) {
+        if (!style.empty() && d.style == ValueStyle::shape) {
+            ERROR("--value-range sets the ends of --value-style scale; the shape style has fixed classes.");
+        }
+        d.style = ValueStyle::scale;  // a range asks for the continuous scale
+        d.range = parseValueRange(range);
+    }
+    if (!highlight.empty()) {
+        d.highlights = parseHighlightRanges(highlight);
+    }
+    return d;
+}

@@ -77,7 +77,7 @@ namespace {
 
 void readRegionInput(RunState& st, std::istream& in) {
     st.structure = readStems(in);
-    if (!isPresent("-length", st.argc, st.argv) && !isPresent("a", st.argc, st.argv)) {
+    if (!st.options.lengthGiven) {
         ERROR("Neither length nor alignment specified!");
     }
 }
@@ -406,9 +406,9 @@ bool sameBase(char a, char b) {
     return base(a) == base(b);
 }
 
-// The structure against the reference of --compare: one line under a header
-// line (with --all the run writes the header once and the totals last).
-void writeComparisonOutput(const RunState& st, std::ostream& os) {
+}  // namespace
+
+PairCounts countAgainstReference(const RunState& st) {
     const ReferenceStructure& reference = st.reference;
     if (reference.length != st.sequenceLength) {
         ERROR("The structure has " + std::to_string(st.sequenceLength) + " positions and the reference (--compare) " +
@@ -437,9 +437,16 @@ void writeComparisonOutput(const RunState& st, std::ostream& os) {
         cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
         return cells;
     };
-    const PairCounts counts =
-        comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure, "The structure"),
-                     st.sequenceLength, st.options.slip);
+    return comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure, "The structure"),
+                        st.sequenceLength, st.options.slip);
+}
+
+namespace {
+
+// The structure against the reference of --compare: one line under a header
+// line (with --all the run writes the header once and the totals last).
+void writeComparisonOutput(const RunState& st, std::ostream& os) {
+    const PairCounts counts = countAgainstReference(st);
     if (!st.options.all) {
         os << comparisonHeader() << '\n';
     }
@@ -456,78 +463,78 @@ void writeLengthOutput(const RunState& st, std::ostream& os) {
 const char* const kMatrixNeverGuessed = "a matrix of numbers looks alike whether it holds scores or not";
 
 const InputFormat kInputFormats[] = {
-    {.id = InputId::regions, .name = "region list", .fullName = "region list",
+    {.id = InputId::regions, .word = "regions", .name = "region list", .fullName = "region list",
      .usage = "region list: ' 1 )' start stop length energy (needs --length or -a)", .read = readRegionInput,
      .looksLike = looksLikeRegionList, .detectedAs = InputKind::regions, .guessed = true},
-    {.id = InputId::bracket, .name = "bracket notation", .fullName = "bracket notation",
+    {.id = InputId::bracket, .word = "bracket", .name = "bracket notation", .fullName = "bracket notation",
      .usage = "bracket notation (dot-bracket, WUSS) under an optional >name line", .read = readBracketInput,
      .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true,
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true, .handsOver = InputKind::folding},
-    {.id = InputId::scoreMatrix, .name = "plain score matrix", .fullName = "plain score matrix",
+    {.id = InputId::scoreMatrix, .word = "score-matrix", .name = "plain score matrix", .fullName = "plain score matrix",
      .usage = "plain score matrix; cells of at least -l become pairs", .read = readScoreMatrixInput,
      .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
-    {.id = InputId::ct, .name = "CT", .fullName = "connection table, CT", .usage = "connection table (CT)",
+    {.id = InputId::ct, .word = "ct", .name = "CT", .fullName = "connection table, CT", .usage = "connection table (CT)",
      .read = readCtInput, .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct,
      .guessed = true, .firstRecordName = firstCtRecordName},
-    {.id = InputId::plainMatrix, .name = "plain matrix", .fullName = "plain matrix",
+    {.id = InputId::plainMatrix, .word = "matrix", .name = "plain matrix", .fullName = "plain matrix",
      .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
      .neverGuessed = kMatrixNeverGuessed},
-    {.id = InputId::basePairList, .name = "base-pair list", .fullName = "base-pair list",
+    {.id = InputId::basePairList, .word = "bpl", .name = "base-pair list", .fullName = "base-pair list",
      .usage = "base-pair list: >name, sequence, $, pairs counted from 0", .read = readBasePairListInput,
      .detectedAs = InputKind::basePairList,
      .neverGuessed = "its reader counts positions from 0 and its writer from 1: the detection names it, but does "
                      "not read it",
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
-    {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
+    {.id = InputId::folding, .word = "folding", .name = "folding-program output", .fullName = "folding-program output",
      .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
      .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true,
      .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
-    {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
+    {.id = InputId::bpseq, .word = "bpseq", .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
      .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
      .guessed = true},
-    {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
+    {.id = InputId::stockholm, .word = "stockholm", .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm, .guessed = true,
      .needsHeldAlignment = true, .readsFileAgain = true},
 };
 
 const OutputFormat kOutputFormats[] = {
-    {.id = OutputId::regions, .usage = "region list", .write = writeRegionOutput},
-    {.id = OutputId::namedBracket, .usage = ">name and bracket line", .write = writeNamedBracketOutput},
-    {.id = OutputId::matrix, .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
-    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput, .writesOneMolecule = true},
-    {.id = OutputId::topology, .usage = "topology", .write = writeTopologyOutput},
-    {.id = OutputId::basePairList, .usage = "base-pair list", .write = writeBasePairListOutput},
-    {.id = OutputId::bracket, .usage = "bracket line", .write = writeBracketOutput},
-    {.id = OutputId::stemValues, .usage = "--matrix values of every stem", .write = writeStemStatisticsOutput},
-    {.id = OutputId::rowCtGrown, .usage = "one CT per aligned sequence, helices grown",
+    {.id = OutputId::regions, .word = "regions", .usage = "region list", .write = writeRegionOutput},
+    {.id = OutputId::namedBracket, .word = "named-bracket", .usage = ">name and bracket line", .write = writeNamedBracketOutput},
+    {.id = OutputId::matrix, .word = "matrix", .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
+    {.id = OutputId::ct, .word = "ct", .usage = "connection table (CT)", .write = writeCtOutput, .writesOneMolecule = true},
+    {.id = OutputId::topology, .word = "topology", .usage = "topology", .write = writeTopologyOutput},
+    {.id = OutputId::basePairList, .word = "bpl", .usage = "base-pair list", .write = writeBasePairListOutput},
+    {.id = OutputId::bracket, .word = "bracket", .usage = "bracket line", .write = writeBracketOutput},
+    {.id = OutputId::stemValues, .word = "stem-values", .usage = "--matrix values of every stem", .write = writeStemStatisticsOutput},
+    {.id = OutputId::rowCtGrown, .word = "row-ct-grown", .usage = "one CT per aligned sequence, helices grown",
      .write = writeIndividualsOutput, .writesRows = true},
-    {.id = OutputId::rowBracketUngapped, .usage = "sequence and bracket line per aligned sequence, gaps removed",
+    {.id = OutputId::rowBracketUngapped, .word = "row-bracket", .usage = "sequence and bracket line per aligned sequence, gaps removed",
      .write = writeIndividualsUngappedOutput, .writesRows = true},
-    {.id = OutputId::stockholm, .usage = "Stockholm with the structure as #=GC SS_cons",
+    {.id = OutputId::stockholm, .word = "stockholm", .usage = "Stockholm with the structure as #=GC SS_cons",
      .write = writeStockholmOutput, .writesRows = true, .keepsStockholmRows = true},
-    {.id = OutputId::length, .usage = "sequence length", .write = writeLengthOutput},
-    {.id = OutputId::rowBracketAligned, .usage = "as 10, in alignment columns",
+    {.id = OutputId::length, .word = "length", .usage = "sequence length", .write = writeLengthOutput},
+    {.id = OutputId::rowBracketAligned, .word = "row-bracket-aligned", .usage = "as 10, in alignment columns",
      .write = writeIndividualsAlignedOutput, .writesRows = true},
-    {.id = OutputId::rowCtAligned, .usage = "one CT per aligned sequence, in alignment columns",
+    {.id = OutputId::rowCtAligned, .word = "row-ct-aligned", .usage = "one CT per aligned sequence, in alignment columns",
      .write = writeIndividualsAlignedCtOutput, .writesRows = true},
-    {.id = OutputId::stemLengthTable, .usage = "stem-length table", .write = writeStatisticsOutput,
+    {.id = OutputId::stemLengthTable, .word = "stem-lengths", .usage = "stem-length table", .write = writeStatisticsOutput,
      .notReadBack = looksLikeStemLengthTable},
-    {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput, .notReadBack = looksLikeMcSym},
-    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput,
+    {.id = OutputId::mcSym, .word = "mcsym", .usage = "MC-Sym script", .write = writeMcSymOutput, .notReadBack = looksLikeMcSym},
+    {.id = OutputId::sequenceBracket, .word = "sequence-bracket", .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput,
      .writesOneMolecule = true},
-    {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
+    {.id = OutputId::pseudoviewer, .word = "pseudoviewer", .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
      .notReadBack = looksLikePseudoviewer},
-    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
-    {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
+    {.id = OutputId::bpseq, .word = "bpseq", .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
+    {.id = OutputId::foldingRecord, .word = "dbn", .usage = ">name, sequence and bracket line",
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true},
-    {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
+    {.id = OutputId::radiateDrawing, .word = "radiate", .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
      .notReadBack = looksLikeSvg, .drawsData = true},
-    {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
+    {.id = OutputId::arcDiagram, .word = "arcs", .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
      .notReadBack = looksLikeSvg, .drawsData = true},
-    {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
+    {.id = OutputId::comparison, .word = "comparison", .usage = "comparison with the reference of --compare FILE (tab-separated)",
      .write = writeComparisonOutput, .comparesWithReference = true},
-    {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
+    {.id = OutputId::bpRnaStructure, .word = "st", .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
      .write = writeBpRnaOutput, .writesOneMolecule = true},
 };
 
@@ -536,6 +543,17 @@ template <typename Row, std::size_t N>
 const Row* findRow(const Row (&rows)[N], int id) {
     for (const Row& row : rows) {
         if (static_cast<int>(row.id) == id) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The row named by its word or its id in a table; null when there is none.
+template <typename Row, std::size_t N>
+const Row* findNamedRow(const Row (&rows)[N], std::string_view word) {
+    for (const Row& row : rows) {
+        if (row.word == word || std::to_string(static_cast<int>(row.id)) == word) {
             return &row;
         }
     }
@@ -569,6 +587,14 @@ const InputFormat* findInputFormat(int id) {
 
 const OutputFormat* findOutputFormat(int id) {
     return findRow(kOutputFormats, id);
+}
+
+const InputFormat* findInputFormat(std::string_view word) {
+    return findNamedRow(kInputFormats, word);
+}
+
+const OutputFormat* findOutputFormat(std::string_view word) {
+    return findNamedRow(kOutputFormats, word);
 }
 
 const InputFormat* inputFormatDetectedAs(InputKind kind) {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison.h"
 #include "formatdetect.h"
 #include "records.h"
 
@@ -37,6 +38,7 @@ using ContentTest = bool (*)(const FirstLines&);
 
 struct InputFormat {
     InputId id;
+    const char* word;       // the format by name, as the library takes it: "ct"
     const char* name;       // as lists in messages name it: "CT"
     const char* fullName;   // as --if auto names it: "connection table, CT"
     const char* usage;      // its line in the usage text
@@ -74,6 +76,7 @@ struct InputFormat {
 
 struct OutputFormat {
     OutputId id;
+    const char* word;   // the format by name, as the library takes it: "ct"
     const char* usage;  // its line in the usage text
     Writer write;
     // Writes the rows of an alignment one after the other (no --all).
@@ -102,6 +105,10 @@ std::span<const OutputFormat> outputFormats();
 // The row of the id; null for an id the tool does not know.
 const InputFormat* findInputFormat(int id);
 const OutputFormat* findOutputFormat(int id);
+// The row of the format named by its word ("ct") or its id ("4"); null
+// for any other word.
+const InputFormat* findInputFormat(std::string_view word);
+const OutputFormat* findOutputFormat(std::string_view word);
 // The row the detection's answer names; null for answers that name none.
 const InputFormat* inputFormatDetectedAs(InputKind kind);
 
@@ -132,6 +139,11 @@ std::string guessedFormatsText();
 // The lines of the usage text that list the ids.
 void writeInputIdLines(std::ostream& os);
 void writeOutputIdLines(std::ostream& os);
+
+// The counts of the comparison output (id 23): the run state's structure
+// against its reference. Structures of different lengths, sequences that
+// differ in a base and a pair outside the positions end the run first.
+PairCounts countAgainstReference(const RunState& st);
 
 // The reader --if auto takes for an aligned FASTA input, which has no id:
 // its rows become the alignment and the structure is empty.

@@ -96,6 +96,7 @@ void checkComparisonOptions(RunState& st) {
 void readOptions(RunState& st) {
     readOptionPhase(st, OptionPhase::run);
     checkComparisonOptions(st);
+    st.options.lengthGiven = isPresent("-length", st.argc, st.argv) || isPresent("a", st.argc, st.argv);
     st.sequenceLength = st.options.length;
 }
 
@@ -161,22 +162,7 @@ void readDrawingData(RunState& st) {
     if (output != nullptr && !output->drawsData) {
         ERROR("--values, --value-style, --value-range and --highlight are for the drawings: give --of 21 or --of 22.");
     }
-    if (o.valuesFile.empty() && (!o.valueStyle.empty() || !o.valueRange.empty())) {
-        ERROR("--value-style and --value-range colour the values of --values FILE, which is not given.");
-    }
-    if (!o.valueStyle.empty() && !valueStyleFromWord(o.valueStyle, d.style)) {
-        ERROR("Unknown value style \"" + quotedInput(o.valueStyle) + "\": use --value-style shape or scale.");
-    }
-    if (!o.valueRange.empty()) {
-        if (!o.valueStyle.empty() && d.style == ValueStyle::shape) {
-            ERROR("--value-range sets the ends of --value-style scale; the shape style has fixed classes.");
-        }
-        d.style = ValueStyle::scale;  // a range asks for the continuous scale
-        d.range = parseValueRange(o.valueRange);
-    }
-    if (!o.highlight.empty()) {
-        d.highlights = parseHighlightRanges(o.highlight);
-    }
+    d = drawingSettings(o.valueStyle, o.valueRange, o.highlight, !o.valuesFile.empty());
     if (o.valuesFile.empty()) {
         return;
     }

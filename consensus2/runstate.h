@@ -36,6 +36,9 @@ struct RunOptions {
     bool all = false;        // --all: every record of the input
     double threshold = 0.5;
     unsigned int length = 0;
+    // The command line holds the word --length or -a (a region list, which
+    // has no length of its own, needs one of them there).
+    bool lengthGiven = false;
     std::string log;
     bool logFromCommandFile = false;
     std::string matrixFile;

@@ -59,6 +59,32 @@ TEST(FormatTable, IdsAreUniqueAndAscending) {
     EXPECT_EQ(findOutputFormat(last + 1), nullptr);
 }
 
+// Every row has a name of its own in its table, of lower-case letters and
+// dashes, by which it is found as by its id; a name or id the table lacks
+// finds nothing.
+template <typename Row>
+void checkNames(std::span<const Row> rows, const Row* (*find)(std::string_view)) {
+    std::set<std::string> seen;
+    for (const Row& f : rows) {
+        const std::string word = f.word;
+        EXPECT_TRUE(seen.insert(word).second) << word << " twice";
+        EXPECT_EQ(word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos) << word;
+        EXPECT_EQ(find(word), &f);
+        EXPECT_EQ(find(std::to_string(static_cast<int>(f.id))), &f);
+    }
+    EXPECT_EQ(find(""), nullptr);
+    EXPECT_EQ(find("auto"), nullptr);
+    EXPECT_EQ(find("CT"), nullptr);
+    EXPECT_EQ(find("99"), nullptr);
+}
+
+TEST(FormatTable, NamesAreUniqueAndFindTheirRows) {
+    checkNames<InputFormat>(inputFormats(), &findInputFormat);
+    checkNames<OutputFormat>(outputFormats(), &findOutputFormat);
+    EXPECT_EQ(static_cast<int>(findInputFormat(std::string_view("ct"))->id), 4);
+    EXPECT_EQ(static_cast<int>(findOutputFormat(std::string_view("dbn"))->id), 20);
+}
+
 // The ids of the rows, each checked to have its usage line in the text.
 template <typename Row>
 std::set<int> idsWithTheirLines(std::span<const Row> rows, const std::string& usage) {
