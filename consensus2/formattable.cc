@@ -87,7 +87,7 @@ void readBracketInput(RunState& st, std::istream& in) {
     // The input is already in memory (read with the bound on a line); the
     // records after the first are counted in it.
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, &st.inputPages);
+    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, &st.inputPages, &st.strands);
     noteRecordsLeftOut(countFurtherBracketRecords(st.inputText));
 }
 
@@ -108,7 +108,7 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 }
 
 void readCtInput(RunState& st, std::istream& in) {
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin);
+    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, &st.strands);
     noteRecordsLeftOut(countFurtherCtTables(in));
 }
 
@@ -123,7 +123,7 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages);
+    st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages, &st.strands);
     const FurtherFolding further = countFurtherFolding(st.inputText);
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);

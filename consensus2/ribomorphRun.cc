@@ -798,6 +798,7 @@ void readReference(RunState& st, const Reference& reference, std::string_view te
     reference.read(ref, in);
     st.reference.structure = std::move(ref.structure);
     st.reference.sequence = ref.sequence;
+    st.reference.strands = std::move(ref.strands);
     st.reference.length =
         ref.sequence.empty() ? ref.sequenceLength : static_cast<unsigned int>(ref.sequence.size());
 }
@@ -887,6 +888,7 @@ void readText(RunState& st, std::string_view text, Reader read) {
     TextStream in(text);
     read(st, in);
     st.inputText = std::string_view();
+    nameStrands(st.strands, st.ownName);
 }
 
 // Steps 5 to 7 on what was read; with --compare, the reference (the text

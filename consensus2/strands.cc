@@ -149,19 +149,6 @@ Strands strandsOfTable(std::vector<int>& partners, std::string& sequence, const 
     return strands;
 }
 
-Strands strandsOfMarkedResidues(std::vector<int>& partners, std::string& sequence, std::string_view format) {
-    if (sequence.size() != partners.size() || std::none_of(sequence.begin(), sequence.end(), isStrandMark)) {
-        return Strands();
-    }
-    std::vector<unsigned char> flags(sequence.size(), kBaseRow);
-    for (std::size_t i = 0; i < sequence.size(); ++i) {
-        if (isStrandMark(sequence[i])) {
-            flags[i] = kNoBaseRow;
-        }
-    }
-    return strandsOfTable(partners, sequence, flags, format);
-}
-
 void nameStrands(Strands& strands, std::string_view name) {
     std::vector<std::string> parts;
     std::size_t start = 0;

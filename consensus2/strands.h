@@ -41,11 +41,10 @@ std::vector<unsigned int> takeStrandMarks(std::string& text, std::string_view wh
 // different strands end the run.
 std::vector<unsigned int> takeRecordStrandMarks(std::string& sequence, std::string& structure);
 
-// What a table row (CT, BPSEQ) is besides a base: the flags of
-// strandsOfTable.
+// What a table row (CT) is besides a base: the flags of strandsOfTable.
 enum TableRow : unsigned char {
     kBaseRow = 0,
-    kNoBaseRow = 1,      // a strand mark as the residue, or a linker: no base
+    kNoBaseRow = 1,      // no base: a linker between two strands
     kChainStartRow = 2,  // the first base of a chain (a chain break before it)
 };
 
@@ -57,10 +56,6 @@ enum TableRow : unsigned char {
 // ("CT"). flags is as long as the list; the sequence too.
 Strands strandsOfTable(std::vector<int>& partners, std::string& sequence, const std::vector<unsigned char>& flags,
                        std::string_view format);
-
-// The same where only the residues tell: a row whose residue is a strand
-// mark is no base (a table an older writer wrote with '&' as a base).
-Strands strandsOfMarkedResidues(std::vector<int>& partners, std::string& sequence, std::string_view format);
 
 // Names the strands from the structure's name when it has one part per
 // strand between '&' marks, none empty ("a&b" names two strands a and b);

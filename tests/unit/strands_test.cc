@@ -144,22 +144,14 @@ TEST(Strands, ATableRowThatIsNoBaseMustStandBetweenUnpairedStrands) {
     for (const Case& c : cases) {
         std::vector<int> partners = c.partners;
         std::string sequence = c.residues;
-        EXPECT_EXIT(strandsOfMarkedResidues(partners, sequence, "CT"), ::testing::ExitedWithCode(1),
+        std::vector<unsigned char> flags(sequence.size(), kBaseRow);
+        for (std::size_t i = 0; i < sequence.size(); ++i) {
+            flags[i] = isStrandMark(sequence[i]) ? kNoBaseRow : kBaseRow;
+        }
+        EXPECT_EXIT(strandsOfTable(partners, sequence, flags, "CT"), ::testing::ExitedWithCode(1),
                     exactLines(c.message))
             << c.residues;
     }
-}
-
-TEST(Strands, MarkedResiduesAloneDecide) {
-    std::vector<int> partners = {3, -1, -1, 0};
-    std::string sequence = "GAAC";
-    EXPECT_FALSE(strandsOfMarkedResidues(partners, sequence, "BPSEQ").several());
-    EXPECT_EQ(sequence, "GAAC");
-    partners = {4, -1, -1, -1, 0};
-    sequence = "GA&AC";
-    EXPECT_EQ(strandsOfMarkedResidues(partners, sequence, "BPSEQ").starts, Starts({2}));
-    EXPECT_EQ(sequence, "GAAC");
-    EXPECT_EQ(partners, std::vector<int>({3, -1, -1, 0}));
 }
 
 TEST(Strands, NamesComeFromANameWithOnePartPerStrand) {
