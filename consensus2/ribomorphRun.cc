@@ -260,21 +260,9 @@ void collapseRows(RunState& st, unsigned int row) {
     }
 }
 
-// A step that moves positions (--collapse, --expand, --subset) would leave
-// the strand breaks where they were: a structure of several strands is
-// refused, unless --join-strands made it one chain.
-void refuseMovingStrands(const RunState& st, const char* option) {
-    if (st.strands.several()) {
-        ERROR(std::string(option) + " moves the positions of the structure, which has " +
-              strandLayoutText(st.strands, st.sequenceLength) +
-              ": its strand breaks would shift. Give --join-strands to treat the strands as one chain.");
-    }
-}
-
 void collapseOrExpand(RunState& st) {
     const RunOptions& o = st.options;
     if (o.collapse >= 0 || o.expand >= 0) {
-        refuseMovingStrands(st, o.collapse >= 0 ? "--collapse" : "--expand");
         // The positions move: the input's pages are not followed.
         st.inputPages = PairPages();
     }
@@ -321,7 +309,6 @@ void collapseOrExpand(RunState& st) {
 
 void selectSubset(RunState& st) {
     const RunOptions& o = st.options;
-    refuseMovingStrands(st, "--subset");
     if (o.verbose >= 2) {
         Vec<unsigned int> typed = st.subsetList;
         for (std::size_t i = 0; i < typed.size(); ++i) {
@@ -915,6 +902,22 @@ void joinStrands(const RunOptions& o, Strands& strands, const char* whose) {
     }
 }
 
+// A step that moves positions (--collapse, --expand, --subset) would leave
+// the strand breaks where they were: before the steps, a structure of
+// several strands is refused, unless --join-strands made it one chain.
+void refuseMovingStrands(const RunState& st) {
+    const RunOptions& o = st.options;
+    const char* option = o.collapse >= 0 ? "--collapse" : o.expand >= 0 ? "--expand" : "--subset";
+    if (!st.strands.several() || (o.collapse < 0 && o.expand < 0 && st.subsetRanges.empty())) {
+        return;
+    }
+    // The length as read: the sequence's, or the structure's own.
+    const std::size_t length = st.sequence.empty() ? st.sequenceLength : st.sequence.size();
+    ERROR(std::string(option) + " moves the positions of the structure, which has " +
+          strandLayoutText(st.strands, length) +
+          ": its strand breaks would shift. Give --join-strands to treat the strands as one chain.");
+}
+
 // An output that has no mark for strands refuses a structure of several.
 void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
     if (output.carriesStrands || !st.strands.several()) {
@@ -932,6 +935,7 @@ void convertRead(RunState& st, const Reference* reference = nullptr, std::string
     replaceUnprintableLetters(st);
     readMatrixFile(st);
     joinStrands(o, st.strands, "structure");
+    refuseMovingStrands(st);
     transform(st);
     if (reference != nullptr && reference->read != nullptr) {
         readReference(st, *reference, referenceText);
