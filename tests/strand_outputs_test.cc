@@ -24,6 +24,7 @@
 #include "consensus2/formattable.h"
 #include "support/process.h"
 #include "support/realdata.h"
+#include "support/textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -31,23 +32,8 @@ namespace {
 
 using Starts = std::vector<std::size_t>;
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
-std::vector<std::string> wordsOf(const std::string& line) {
-    std::vector<std::string> words;
-    std::istringstream in(line);
-    for (std::string word; in >> word;) {
-        words.push_back(word);
-    }
-    return words;
-}
+using textlines::linesOf;
+using textlines::wordsOf;
 
 std::string withMarks(const std::string& line, const Starts& starts) {
     std::string marked;
@@ -59,15 +45,20 @@ std::string withMarks(const std::string& line, const Starts& starts) {
     return marked + line.substr(from);
 }
 
-// Standard error without the notes of --join-strands.
-std::string withoutJoinNotes(const std::string& err) {
+// The text without its lines that hold what.
+std::string withoutLinesHolding(const std::string& text, const std::string& what) {
     std::string kept;
-    for (const std::string& line : linesOf(err)) {
-        if (line.find("were joined into one chain (--join-strands).") == std::string::npos) {
+    for (const std::string& line : linesOf(text)) {
+        if (line.find(what) == std::string::npos) {
             kept += line + "\n";
         }
     }
     return kept;
+}
+
+// Standard error without the notes of --join-strands.
+std::string withoutJoinNotes(const std::string& err) {
+    return withoutLinesHolding(err, "were joined into one chain (--join-strands).");
 }
 
 // Whether a strand mark stands anywhere in an output (in a drawing, as the
@@ -80,13 +71,7 @@ bool holdsStrandMark(const std::string& out) {
 }
 
 std::string withoutBackbone(const std::string& svg) {
-    std::string kept;
-    for (const std::string& line : linesOf(svg)) {
-        if (line.find("class=\"backbone\"") == std::string::npos) {
-            kept += line + "\n";
-        }
-    }
-    return kept;
+    return withoutLinesHolding(svg, "class=\"backbone\"");
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -215,6 +200,20 @@ struct Twin {
     std::string layout;
 };
 
+// The one chain of the two CT duplexes below, under the name given.
+std::string plainDuplexCt(const std::string& name) {
+    return "8 " + name +
+           "\n"
+           "    1 G       0    2    8    1\n"
+           "    2 G       1    3    7    2\n"
+           "    3 A       2    4    0    3\n"
+           "    4 A       3    5    0    4\n"
+           "    5 U       4    6    0    5\n"
+           "    6 U       5    7    0    6\n"
+           "    7 C       6    8    2    7\n"
+           "    8 C       7    0    1    8\n";
+}
+
 const Twin kTwins[] = {
     {"duplex.txt", "8", ">duplex\nGGGGAAAA&UUUUCCCC\n((((....&)))).... (-1.20)\n",
      ">duplex\nGGGGAAAAUUUUCCCC\n((((....)))).... (-1.20)\n", {8}, 16, "2 strands of 8 and 8 positions"},
@@ -232,15 +231,7 @@ const Twin kTwins[] = {
      "    6 U       5    7    0    2\n"
      "    7 C       6    8    2    3\n"
      "    8 C       7    0    1    4\n",
-     "8 duplex\n"
-     "    1 G       0    2    8    1\n"
-     "    2 G       1    3    7    2\n"
-     "    3 A       2    4    0    3\n"
-     "    4 A       3    5    0    4\n"
-     "    5 U       4    6    0    5\n"
-     "    6 U       5    7    0    6\n"
-     "    7 C       6    8    2    7\n"
-     "    8 C       7    0    1    8\n",
+     plainDuplexCt("duplex"),
      {4}, 8, "2 strands of 4 and 4 positions"},
     {"linker.ct", "4",
      "   11  ENERGY = -3.1  a_b\n"
@@ -255,15 +246,7 @@ const Twin kTwins[] = {
      "    9 U       8   10    0    2\n"
      "   10 C       9   11    2    3\n"
      "   11 C      10    0    1    4\n",
-     "8 a_b\n"
-     "    1 G       0    2    8    1\n"
-     "    2 G       1    3    7    2\n"
-     "    3 A       2    4    0    3\n"
-     "    4 A       3    5    0    4\n"
-     "    5 U       4    6    0    5\n"
-     "    6 U       5    7    0    6\n"
-     "    7 C       6    8    2    7\n"
-     "    8 C       7    0    1    8\n",
+     plainDuplexCt("a_b"),
      {4}, 8, "2 strands of 4 and 4 positions"},
 };
 
