@@ -63,7 +63,28 @@ Structure structureOf(const RunState& st) {
         const int page = s.pageOrigin == PageOrigin::none ? 0 : st.inputPages.rankOf(first, second);
         s.pairs.push_back({first, second, page});
     }
+    s.strandStarts.assign(st.strands.starts.begin(), st.strands.starts.end());
+    s.strandNames = st.strands.names;
     return s;
+}
+
+// The strands of the structure as the run state holds them; they must fit
+// its positions.
+Strands strandsOf(const Structure& s) {
+    Strands strands;
+    for (const std::size_t start : s.strandStarts) {
+        if (start > 4294967295u) {
+            failWith(ErrorKind::usage, "A strand of the structure starts beyond any position.");
+        }
+        strands.starts.push_back(static_cast<unsigned int>(start));
+    }
+    strands.names = s.strandNames;
+    if (!strands.names.empty() && strands.names.size() != strands.count()) {
+        failWith(ErrorKind::usage, "The structure names " + std::to_string(strands.names.size()) +
+                                       " strands but has " + std::to_string(strands.count()) + ".");
+    }
+    requireStrandsFit(strands, s.sequence.empty() ? s.length : s.sequence.size());
+    return strands;
 }
 
 // The pairs as the helices the readers build: runs of stacked pairs, their
@@ -104,6 +125,7 @@ RunState stateOf(const Structure& s, Messages& messages) {
     st.sequence = s.sequence;
     st.sequenceLength = static_cast<unsigned int>(s.length);
     putStructure(st, s);
+    st.strands = strandsOf(s);
     return st;
 }
 
@@ -434,6 +456,7 @@ Comparison compare(const Structure& predicted, const Structure& reference, Messa
         RunState ref = stateOf(reference, messages);
         st.reference.structure = ref.structure;
         st.reference.sequence = reference.sequence;
+        st.reference.strands = ref.strands;
         st.reference.length =
             reference.sequence.empty() ? static_cast<unsigned int>(reference.length)
                                        : static_cast<unsigned int>(reference.sequence.size());
@@ -477,6 +500,7 @@ Structure collapse(const Alignment& alignment, std::size_t row, Messages& messag
     return guarded([&] {
         RunState st = stateOf(alignment, messages);
         st.options.collapse = rowNumber(row);
+        refuseMovingStrands(st);
         transform(st);
         return structureOf(st);
     });
@@ -488,6 +512,7 @@ Structure expand(const Structure& structure, const Alignment& alignment, std::si
         carried.structure = structure;
         RunState st = stateOf(carried, messages);
         st.options.expand = rowNumber(row);
+        refuseMovingStrands(st);
         transform(st);
         return structureOf(st);
     });

@@ -187,6 +187,16 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
           "(" + rowOutputs + ").");
 }
 
+// An output that has no mark for strands refuses a structure of several.
+void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
+    if (output.carriesStrands || !st.strands.several()) {
+        return;
+    }
+    ERROR("The structure has " + strandLayoutText(st.strands, st.sequenceLength) + ", which output id " +
+          std::to_string(st.options.outputFormat) + " cannot mark: outputs " + strandOutputsText() +
+          " carry strands. Give --join-strands to write them as one chain.");
+}
+
 }  // namespace
 
 Reader chooseReader(RunState& st, const std::string& text) {
@@ -239,6 +249,28 @@ void readText(RunState& st, std::string_view text, Reader read) {
     TextStream in(text);
     read(st, in);
     st.inputText = std::string_view();
+    nameStrands(st.strands, st.ownName);
+}
+
+void joinStrands(const RunOptions& o, Strands& strands, const char* whose, ribomorph::Messages& messages) {
+    if (o.joinStrands && strands.several()) {
+        messages.note("Note: the " + std::to_string(strands.count()) + " strands of the " + whose +
+                      " were joined into one chain (--join-strands).");
+        strands = Strands();
+    }
+}
+
+void refuseMovingStrands(const RunState& st) {
+    const RunOptions& o = st.options;
+    const char* option = o.collapse >= 0 ? "--collapse" : o.expand >= 0 ? "--expand" : "--subset";
+    if (!st.strands.several() || (o.collapse < 0 && o.expand < 0 && st.subsetRanges.empty())) {
+        return;
+    }
+    // The length as read: the sequence's, or the structure's own.
+    const std::size_t length = st.sequence.empty() ? st.sequenceLength : st.sequence.size();
+    ERROR(std::string(option) + " moves the positions of the structure, which has " +
+          strandLayoutText(st.strands, length) +
+          ": its strand breaks would shift. Give --join-strands to treat the strands as one chain.");
 }
 
 void replaceUnprintableLetters(RunState& st) {
@@ -338,6 +370,7 @@ void writeResult(RunState& st, std::ostream& os) {
         ERROR("Unknown output format id!");
     }
     refuseGappedMolecule(st, *output);
+    refuseSeveralStrands(st, *output);
     // The sequence may have been taken from a row of the alignment since.
     replaceUnprintableLetters(st);
     output->write(st, os);

@@ -23,8 +23,18 @@
 // note before the reader runs.
 Reader chooseReader(RunState& st, const std::string& text);
 
-// One text, the whole input or one record, read into the run state.
+// One text, the whole input or one record, read into the run state; the
+// strands take their names from the structure's where it names them all.
 void readText(RunState& st, std::string_view text, Reader read);
+
+// --join-strands: a structure of several strands becomes one chain, with a
+// note (whose names the structure: "structure", "reference (--compare)").
+void joinStrands(const RunOptions& o, Strands& strands, const char* whose, ribomorph::Messages& messages);
+
+// A step that moves positions (--collapse, --expand, --subset) would leave
+// the strand breaks where they were: before the steps, a structure of
+// several strands is refused, unless --join-strands made it one chain.
+void refuseMovingStrands(const RunState& st);
 
 // A blank, a control character or a byte outside ASCII in the working
 // sequence is no base letter: it becomes N, with one warning.
@@ -36,7 +46,8 @@ void transform(RunState& st);
 
 // The writer of the output id, after the checks that come before anything
 // is written: an unknown id, a gapped sequence for an output of one
-// molecule, the letters of the sequence.
+// molecule, several strands for an output that cannot mark them, the
+// letters of the sequence.
 void writeResult(RunState& st, std::ostream& os);
 
 #endif

@@ -9,6 +9,7 @@
 #include "../tools2/GetArg.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "formattable.h"
 #include "helixplacement.h"
 #include "logfile.h"
 #include "runstate.h"
@@ -207,7 +208,7 @@ const OptionRow kOptions[] = {
     {"--values", true, true, "values file", kRun, &O::valuesFile, nullptr, afterValues,
      "--values FILE fills the bases of the drawings (21, 22) by a value per position (--value-style\n"
      "  shape|scale, --value-range MIN:MAX); --highlight 10-20,35-40 marks ranges of positions.\n",
-     5},
+     6},
     {"--value-style", true, true, nullptr, kRun, &O::valueStyle},
     {"--value-range", true, true, nullptr, kRun, &O::valueRange},
     {"--highlight", true, true, nullptr, kRun, &O::highlight},
@@ -215,10 +216,14 @@ const OptionRow kOptions[] = {
      "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n", 1},
     {"--nested", false, true, nullptr, kRun, &O::nested, nullptr, nullptr,
      "--nested keeps the largest nested subset of the pairs (after --subset).\n", 3},
+    {"--join-strands", false, true, nullptr, kRun, &O::joinStrands, nullptr, nullptr,
+     "Strands ('&' or '+' in bracket lines, CT chain breaks): outputs @STRAND_OUTPUTS@\n"
+     "  keep them; --join-strands makes one chain of them for the others.\n",
+     4},
     {"--compare", true, true, "reference file", kRun, &O::compare, nullptr, nullptr,
      "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
      "  auto); --slip 1 lets a pair be one position off.\n",
-     4},
+     5},
     {"--compare-if", true, true, nullptr, kRun, &O::compareIf},
     {"--slip", true, true, nullptr, kRun, std::monostate(), readSlip},
     {"--diag-zero", true, false, nullptr, OptionPhase::never, std::monostate()},
@@ -276,6 +281,15 @@ void readOptionPhase(RunState& st, OptionPhase phase) {
     }
 }
 
+std::string optionUsage(const OptionRow& row) {
+    std::string text = row.usage == nullptr ? "" : row.usage;
+    const std::string_view outputs = "@STRAND_OUTPUTS@";
+    if (const std::size_t at = text.find(outputs); at != std::string::npos) {
+        text.replace(at, outputs.size(), strandOutputsText());
+    }
+    return text;
+}
+
 void writeOptionUsage(std::ostream& os) {
     for (int line = 1;; ++line) {
         const OptionRow* found = nullptr;
@@ -287,7 +301,7 @@ void writeOptionUsage(std::ostream& os) {
         if (found == nullptr) {
             return;
         }
-        os << found->usage;
+        os << optionUsage(*found);
     }
 }
 

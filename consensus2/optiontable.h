@@ -45,7 +45,8 @@ struct OptionRow {
     void (*after)(RunState& st) = nullptr;
     // Its lines in the usage text, each with its line end, and where they
     // stand among the option lines (1 first); 0: none of its own (the first
-    // line of the usage text or another option's lines name it).
+    // line of the usage text or another option's lines name it). The text
+    // @STRAND_OUTPUTS@ stands for the outputs that carry strands.
     const char* usage = nullptr;
     int usageLine = 0;
 };
@@ -62,6 +63,8 @@ std::string readerName(const OptionRow& row);
 // file's words and the command line.
 void readOptionPhase(RunState& st, OptionPhase phase);
 
+// The usage lines of the option as the usage text writes them.
+std::string optionUsage(const OptionRow& row);
 // The option lines of the usage text, in their order.
 void writeOptionUsage(std::ostream& os);
 
@@ -76,7 +79,8 @@ std::string pathInsideRoot(const RunState& st, std::string_view word, const std:
 // option reader classifies words) but no option of the tool; empty when
 // every option word is known. A one-letter option that takes a value may
 // carry it attached (-l0.5); a long option that takes a value may carry it
-// after '=' (--if=4). Flags carry none.
+// after '=' (--if=4). Flags (--help, -h, --version, -V, --all, --nested,
+// --join-strands) carry none.
 std::string findUnknownOption(int argc, char** argv);
 
 #endif

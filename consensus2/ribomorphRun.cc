@@ -386,6 +386,7 @@ void readReference(RunState& st, const Reference& reference, std::string_view te
     reference.read(ref, in);
     st.reference.structure = std::move(ref.structure);
     st.reference.sequence = ref.sequence;
+    st.reference.strands = std::move(ref.strands);
     st.reference.length =
         ref.sequence.empty() ? ref.sequenceLength : static_cast<unsigned int>(ref.sequence.size());
 }
@@ -444,9 +445,12 @@ void readMatrixFile(RunState& st) {
 void convertRead(RunState& st, const Reference* reference = nullptr, std::string_view referenceText = {}) {
     replaceUnprintableLetters(st);
     readMatrixFile(st);
+    joinStrands(st.options, st.strands, "structure", st.messages());
+    refuseMovingStrands(st);
     transform(st);
     if (reference != nullptr && reference->read != nullptr) {
         readReference(st, *reference, referenceText);
+        joinStrands(st.options, st.reference.strands, "reference (--compare)", st.messages());
     }
     writeResult(st, std::cout);
     std::cout.flush();

@@ -39,6 +39,17 @@ std::string fileText(const fs::path& path) {
     return text;
 }
 
+// The error the call throws.
+ribomorph::Error errorOf(const std::function<void()>& call) {
+    try {
+        call();
+    } catch (const ribomorph::Error& e) {
+        return e;
+    }
+    ADD_FAILURE() << "no error";
+    return ribomorph::Error(ribomorph::ErrorKind::failure, "");
+}
+
 // What the program would write on standard error for the messages.
 std::string errorText(const ribomorph::MessageList& messages) {
     std::string text;
@@ -127,7 +138,7 @@ struct Example {
 const std::vector<Example> kShipped = {
     {"tRNA.ct", "4"},          {"tRNA.bpseq", "9"},         {"tRNA.bracket", "2"}, {"tRNA.dbn", "8"},
     {"tRNA.rnafold", "8"},     {"tRNA.predicted.dbn", "8"}, {"pseudoknot.bracket", "2"}, {"pseudoknot.bpseq", "9"},
-    {"tRNA.regions", "1", 74},
+    {"tRNA.regions", "1", 74}, {"duplex.cofold", "8"},
 };
 
 // The outputs of one structure (the comparison takes two).
@@ -237,6 +248,24 @@ TEST(ApiValues, PairsGivenOtherwiseAreRefused) {
     }
 }
 
+// The strands of a duplex are carried as the readers give them and go back
+// to the writers; cleared, the structure is one chain (as --join-strands).
+TEST(ApiValues, StrandsAsTheReadersGiveThem) {
+    ribomorph::MessageList messages;
+    const std::string duplex = kExamples + "duplex.cofold";
+    ribomorph::Structure s = ribomorph::readFile(duplex, messages);
+    EXPECT_EQ(s.strandStarts, (std::vector<std::size_t>{21}));
+    EXPECT_EQ(s.length, 42u);
+    EXPECT_EQ(ribomorph::write(s, "ct", messages), program({"--if", "8", "-i", duplex, "--of", "4"}).out);
+    EXPECT_EQ(errorOf([&] { ribomorph::write(s, "bpseq", messages); }).text() + "\n",
+              program({"--if", "8", "-i", duplex, "--of", "19"}).err);
+    s.strandStarts.clear();
+    EXPECT_EQ(ribomorph::write(s, "bpseq", messages),
+              program({"--if", "8", "-i", duplex, "--of", "19", "--join-strands"}).out);
+    s.strandStarts = {50};
+    EXPECT_EQ(errorOf([&] { ribomorph::write(s, "ct", messages); }).kind(), ribomorph::ErrorKind::failure);
+}
+
 TEST(ApiFormats, ByNameOrIdFromTheFormatTable) {
     EXPECT_EQ(ribomorph::inputFormatId("ct"), 4);
     EXPECT_EQ(ribomorph::inputFormatId("4"), 4);
@@ -260,16 +289,6 @@ TEST(ApiFormats, ByNameOrIdFromTheFormatTable) {
 }
 
 // ---------------------------------------------------------------- errors
-
-ribomorph::Error errorOf(const std::function<void()>& call) {
-    try {
-        call();
-    } catch (const ribomorph::Error& e) {
-        return e;
-    }
-    ADD_FAILURE() << "no error";
-    return ribomorph::Error(ribomorph::ErrorKind::failure, "");
-}
 
 TEST(ApiErrors, KindFileAndLineWhereTheyAreKnown) {
     ribomorph::MessageList messages;

@@ -35,7 +35,8 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
 // string opens.
 Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2, ribomorph::Messages& messages);
 Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                ribomorph::Messages& messages, PairPages* pages = nullptr);
+                                ribomorph::Messages& messages, PairPages* pages = nullptr,
+                                Strands* strands = nullptr);
 // The crossing test of the bracket writer, stem against stem.
 bool isStemConflicting(const Stem& stem1, const Stem& stem2);
 // Stem n crosses one of the stems before it in the list.
@@ -48,7 +49,7 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const 
 
 namespace StemTools {
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages,
-                      PairPages* pages = nullptr);
+                      PairPages* pages = nullptr, Strands* strands = nullptr);
 }  // namespace StemTools
 
 // ---------------------------------------------------------- base-pair lists

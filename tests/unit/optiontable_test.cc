@@ -229,15 +229,16 @@ TEST(OptionTable, UsageLinesComeFromTheTable) {
         }
         ASSERT_NE(row.usage, nullptr) << row.word;
         EXPECT_TRUE(lines.emplace(row.usageLine, &row).second) << "line " << row.usageLine << " twice";
-        EXPECT_NE(std::string(row.usage).find(std::string(row.word) + " "), std::string::npos) << row.word;
-        EXPECT_EQ(std::string(row.usage).back(), '\n') << row.word;
+        EXPECT_NE(optionUsage(row).find(std::string(row.word) + " "), std::string::npos) << row.word;
+        EXPECT_EQ(optionUsage(row).back(), '\n') << row.word;
+        EXPECT_EQ(optionUsage(row).find('@'), std::string::npos) << row.word;
     }
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.begin()->first, 1);
     EXPECT_EQ(lines.rbegin()->first, static_cast<int>(lines.size()));
     std::string expected;
     for (const auto& [line, row] : lines) {
-        expected += row->usage;
+        expected += optionUsage(*row);
     }
     std::ostringstream usage;
     helpOutput(usage);
