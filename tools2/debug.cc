@@ -5,8 +5,6 @@
 #include <new>
 #include <stdexcept>
 
-#include "Vec.h"
-
 using ribomorph::Error;
 using ribomorph::ErrorKind;
 
@@ -47,7 +45,7 @@ Error errorOfCurrentException() {
                      std::string(notEnough) + "\nIt needs " + std::to_string(static_cast<long long>(e.needed() / mib)) +
                          " MiB, more than the " + std::to_string(static_cast<long long>(e.bound() / mib)) +
                          " MiB a conversion may use (a tenth of the free memory, at most " +
-                         std::to_string(static_cast<long long>(kMemoryCeiling / mib)) + " MiB).");
+                         std::to_string(static_cast<long long>(e.ceiling() / mib)) + " MiB).");
     } catch (const std::bad_alloc&) {
         return Error(ErrorKind::allocation, notEnough);
     } catch (const std::length_error&) {

@@ -11,9 +11,28 @@
 #define RIBOMORPH_DEBUG_H
 
 #include <cstddef>
+#include <new>
 #include <string>
 
 #include "../include/ribomorph/errors.h"
+
+// Thrown by requireMemory (Vec.h) before an allocation larger than the
+// memory bound: how many bytes the conversion needed, how many the bound
+// admits and the most it ever admits.
+class MemoryBoundExceeded : public std::bad_alloc {
+public:
+    MemoryBoundExceeded(double needed, double bound, double ceiling)
+        : needed_(needed), bound_(bound), ceiling_(ceiling) {}
+    const char* what() const noexcept override { return "memory bound exceeded"; }
+    double needed() const { return needed_; }
+    double bound() const { return bound_; }
+    double ceiling() const { return ceiling_; }
+
+private:
+    double needed_;
+    double bound_;
+    double ceiling_;
+};
 
 // Raises the message as an error of the kind ErrorKind::failure.
 [[noreturn]] void ERROR(const std::string& message);

@@ -201,7 +201,8 @@ TEST(Failure, OtherExceptionsBecomeTheToolsErrors) {
         }
         return ribomorph::Error(ErrorKind::failure, "nothing raised");
     };
-    const ribomorph::Error bound = errorFor([] { throw MemoryBoundExceeded(3.0 * 1024 * 1024 * 1024, 512.0 * 1024 * 1024); });
+    const double mib = 1024.0 * 1024.0;
+    const ribomorph::Error bound = errorFor([&] { throw MemoryBoundExceeded(3072.0 * mib, 512.0 * mib, 1024.0 * mib); });
     EXPECT_EQ(bound.kind(), ErrorKind::allocation);
     EXPECT_EQ(bound.text(), "Not enough memory to convert this input.\nIt needs 3072 MiB, more than the 512 MiB a "
                             "conversion may use (a tenth of the free memory, at most 1024 MiB).");
