@@ -34,12 +34,17 @@ using RecordSplitter = std::vector<RecordText> (*)(const std::string&);
 // Whether the first lines of an input are those of the format.
 using ContentTest = bool (*)(const FirstLines&);
 
+// What an input holds besides its pairs: nothing (a sequence comes from -a
+// only), the sequence of the molecule, or the rows of an alignment.
+enum class HeldSequence { none, molecule, alignmentRows };
+
 struct InputFormat {
     InputId id;
     const char* name;       // as lists in messages name it: "CT"
     const char* fullName;   // as --if auto names it: "connection table, CT"
     const char* usage;      // its line in the usage text
     Reader read;
+    HeldSequence sequence = HeldSequence::none;
     RecordSplitter splitRecords = nullptr;  // null: one structure per input, no --all
     // How --if auto finds it: by its content test, tried in the table's
     // order before the detection tells records of sequence and structure
@@ -94,6 +99,10 @@ struct OutputFormat {
     bool comparesWithReference = false;
     // Draws the structure: takes --values and --highlight.
     bool drawsData = false;
+    // One structure makes a whole file (an SVG document): with --all the
+    // records' documents follow one another in one output, which no reader
+    // of the format opens as one file.
+    bool onePerFile = false;
 };
 
 std::span<const InputFormat> inputFormats();
@@ -131,6 +140,19 @@ std::string guessedFormatsText();
 // The lines of the usage text that list the ids.
 void writeInputIdLines(std::ostream& os);
 void writeOutputIdLines(std::ostream& os);
+
+// The table for scripts (--list-formats): a header line, then a line per
+// input and per output format, tab-separated: kind (input, output), id
+// (auto for the aligned FASTA input, which has none), name (as --verbose 1
+// names an input; an output's usage line), records (input: many when --all
+// converts each of its records, else one; output: many when what --all
+// writes is one file of the format, one when each record makes a whole
+// file, rows when it writes an alignment's rows, never with --all),
+// sequence (input: no, yes, rows; output: any, molecule when the structure
+// must be in the positions of one molecule, rows when it needs an
+// alignment's rows) and auto (yes when --if auto reads the input; - for
+// outputs).
+void writeFormatListing(std::ostream& os);
 
 // The reader --if auto takes for an aligned FASTA input, which has no id:
 // its rows become the alignment and the structure is empty.

@@ -27,6 +27,7 @@ constexpr KnownOption kOptions[] = {
     {"--highlight", true},
     {"--if", true},
     {"--length", true},
+    {"--list-formats", false},
     {"--log", true},
     {"--matrix", true},
     {"--nested", false},

@@ -993,6 +993,8 @@ void helpOutput(std::ostream& os) {
     writeOutputIdLines(os);
     os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
+          "--list-formats writes the format ids for scripts, tab-separated: kind, id, name, records,\n"
+          "  sequence, auto.\n"
           "--nested keeps the largest nested subset of the pairs (after --subset).\n"
           "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
           "  auto); --slip 1 lets a pair be one position off.\n"
@@ -1029,6 +1031,12 @@ int runRibomorph(int argc, char** argv) {
     getArg("V", shortVersion, argc, argv);
     if (version || shortVersion) {
         std::cout << "ribomorph " << RIBOMORPH_VERSION << std::endl;
+        return 0;
+    }
+    bool listFormats = false;
+    getArg("-list-formats", listFormats, argc, argv);
+    if (listFormats) {
+        writeFormatListing(std::cout);
         return 0;
     }
     getArg("-root", o.root, argc, argv, o.root);
