@@ -103,6 +103,10 @@ struct OutputFormat {
     // records' documents follow one another in one output, which no reader
     // of the format opens as one file.
     bool onePerFile = false;
+    // Writes a structure of several strands as such (the mark '&', the CT
+    // chain break, a backbone per strand, a comparison strand by strand);
+    // every other output refuses one unless --join-strands makes it one chain.
+    bool carriesStrands = false;
 };
 
 std::span<const InputFormat> inputFormats();
@@ -153,6 +157,8 @@ void writeOutputIdLines(std::ostream& os);
 // alignment's rows) and auto (yes when --if auto reads the input; - for
 // outputs).
 void writeFormatListing(std::ostream& os);
+// "2, 4, 7, 17, 20, 21, 22 and 23": the outputs that carry strands.
+std::string strandOutputsText();
 
 // The reader --if auto takes for an aligned FASTA input, which has no id:
 // its rows become the alignment and the structure is empty.
