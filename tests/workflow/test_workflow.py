@@ -92,9 +92,17 @@ def test_alignments_get_a_record_per_row(tmp_path):
     done, rows = run_workflow(EXAMPLES, tmp_path)
     assert done.returncode == 0, done.stderr
     files = by_file(rows)
+    refused = {
+        "tRNA.regions": "read: Neither length nor alignment specified!",
+        "duplex.cofold": "bpseq: Record 1: The structure has 2 strands of 21 and 21 positions, which output id 19 "
+                         "cannot mark: outputs 2, 4, 7, 17, 20, 21, 22 and 23 carry strands. Give --join-strands to "
+                         "write them as one chain. | 1 of 1 record failed.",
+    }
     for name, entry in files.items():
-        assert entry["status"] in ("ok", "note") or name == "tRNA.regions", entry
-    assert files["tRNA.regions"]["message"] == "read: Neither length nor alignment specified!"
+        if name in refused:
+            assert (entry["status"], entry["message"]) == ("failed", refused[name])
+        else:
+            assert entry["status"] in ("ok", "note"), entry
     assert [files["tRNA.sto"][k] for k in ("records", "length", "pairs")] == ["5", "119", "21"]
     assert [files["tRNA.afa"][k] for k in ("records", "length", "pairs")] == ["5", "119", ""]
     results = tmp_path / "results"

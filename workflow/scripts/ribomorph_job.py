@@ -255,8 +255,11 @@ def inspect(runner, listing):
     records are its rows."""
     info = {"format": "", "records": "", "length": "", "pairs": "",
             "pseudoknotted_pairs": "", "row": None, "exit": 0, "message": ""}
+    # Its output, the length, is not kept; --join-strands keeps a structure
+    # of several strands from being refused by it (the comparison below
+    # counts the strands as they are).
     code, out, err = runner.run(["-i", runner.path, "--if", "auto", "--verbose", "1",
-                                 "--of", "12"])
+                                 "--of", "12", "--join-strands"])
     text = out.decode("utf-8", "surrogateescape")
     info.update(exit=code, message=one_line(err), row=detected_format(listing, text))
     found = [DETECTED.match(line) for line in text.splitlines()]
