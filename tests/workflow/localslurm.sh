@@ -75,7 +75,7 @@ ReturnToService=2
 MinJobAge=600
 KillWait=5
 NodeName=$node NodeAddr=127.0.0.1 CPUs=$cpus RealMemory=8000 State=UNKNOWN
-PartitionName=check Nodes=$node Default=YES MaxTime=INFINITE State=UP
+PartitionName=check Nodes=$node Default=YES MaxTime=1440 State=UP
 EOF
   export SLURM_CONF="$folder/slurm.conf"
   slurmctld -i

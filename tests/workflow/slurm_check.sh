@@ -9,7 +9,9 @@
 #      its reason (Slurm's state and the end of its log) on the way, and
 #      does not wait;
 #   4. a job Slurm refuses at submission (more memory than the node has)
-#      ends the run with sbatch's reason.
+#      ends the run with sbatch's reason;
+#   5. a job Slurm takes but can never start (more time than the partition
+#      allows) is cancelled and ends the run with its reason.
 # Slurm and munge are stopped at the end, whatever happened.
 # Usage: tests/workflow/slurm_check.sh RIBOMORPH STRUCTURES_FOLDER
 # Exit code 0 when all holds; else 1, after a line saying what did not.
@@ -118,5 +120,14 @@ fi
 grep -q "sbatch: error: .*[Mm]emory" "$scratch/refused.log" ||
   { cat "$scratch/refused.log"; fail "sbatch's reason is not in the refused run's output"; }
 
+# 5. More time than the partition allows (a day): Slurm takes the job, which
+# then waits for ever (PartitionTimeLimit); the status script cancels it.
+if snakemake_in unstartable "$ribomorph" 250 --profile "$profile" --set-resources chunk:runtime=2000; then
+  fail "the run whose jobs cannot start ended with exit code 0"
+fi
+[ "$?" -ne 124 ] || fail "the run whose jobs cannot start was still waiting after $limit s"
+grep -q "Slurm job [0-9]* cannot start (PartitionTimeLimit): cancelled" "$scratch/unstartable.log" ||
+  { cat "$scratch/unstartable.log"; fail "the status script did not say why the job cannot start"; }
+
 echo "slurm check: the summary through Slurm equals the local run's; a cancelled job was retried;" \
-  "failed and refused jobs ended the run with their reasons"
+  "failed, refused and unstartable jobs ended the run with their reasons"
