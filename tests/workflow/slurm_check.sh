@@ -2,7 +2,9 @@
 # The workflow on a real scheduler: starts a one-node Slurm on this machine
 # (localslurm.sh, as root), runs the workflow through its Slurm profile
 # (workflow/profiles/slurm) and checks that
-#   1. its summary equals the local run's byte for byte;
+#   1. its summary equals the local run's byte for byte, on the structures
+#      and on a folder of names with commas, braces, quotes, line breaks,
+#      tabs and bytes outside UTF-8, a FIFO and a dangling link;
 #   2. a job cancelled while it runs (scancel) is submitted again and the
 #      run ends with the same summary;
 #   3. a job that fails every time ends the run, after its restarts, with
@@ -46,11 +48,13 @@ fail() {
 # snakemake_in NAME PROGRAM CHUNK_SIZE [more words]: the workflow on the
 # structures, in the working folder NAME, its output in NAME.log; the exit
 # code is Snakemake's.
+# The input is $input, the structures unless set otherwise.
+input=$structures
 snakemake_in() {
   local name=$1 program=$2 chunk=$3
   shift 3
   timeout "$limit" snakemake -s "$source_dir/workflow/Snakefile" --directory "$scratch/$name" \
-    --config input="$structures" ribomorph="$program" chunk_size="$chunk" "$@" \
+    --config input="$input" ribomorph="$program" chunk_size="$chunk" "$@" \
     >"$scratch/$name.log" 2>&1
 }
 
@@ -63,6 +67,24 @@ snakemake_in slurm "$ribomorph" 10 --profile "$profile" ||
 cmp "$expected" "$scratch/slurm/results/summary.tsv" ||
   fail "the summary through Slurm differs from the local run's"
 ls "$scratch/slurm/logs/slurm/"chunk-0-*.log >/dev/null || fail "no Slurm log of chunk 0 in logs/slurm"
+
+# ... and for names with a meaning to Snakemake or a shell, and files that
+# are no regular file.
+mkdir "$scratch/odd"
+for name in 'a,b.bpseq' '{wildcard}.bpseq' $'new\nline.bpseq' $'tab\t.bpseq' $'byte\xff.bpseq' "quote'.bpseq"; do
+  cp "$source_dir/examples/tRNA.bpseq" "$scratch/odd/$name"
+done
+mkfifo "$scratch/odd/pipe.bpseq"
+ln -s missing.bpseq "$scratch/odd/dangling.bpseq"
+input="$scratch/odd"
+snakemake_in odd-local "$ribomorph" 250 -j2 || { cat "$scratch/odd-local.log"; fail "the local run of odd names failed"; }
+snakemake_in odd-slurm "$ribomorph" 2 --profile "$profile" ||
+  { cat "$scratch/odd-slurm.log"; fail "the run of odd names through Slurm failed"; }
+cmp "$scratch/odd-local/results/summary.tsv" "$scratch/odd-slurm/results/summary.tsv" ||
+  fail "the summary of odd names through Slurm differs from the local run's"
+[ "$(grep -c $'\tok\t' "$scratch/odd-slurm/results/summary.tsv")" = 6 ] ||
+  fail "not every odd name converted through Slurm"
+input=$structures
 
 # 2. The first conversion of the run waits until its job is cancelled; the
 # job submitted again converts as usual.
