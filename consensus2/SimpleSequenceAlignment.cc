@@ -139,7 +139,7 @@ bool isFastaNameMarker(char c) {
     return c == '>' || c == '%' || c == '#';
 }
 
-FastaRecords::FastaRecords(LineSource& lines) : lines_(lines) {
+FastaRecords::FastaRecords(LineSource& lines, bool fingerprints) : lines_(lines), fingerprints_(fingerprints) {
     std::string_view view;
     // A first line ended by the end of the input (or no line at all) is
     // refused, as is a name line there after blank lines.
@@ -168,6 +168,9 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
         name = line_;
     }
     line_.clear();
+    if (fingerprints_) {
+        fingerprint_ = textFingerprint(name);
+    }
     std::string_view view;
     while (lines_.next(view)) {
         std::size_t first = 0;
@@ -188,6 +191,9 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
         }
         if (const std::string refusal = controlCharacterInRow(view, name); !refusal.empty()) {
             ERROR(refusal);
+        }
+        if (fingerprints_) {
+            fingerprint_ = textFingerprint(view, fingerprint_);
         }
         take(view);
         if (lines_.endedByInputEnd()) {

@@ -143,14 +143,15 @@ std::string readStockholmRowsOf(RunState& st, std::istream& in, unsigned int& fu
     if (st.streamedInputFile.empty()) {
         return st.alignment.readStockholm(in, further);
     }
-    std::ifstream file;
-    if (!openForReading(file, st.streamedInputFile)) {
+    FileReader file;
+    if (!file.open(st.streamedInputFile)) {
         ERROR(openFailureMessage("Error opening input file!", st.streamedInputFile));
     }
     const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     LineSource lines(file);
     auto streamed = std::make_unique<StreamedStockholmAlignment>();
-    const std::string ssCons = streamed->readPieces(lines, st.streamedInputFile, start, further);
+    const std::string ssCons =
+        streamed->readPieces(lines, {st.streamedInputFile, file.identity()}, start, further);
     st.streamed = std::move(streamed);
     return ssCons;
 }

@@ -547,11 +547,11 @@ void readDrawingData(RunState& st) {
 // the rows are read again as they are asked for.
 void readAlignment(RunState& st) {
     const RunOptions& o = st.options;
-    std::ifstream file;
+    FileReader file;
     std::uint64_t start = 0;
     if (o.alignmentFile == "-") {
         skipByteOrderMark(std::cin);
-    } else if (!openForReading(file, o.alignmentFile)) {
+    } else if (!file.open(o.alignmentFile)) {
         ERROR(openFailureMessage("Error opening alignment file!", o.alignmentFile));
     } else {
         start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
@@ -568,7 +568,7 @@ void readAlignment(RunState& st) {
         unsigned int further = 0;
         if (streamsAlignment(st)) {
             auto streamed = std::make_unique<StreamedStockholmAlignment>();
-            streamed->readPieces(lines, o.alignmentFile, start, further);
+            streamed->readPieces(lines, {o.alignmentFile, file.identity()}, start, further);
             st.streamed = std::move(streamed);
         } else {
             st.alignment.readStockholm(lines, further);
@@ -578,7 +578,7 @@ void readAlignment(RunState& st) {
         // A pipe (a FIFO, or a process substitution like <(...)) cannot be
         // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
-        streamed->readNamesAndLengths(lines, o.alignmentFile);
+        streamed->readNamesAndLengths(lines, {o.alignmentFile, file.identity()});
         if (streamed->size() > 0) {
             st.streamed = std::move(streamed);
         }

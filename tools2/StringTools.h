@@ -4,6 +4,7 @@
 #ifndef RIBOMORPH_STRINGTOOLS_H
 #define RIBOMORPH_STRINGTOOLS_H
 
+#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -114,5 +115,11 @@ inline bool isWideCharacter(char c) {
 }
 std::string trimWhiteSpaceFromString(const std::string& text);
 void upperCase(std::string& text);
+
+// A cheap fingerprint of the text, read eight bytes at a time, that goes on
+// from the one given (the fingerprint of the pieces before): equal texts in
+// equal pieces give equal fingerprints, and a changed byte almost surely
+// another. Not made to withstand texts chosen to collide.
+std::uint64_t textFingerprint(std::string_view text, std::uint64_t before = 0);
 
 #endif
