@@ -475,14 +475,7 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
 // A blank, a control character or a byte outside ASCII is no base letter:
 // it is written as N, with one warning.
 void replaceUnprintableLetters(RunState& st) {
-    std::size_t replaced = 0;
-    for (char& c : st.sequence) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u >= 0x7f) {
-            c = 'N';
-            ++replaced;
-        }
-    }
+    const std::size_t replaced = ::replaceUnprintableLetters(st.sequence);
     if (replaced > 0) {
         std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
                   << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;

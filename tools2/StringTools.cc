@@ -533,6 +533,17 @@ bool readLine(std::istream& is, std::string& line) {
     return !(is.fail() && line.empty());
 }
 
+std::size_t replaceUnprintableLetters(std::string& text) {
+    std::size_t replaced = 0;
+    for (char& c : text) {
+        if (isUnprintableLetter(c)) {
+            c = 'N';
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
 namespace {
 
 std::uint64_t rotateLeft(std::uint64_t x, int bits) {

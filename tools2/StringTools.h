@@ -115,6 +115,14 @@ inline bool isWideCharacter(char c) {
 }
 std::string trimWhiteSpaceFromString(const std::string& text);
 void upperCase(std::string& text);
+// What no output writes as a base letter: a blank, a control character or a
+// byte outside ASCII; they are written as N.
+inline bool isUnprintableLetter(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= ' ' || u >= 0x7f;
+}
+// Every such letter of the text made N; how many were.
+std::size_t replaceUnprintableLetters(std::string& text);
 
 // A cheap fingerprint of the text, read eight bytes at a time, that goes on
 // from the one given (the fingerprint of the pieces before): equal texts in
