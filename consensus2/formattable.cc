@@ -277,11 +277,17 @@ void writeSequenceBracketOutput(const RunState& st, std::ostream& os) {
     os << st.sequence << '\n' << bracket << std::endl;
 }
 
+// The refusal of an output that writes the sequence, given none.
+[[noreturn]] void refuseWithoutSequence(const char* id) {
+    ERROR(std::string("Output format ") + id +
+          " needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm file, or give an "
+          "alignment with -a.");
+}
+
 // A folding record: the name line, the sequence and the bracket line.
 void writeNamedSequenceBracketOutput(const RunState& st, std::ostream& os) {
     if (st.sequence.empty()) {
-        ERROR("Output format 20 needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm "
-              "file, or give an alignment with -a.");
+        refuseWithoutSequence("20");
     }
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
@@ -310,6 +316,9 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
 
 // The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
+    if (st.rows().size() == 0) {
+        refuseWithoutSequence("11");
+    }
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The pages of a Stockholm input are kept in every notation.
     const bool keepPages = st.options.notation != Notation::classic ||

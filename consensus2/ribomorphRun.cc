@@ -977,7 +977,7 @@ void helpOutput(std::ostream& os) {
     os << "usage: ribomorph -i inputfile --if inputformat --of outputformat --collapse id "
           "--consensus frac --diag-zero n --expand expandid -a alignmentfile --gap-frac-alpha "
           "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
-          "minstemlength --wc 0|1"
+          "minstemlength --wc row"
        << '\n'
        << "Input format ids (--if):\n";
     writeInputIdLines(os);
