@@ -156,6 +156,23 @@ FastaRecords::FastaRecords(LineSource& lines, bool fingerprints) : lines_(lines)
 }
 
 template <typename Take>
+void FastaRecords::takeWholeRowLines(const std::string& name, Take& take) {
+    const std::string_view ahead = lines_.buffered();
+    std::size_t at = 0;
+    while (at < ahead.size() && !isFastaNameMarker(ahead[at])) {
+        const std::size_t end = findBlankOrControl(ahead, at);
+        // A line that starts with a blank, holds one or a control character,
+        // or is not whole yet goes the way of every line.
+        if (end == at || end == ahead.size() || ahead[end] != '\n' || end - at > MAX_LINE_LENGTH) {
+            break;
+        }
+        take(ahead.substr(at, end - at), name, true);
+        at = end + 1;
+    }
+    lines_.skipBuffered(at);
+}
+
+template <typename Take>
 bool FastaRecords::nextRecord(std::string& name, Take&& take) {
     if (line_.empty()) {
         return false;
@@ -171,8 +188,15 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
     if (fingerprints_) {
         fingerprint_ = textFingerprint(name);
     }
+    // Each data line reaches take once, whole, by either way below.
+    auto give = [&](std::string_view view, const std::string& rowName, bool whole) {
+        if (fingerprints_) {
+            fingerprint_ = textFingerprint(view, fingerprint_);
+        }
+        return take(view, rowName, whole);
+    };
     std::string_view view;
-    while (lines_.next(view)) {
+    for (takeWholeRowLines(name, give); lines_.next(view); takeWholeRowLines(name, give)) {
         std::size_t first = 0;
         while (first < view.size() && isBlank(view[first])) {
             ++first;
@@ -189,13 +213,10 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
             }
             break;
         }
-        if (const std::string refusal = controlCharacterInRow(view, name); !refusal.empty()) {
+        // The row readers take the piece and check it in one pass.
+        if (const std::string refusal = give(view, name, false); !refusal.empty()) {
             ERROR(refusal);
         }
-        if (fingerprints_) {
-            fingerprint_ = textFingerprint(view, fingerprint_);
-        }
-        take(view);
         if (lines_.endedByInputEnd()) {
             break;
         }
@@ -207,7 +228,13 @@ bool FastaRecords::next(std::string& name, std::string& row) {
     row.clear();
     // Rows after the first are usually as long as it is.
     row.reserve(rowLength_);
-    if (!nextRecord(name, [&](std::string_view view) { appendWithoutWhiteSpace(row, view); })) {
+    if (!nextRecord(name, [&](std::string_view view, const std::string& rowName, bool whole) {
+            if (whole) {
+                row.append(view);
+                return std::string();
+            }
+            return appendRowPiece(row, view, rowName);
+        })) {
         return false;
     }
     if (rowLength_ == 0) {
@@ -219,13 +246,16 @@ bool FastaRecords::next(std::string& name, std::string& row) {
 bool FastaRecords::nextLength(std::string& name, std::size_t& length, bool& hasResidue) {
     length = 0;
     hasResidue = false;
-    return nextRecord(name, [&](std::string_view view) {
-        const std::size_t blanks = countWhiteSpace(view);
-        length += view.size() - blanks;
+    return nextRecord(name, [&](std::string_view view, const std::string& rowName, bool whole) {
         if (!hasResidue) {
             hasResidue = std::any_of(view.begin(), view.end(), [](char c) {
                 return c != '-' && c != '.' && !isBlank(c);
             });
         }
+        if (whole) {
+            length += view.size();
+            return std::string();
+        }
+        return measureRowPiece(view, rowName, length);
     });
 }

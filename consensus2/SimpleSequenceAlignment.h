@@ -39,9 +39,16 @@ public:
     std::uint64_t fingerprint() const { return fingerprint_; }
 
 private:
-    // The next record, its data lines given to take.
+    // The next record, its data lines given to take (line, name, whole):
+    // whole when the line holds residues and gaps only, else take checks
+    // it and returns its refusal, or empty.
     template <typename Take>
     bool nextRecord(std::string& name, Take&& take);
+    // The row lines already read that are whole, taken at once: lines that
+    // start with neither a name marker nor a blank and hold no blank or
+    // control character, as the line-by-line reading would take them.
+    template <typename Take>
+    void takeWholeRowLines(const std::string& name, Take& take);
 
     LineSource& lines_;
     std::string line_;  // the name line of the next record, empty at the end

@@ -24,24 +24,27 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
                    const std::string& name = "");
 void writeChars(std::ostream& os, char c, unsigned int n);
-// The lines of CT tables of one length, built once and reused for every
-// table of that length: only the letters and the partners change. A length
-// whose numbers would touch (n + 1 > 99999) is refused when it is built.
+// The lines of CT tables, built once and reused for every table: only the
+// letters and the partners change, and a table of n positions is the first
+// n lines of a longer one, so that one CtTable serves tables of every
+// length (it grows to the longest). A length whose numbers would touch
+// (n + 1 > 99999) is refused before the first byte of its table.
 class CtTable {
 public:
-    explicit CtTable(std::size_t length);
-    std::size_t length() const { return length_; }
-    // The table of the sequence (as long as the table) with partners[i] the
-    // partner of position i, -1 when unpaired.
-    // A name goes into the header after the length.
+    CtTable() = default;
+    // The table of the sequence with partners[i] the partner of position i,
+    // -1 when unpaired. A name goes into the header after the length.
     void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "");
 
 private:
-    std::size_t length_;
-    std::size_t header_ = 0;  // the length of the first line
-    // The whole table, letters and partners filled in for each write and
-    // the partners taken out again.
-    std::string table_;
+    // Builds the lines up to the length.
+    void reserve(std::size_t length);
+
+    std::size_t built_ = 0;
+    // A slot of one line's length that holds the partner number of an
+    // unpaired position, then the lines; letters and partners are filled in
+    // for each write.
+    std::string lines_;
 };
 
 // The CT tables in the rest of a stream after the one read.

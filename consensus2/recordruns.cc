@@ -165,18 +165,23 @@ bool Spool::writeTo(std::streambuf& out, const std::function<void(std::string_vi
 }
 
 bool Spool::writePrefixedTo(std::streambuf& out, const std::string& prefix) {
+    // Each piece goes out in one write, prefixes and all: standard error is
+    // unbuffered.
     bool lineStart = true;
+    std::string prefixed;
     const bool read = forEachPiece([&](std::string_view piece) {
+        prefixed.clear();
         while (!piece.empty()) {
             if (lineStart) {
-                writeAll(out, prefix);
+                prefixed += prefix;
             }
             const std::size_t end = piece.find('\n');
             const std::size_t take = end == std::string_view::npos ? piece.size() : end + 1;
-            writeAll(out, piece.substr(0, take));
+            prefixed += piece.substr(0, take);
             lineStart = end != std::string_view::npos;
             piece.remove_prefix(take);
         }
+        writeAll(out, prefixed);
     });
     if (!lineStart) {
         writeAll(out, "\n");

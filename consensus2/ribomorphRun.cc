@@ -1067,8 +1067,11 @@ int runRibomorph(int argc, char** argv) {
 
 int ribomorphMain(int argc, char** argv) {
     // Standard output gets its own buffer; it is flushed at every exit, and
-    // a write that fails ends the run with exit code 1.
-    std::ios::sync_with_stdio(false);
+    // a write that fails ends the run with exit code 1. The standard streams
+    // stay in step with C's (no sync_with_stdio(false)): the input is read
+    // in large pieces and standard error is written unbuffered either way,
+    // and leaving them saves a small run the buffers of all six streams
+    // (a quarter of the CPU of one small record).
     CheckedStream checkedOutput(std::cout, STDOUT_FILENO);
     try {
         const int code = runRibomorph(argc, argv);

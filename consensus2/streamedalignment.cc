@@ -15,7 +15,7 @@ bool holdsResidue(std::string_view row) {
 }
 
 // Rows of a Stockholm batch take about this much memory.
-constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 
 }  // namespace
 

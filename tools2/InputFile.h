@@ -120,6 +120,15 @@ public:
     // Where the line last given begins: bytes from the point of the stream
     // at which the reading began.
     std::uint64_t lineOffset() const { return lineOffset_; }
+    // The bytes already read after the line last given (none while that
+    // line is to come again), for a reader that takes whole lines of a known
+    // shape in bulk: skipBuffered passes over the first count of them, which
+    // end with a line end; lineOffset is then out of date until the next
+    // line.
+    std::string_view buffered() const {
+        return again_ ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
+    }
+    void skipBuffered(std::size_t count) { begin_ += count; }
 
 private:
     bool fill();

@@ -15,12 +15,14 @@ const char GAP_CHAR = '-';
 const char GAP_ALT = '.';
 const char FASTA_CHAR = '>';
 const char DIR_CHAR = '/';
-const std::string RNA_ALPHABET = "ACGU";
-const std::string DNA_ALPHABET = "ACGT";
-const std::string DIGIT_STRING = "0123456789";
-const std::string UPPER_LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-const std::string LOWER_LETTER_STRING = "abcdefghijklmnopqrstuvwxyz";
-const std::string LETTER_STRING = UPPER_LETTER_STRING + LOWER_LETTER_STRING;
+// Constants, not strings built when the program starts (in every file that
+// includes this one).
+inline constexpr std::string_view RNA_ALPHABET = "ACGU";
+inline constexpr std::string_view DNA_ALPHABET = "ACGT";
+inline constexpr std::string_view DIGIT_STRING = "0123456789";
+inline constexpr std::string_view UPPER_LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+inline constexpr std::string_view LOWER_LETTER_STRING = "abcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Strict conversions: a word that is not a number of the wanted kind ends the
 // run with a two-line message. They share their names with the standard
@@ -99,15 +101,26 @@ bool readLine(std::istream& is, std::string& line);
 std::string removeFromString(const std::string& text, char c);
 std::string removeFromString(const std::string& text, const std::string& characters);
 std::string removeWhiteSpaceFromString(const std::string& text);
+// The place of the first byte from byte from on that is a blank or a
+// control character (below '!', or DEL), or the size of the text when none
+// is; most alignment rows hold none, and they are tested 32 at a time.
+std::size_t findBlankOrControl(std::string_view text, std::size_t from);
+// A bit for each of the 64 bytes from at on that is first or second (bit k
+// for byte k).
+std::uint64_t bitsOfEither(const char* at, char first, char second);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
-// How many of those characters the text holds.
-std::size_t countWhiteSpace(std::string_view text);
 // The refusal of an alignment row that holds a control character other than
 // the blanks the readers drop (a vertical tab, a form feed, a NUL...): such a
 // row would be written on as it is and split or end the lines of what is
 // written. Empty when the piece of the row holds none.
 std::string controlCharacterInRow(std::string_view piece, std::string_view rowName);
+// The piece of an alignment row as the row readers take it, with the
+// refusal of controlCharacterInRow checked in the same pass: appended to
+// the row without the blanks they drop (nothing appended when refused), or
+// measured (its length without them added to length).
+std::string appendRowPiece(std::string& to, std::string_view piece, std::string_view rowName);
+std::string measureRowPiece(std::string_view piece, std::string_view rowName, std::size_t& length);
 // The white space of getTokens (space, tab, newline, vertical tab, form
 // feed, carriage return).
 inline bool isWideCharacter(char c) {
