@@ -185,13 +185,14 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
         name = line_;
     }
     line_.clear();
+    TextFingerprint fingerprint;
     if (fingerprints_) {
-        fingerprint_ = textFingerprint(name);
+        fingerprint.add(name);
     }
     // Each data line reaches take once, whole, by either way below.
     auto give = [&](std::string_view view, const std::string& rowName, bool whole) {
         if (fingerprints_) {
-            fingerprint_ = textFingerprint(view, fingerprint_);
+            fingerprint.add(view);
         }
         return take(view, rowName, whole);
     };
@@ -220,6 +221,9 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
         if (lines_.endedByInputEnd()) {
             break;
         }
+    }
+    if (fingerprints_) {
+        fingerprint_ = fingerprint.value();
     }
     return true;
 }

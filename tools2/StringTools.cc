@@ -679,39 +679,21 @@ std::uint64_t rotateLeft(std::uint64_t x, int bits) {
     return (x << bits) | (x >> (64 - bits));
 }
 
-std::uint64_t word(const char* p) {
-    std::uint64_t w = 0;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
-
 }  // namespace
 
-std::uint64_t textFingerprint(std::string_view text, std::uint64_t before) {
-    constexpr std::uint64_t kOne = 0x9E3779B97F4A7C15ULL;
-    constexpr std::uint64_t kTwo = 0xC2B2AE3D27D4EB4FULL;
-    // Two lanes, so that the multiplications of neighbouring words overlap.
-    std::uint64_t a = before ^ (static_cast<std::uint64_t>(text.size()) * kTwo);
-    std::uint64_t b = rotateLeft(before, 32) + kOne;
-    const char* p = text.data();
-    std::size_t n = text.size();
-    for (; n >= 16; p += 16, n -= 16) {
-        a = rotateLeft((a ^ word(p)) * kOne, 29);
-        b = rotateLeft((b ^ word(p + 8)) * kTwo, 31);
+std::uint64_t TextFingerprint::value() const {
+    std::uint64_t h = bytes_ * kFactors[1];
+    for (int k = 0; k < 4; ++k) {
+        h = rotateLeft((h ^ lanes_[k]) * kFactors[0], 27);
     }
-    if (n >= 8) {
-        a = rotateLeft((a ^ word(p)) * kOne, 29);
-        p += 8;
-        n -= 8;
-    }
-    if (n > 0) {
-        std::uint64_t last = 0;
-        std::memcpy(&last, p, n);
-        b = rotateLeft((b ^ last) * kTwo, 31);
-    }
-    std::uint64_t h = a ^ rotateLeft(b, 17);
     h ^= h >> 33;
-    h *= kOne;
+    h *= kFactors[2];
     h ^= h >> 29;
     return h;
+}
+
+std::uint64_t textFingerprint(std::string_view piece, std::uint64_t before) {
+    TextFingerprint fingerprint(before);
+    fingerprint.add(piece);
+    return fingerprint.value();
 }
