@@ -232,7 +232,7 @@ std::string firstCtRecordName(std::string_view text) {
     return "";
 }
 
-std::vector<RecordText> splitCtRecords(const std::string& text) {
+std::vector<RecordText> splitCtRecords(std::string_view text) {
     std::vector<RecordText> records;
     const std::vector<std::string_view> lines = linesWithEnds(text);
     // Blank lines wait for the record after them; the last record takes the

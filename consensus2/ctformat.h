@@ -55,7 +55,7 @@ unsigned int countFurtherCtTables(std::istream& is);
 // one last record, for its reader to report. The name of a record is what
 // follows the count, or its last word when the header gives an energy
 // ("74  ENERGY = -20.3  name").
-std::vector<RecordText> splitCtRecords(const std::string& text);
+std::vector<RecordText> splitCtRecords(std::string_view text);
 
 // The name the header of the first table of a text gives (as for the
 // records); empty when it gives none.

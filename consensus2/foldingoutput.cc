@@ -201,7 +201,7 @@ FurtherFolding countFurtherFolding(std::string_view text) {
     return further;
 }
 
-std::vector<RecordText> splitFoldingRecords(const std::string& text) {
+std::vector<RecordText> splitFoldingRecords(std::string_view text) {
     std::vector<RecordText> records;
     std::size_t end = 0;
     forEachFoldingRecord(text, [&](std::size_t start, const RecordSpan& record) {

@@ -203,11 +203,19 @@ void convertRecords(std::size_t first, std::size_t last, const RecordConversion&
 
 int convertEachRecord(std::size_t count, const RecordConversion& convert,
                       const std::function<void(std::string_view)>& passedOn) {
+    return convertEachRecord([count](std::size_t before) { return before == 0 ? count : 0; }, convert, passedOn);
+}
+
+int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
+                      const std::function<void(std::string_view)>& passedOn) {
     std::cout.flush();
     std::cerr.flush();
-    RecordOutputs outputs(count, passedOn);
-    while (!outputs.done()) {
-        containRecords(convert, outputs);
+    RecordOutputs outputs(0, passedOn);
+    for (std::size_t batch = nextBatch(0); batch > 0; batch = nextBatch(outputs.count())) {
+        outputs.addRecords(batch);
+        while (!outputs.done()) {
+            containRecords(convert, outputs);
+        }
     }
     return outputs.finish();
 }

@@ -633,7 +633,7 @@ void refuseAllWithAlignment(const RunOptions& o) {
 // takes any text refuses an input of another format or hands it over
 // (readerFor). Read as a region list (id 1), an input that looks like
 // another format gets a hint on standard error before the reader runs.
-Reader chooseReader(RunState& st, const std::string& text) {
+Reader chooseReader(RunState& st, std::string_view text) {
     RunOptions& o = st.options;
     std::string what = "input id " + std::to_string(o.inputFormat);
     const std::string refusedByAll = "--all reads the records of " + recordFormatsText() + ", not ";
@@ -911,26 +911,39 @@ void convertRead(RunState& st, const Reference* reference = nullptr, std::string
 }
 
 // --all: the records converted one after the other, each from a fresh run
-// state; a record that fails ends only itself (recordruns). The records are
-// held where a child process shares them (SharedRecords), and the input text
-// is let go. With --compare, each record is compared with the reference's
-// record in the same place: the header first, the totals of the records
-// that succeeded last. Returns the exit code.
-int convertEachRecordOf(const RunState& st, std::string& text, Reader read, const Reference& reference) {
-    std::unique_ptr<SharedRecords> records;
-    std::vector<RecordText> references;
-    const bool comparing = reference.read != nullptr;
-    {
-        const std::vector<RecordText> split = findInputFormat(st.options.inputFormat)->splitRecords(text);
-        if (split.empty()) {
-            ERROR("The input holds no record to convert.");
-        }
-        if (comparing) {
-            references = referenceRecords(reference, split.size());
-        }
-        records = std::make_unique<SharedRecords>(split);
+// state; a record that fails ends only itself (recordruns). The input is
+// read a window at a time (RecordWindow, in a mapping a child process
+// shares), never held whole: the first window holds at least what the
+// format detection reads of it. With --compare, each record is compared
+// with the reference's record in the same place: the whole input comes into
+// one window first, so that the numbers of records are checked before any
+// output; the header first, the totals of the records that succeeded last.
+// Returns the exit code.
+int convertEachRecordIn(RunState& st) {
+    const RunOptions& o = st.options;
+    std::ifstream file;
+    const bool standardInput = o.inputFile == "-";
+    if (!standardInput && !openForReading(file, o.inputFile)) {
+        ERROR(openFailureMessage("Error opening input file!", o.inputFile));
     }
-    std::string().swap(text);
+    RecordWindow window(standardInput ? static_cast<std::istream&>(std::cin) : file, standardInput);
+    while (!window.atEnd() && detectInputFormat(window.text()).reach >= window.text().size()) {
+        window.readOn(0);
+    }
+    const Reader read = chooseReader(st, window.text());
+    const Reference reference = chooseReference(st);
+    const bool comparing = reference.read != nullptr;
+    while (comparing && !window.atEnd()) {
+        window.readOn(0);
+    }
+    RecordBatches batches(window, findInputFormat(st.options.inputFormat)->splitRecords);
+    if (!batches.next()) {
+        ERROR("The input holds no record to convert.");
+    }
+    std::vector<RecordText> references;
+    if (comparing) {
+        references = referenceRecords(reference, batches.records().size());
+    }
     ComparisonTotals totals;
     std::function<void(std::string_view)> sum;
     if (comparing) {
@@ -938,17 +951,28 @@ int convertEachRecordOf(const RunState& st, std::string& text, Reader read, cons
         sum = [&](std::string_view piece) { totals.take(piece); };
     }
     const std::string unnamed = inputName(st) + "_";
+    std::size_t first = 0;  // the index of the batch's first record
+    bool ready = true;      // the first batch is
+    const auto nextBatch = [&](std::size_t before) -> std::size_t {
+        first = before;
+        if (!ready && !batches.next()) {
+            return 0;
+        }
+        ready = false;
+        return batches.records().size();
+    };
     const int exitCode = convertEachRecord(
-        records->size(),
+        nextBatch,
         [&](std::size_t k) {
+            const RecordText& text = batches.records()[k - first];
             RunState record = stateForRecord(st);
-            record.ownName = std::string(records->name(k));
+            record.ownName = text.name;
             record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
             try {
                 if (comparing) {
                     requireSameName(record.ownName, references[k]);
                 }
-                readText(record, records->text(k), read);
+                readText(record, text.text, read);
                 convertRead(record, comparing ? &reference : nullptr,
                             comparing ? std::string_view(references[k].text) : std::string_view());
             } catch (const std::exception&) {
@@ -1047,6 +1071,9 @@ int runRibomorph(int argc, char** argv) {
         readAlignment(st);
     }
 
+    if (o.all) {
+        return convertEachRecordIn(st);
+    }
     Reference reference;
     {
         std::string text;
@@ -1055,9 +1082,6 @@ int runRibomorph(int argc, char** argv) {
         }
         Reader read = chooseReader(st, text);
         reference = chooseReference(st);
-        if (o.all) {
-            return convertEachRecordOf(st, text, read, reference);
-        }
         if (const InputFormat* format = findInputFormat(o.inputFormat);
             format != nullptr && format->firstRecordName != nullptr) {
             st.ownName = format->firstRecordName(text);
