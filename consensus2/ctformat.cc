@@ -272,14 +272,14 @@ void CtTable::write(std::ostream& os, const std::string& sequence, const int* pa
 }
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name, const Strands* strands) {
+                   const std::string& name, const Strands* strands, CtTable* table) {
     if (strands != nullptr) {
         requireStrandsFit(*strands, sequence.size());
     }
-    CtTable table;
+    CtTable own;
     const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
-    table.write(os, sequence, partners.data(), name,
-                strands != nullptr ? strands->starts : std::vector<unsigned int>());
+    (table != nullptr ? *table : own)
+        .write(os, sequence, partners.data(), name, strands != nullptr ? strands->starts : std::vector<unsigned int>());
     os.flush();
 }
 

@@ -25,15 +25,8 @@
 // and the positions after it move up.
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
                   Strands* strands = nullptr);
-// A table of 99,999 positions or more, whose numbers would run together,
-// ends the run with "Index in CT file too large!" before its first line.
-// The header is the length, then the name when there is one ("74 tRNA").
-// Several strands are written as chain breaks: the previous position 0 at a
-// strand's first base, the next position 0 at its last, and each strand
-// numbered from 1 in the last column.
-void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name = "", const Strands* strands = nullptr);
 void writeChars(std::ostream& os, char c, unsigned int n);
+
 // The lines of CT tables, built once and reused for every table: only the
 // letters and the partners change, and a table of n positions is the first
 // n lines of a longer one, so that one CtTable serves tables of every
@@ -64,6 +57,17 @@ private:
     // for each write.
     std::string lines_;
 };
+
+// A table of 99,999 positions or more, whose numbers would run together,
+// ends the run with "Index in CT file too large!" before its first line.
+// The header is the length, then the name when there is one ("74 tRNA").
+// Several strands are written as chain breaks: the previous position 0 at a
+// strand's first base, the next position 0 at its last, and each strand
+// numbered from 1 in the last column.
+// The lines come from table when given (reused from table to table), else
+// from a table of this call's own.
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
+                   const std::string& name = "", const Strands* strands = nullptr, CtTable* table = nullptr);
 
 // The CT tables in the rest of a stream after the one read.
 unsigned int countFurtherCtTables(std::istream& is);

@@ -38,6 +38,9 @@ struct FurtherFolding {
     unsigned int structures = 0;
 };
 FurtherFolding countFurtherFolding(std::string_view text);
+// The same when the first record was read already, its structure ending at
+// afterStructure (where the reader stopped).
+FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStructure);
 
 // The records of folding-program output, as the reader reads them; lines
 // that begin with a bracket character, '|' or a blank after a record (the

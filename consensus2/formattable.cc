@@ -124,7 +124,11 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
     st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages, &st.strands);
-    const FurtherFolding further = countFurtherFolding(st.inputText);
+    // The rest of the input is counted from where the reader stopped.
+    in.clear();
+    const std::streamoff read = in.tellg();
+    const FurtherFolding further =
+        countFurtherFolding(st.inputText, read < 0 ? st.inputText.size() : static_cast<std::size_t>(read));
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);
 }
@@ -252,7 +256,7 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
-    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands);
+    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands, st.ctLines.get());
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {

@@ -994,6 +994,7 @@ int convertEachRecordIn(RunState& st) {
         sum = [&](std::string_view piece) { totals.take(piece); };
     }
     const std::string unnamed = inputName(st) + "_";
+    st.ctLines = std::make_shared<CtTable>();
     std::size_t first = 0;  // the index of the batch's first record
     bool ready = true;      // the first batch is
     const auto nextBatch = [&](std::size_t before) -> std::size_t {
