@@ -213,7 +213,9 @@ FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStruc
     bool bpRna = false;
     recordName(text.substr(0, afterStructure), bpRna);
     const std::size_t end = recordTail(text, afterStructure, bpRna, further.structures);
-    forEachFoldingRecord(text.substr(end), [&](std::size_t, const RecordSpan&) { ++further.records; });
+    if (end < text.size()) {
+        forEachFoldingRecord(text.substr(end), [&](std::size_t, const RecordSpan&) { ++further.records; });
+    }
     return further;
 }
 

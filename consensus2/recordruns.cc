@@ -170,15 +170,24 @@ class StreamStateGuard {
 public:
     StreamStateGuard(const std::ios& out, const std::ios& err) : out_(out), err_(err) {}
     ~StreamStateGuard() {
-        std::cout.clear();
-        std::cerr.clear();
-        std::cout.copyfmt(out_);
-        std::cerr.copyfmt(err_);
+        restore(std::cout, out_);
+        restore(std::cerr, err_);
     }
     StreamStateGuard(const StreamStateGuard&) = delete;
     StreamStateGuard& operator=(const StreamStateGuard&) = delete;
 
 private:
+    // The whole format state is copied only when a part of it that records
+    // change differs: most records change none.
+    static void restore(std::ios& stream, const std::ios& saved) {
+        stream.clear();
+        if (stream.flags() != saved.flags() || stream.precision() != saved.precision() ||
+            stream.width() != saved.width() || stream.fill() != saved.fill() ||
+            stream.exceptions() != saved.exceptions() || stream.getloc() != saved.getloc()) {
+            stream.copyfmt(saved);
+        }
+    }
+
     const std::ios& out_;
     const std::ios& err_;
 };
