@@ -15,11 +15,13 @@
 #include "Stem.h"
 #include "helixplacement.h"
 #include "records.h"
+#include "strands.h"
 
 // The first record of a FASTA-style bracket file as stems; pages, when
-// given, receives the page of every pair (its bracket kind).
+// given, receives the page of every pair (its bracket kind). The strand
+// marks '&' and '+' are no positions: they go to strands, when given.
 Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                PairPages* pages = nullptr);
+                                PairPages* pages = nullptr, Strands* strands = nullptr);
 // The data of the first FASTA record, white space removed.
 std::string readFasta(std::istream& is);
 // The pairs of all seven delimiter classes, as the cells of a contact matrix
@@ -39,7 +41,7 @@ std::string applyMask(const std::string& s, const std::string& mask, char defaul
 
 // The records of a bracket file: each '>' line starts one; a structure line
 // before the first '>' line is a record of its own.
-std::vector<RecordText> splitBracketRecords(const std::string& text);
+std::vector<RecordText> splitBracketRecords(std::string_view text);
 
 // The records of a FASTA-style bracket file after its first one.
 unsigned int countFurtherBracketRecords(std::string_view text);

@@ -2,6 +2,7 @@
 // record splitter, the count of further tables and the content test.
 #include "ctformat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -42,15 +43,68 @@ std::string ctName(const std::vector<std::string_view>& words) {
 
 }  // namespace
 
-void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength) {
+namespace {
+
+// RNAstructure joins the two strands of bifold and DuplexFold with three
+// unpaired rows of the residue I, numbered 0 in the last column.
+constexpr std::size_t kLinkerLength = 3;
+
+bool mayBeLinkerRow(const std::vector<std::string_view>& tokens, int partner) {
+    return tokens.size() >= 6 && tokens[1] == "I" && tokens[5] == "0" && partner < 1;
+}
+
+// The rows of the table that are no base (runs of exactly kLinkerLength
+// linker rows) and those that begin a chain: a 0 as the previous position
+// after the first row, or as the next position of the row before.
+void flagTableRow(std::vector<unsigned char>& flags, std::vector<bool>& linker, std::size_t i,
+                  const std::vector<std::string_view>& tokens, int partner) {
+    if (i > 0 && tokens[2] == "0") {
+        flags[i] |= kChainStartRow;
+    }
+    if (tokens[3] == "0" && i + 1 < flags.size()) {
+        flags[i + 1] |= kChainStartRow;
+    }
+    linker[i] = mayBeLinkerRow(tokens, partner);
+}
+
+// The strands of a table read: the linker rows go, the chain breaks stay.
+Strands tableStrands(Vec<int>& partners, std::string& sequence, std::vector<unsigned char>& flags,
+                     const std::vector<bool>& linker) {
+    for (std::size_t i = 0; i < linker.size();) {
+        std::size_t end = i;
+        while (end < linker.size() && linker[end]) {
+            ++end;
+        }
+        if (end - i == kLinkerLength) {
+            for (std::size_t k = i; k < end; ++k) {
+                flags[k] |= kNoBaseRow;
+            }
+        }
+        i = end == i ? i + 1 : end;
+    }
+    if (std::all_of(flags.begin(), flags.end(), [](unsigned char f) { return f == kBaseRow; })) {
+        return Strands();
+    }
+    return strandsOfTable(partners, sequence, flags, "CT");
+}
+
+}  // namespace
+
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
+                  Strands* strands) {
     sequence.clear();
     stems.clear();
+    if (strands != nullptr) {
+        *strands = Strands();
+    }
     Vec<std::string> header(getTokens(getLine(is)));
     if (header.empty()) {
         return;
     }
     const unsigned int count = ::stoui(header[0]);
     Vec<int> partners;
+    std::vector<unsigned char> flags(count, kBaseRow);
+    std::vector<bool> linker(count, false);
     std::string line;
     std::vector<std::string_view> tokens;
     for (unsigned int i = 0; i < count; ++i) {
@@ -74,12 +128,19 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         }
         const int partner = stoiWord(tokens[4]);
         partners.push_back(partner < 1 ? -1 : partner - 1);
+        flagTableRow(flags, linker, i, tokens, partner);
     }
     upperCase(sequence);
     if (partners.size() < count) {
         // Unread lines count as unpaired positions without letters.
         requireConnectionLength(count, sequence);
         partners.resize(count, -1);
+    }
+    if (sequence.size() == partners.size()) {
+        const Strands found = tableStrands(partners, sequence, flags, linker);
+        if (strands != nullptr) {
+            *strands = found;
+        }
     }
     stems = convertConnectionsToStems(partners, minStemLength, sequence);
     const std::string unmatched = unmatchedPartnerWarning(partners);
@@ -161,7 +222,31 @@ void CtTable::reserve(std::size_t length) {
     built_ = length;
 }
 
-void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name) {
+const char* CtTable::withStrands(std::size_t length, const std::vector<unsigned int>& strandStarts) {
+    const char* lines = lines_.data() + kCtLineLength;
+    strandLines_.assign(lines, kCtLineLength * length);
+    static constexpr char kZero[6] = {' ', ' ', ' ', ' ', ' ', '0'};
+    for (std::size_t s = 0; s <= strandStarts.size(); ++s) {
+        const std::size_t start = s == 0 ? 0 : strandStarts[s - 1];
+        const std::size_t end = s < strandStarts.size() ? strandStarts[s] : length;
+        if (start >= end) {
+            continue;
+        }
+        std::memcpy(strandLines_.data() + kCtLineLength * start + 7, kZero, 6);
+        std::memcpy(strandLines_.data() + kCtLineLength * (end - 1) + 13, kZero, 6);
+        // The number within the strand is the first field of the line that
+        // far from the table's start, in a field one wider.
+        for (std::size_t i = start; i < end; ++i) {
+            char* last = strandLines_.data() + kCtLineLength * i + 25;
+            last[0] = ' ';
+            std::memcpy(last + 1, lines + kCtLineLength * (i - start), 5);
+        }
+    }
+    return strandLines_.data();
+}
+
+void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name,
+                    const std::vector<unsigned int>& strandStarts) {
     const std::size_t length = sequence.size();
     reserve(length);
     // Slot 0 holds the number of an unpaired position, line i is slot i + 1:
@@ -182,14 +267,19 @@ void CtTable::write(std::ostream& os, const std::string& sequence, const int* pa
         os << ' ' << name;
     }
     os.put('\n');
-    os.write(slots + kCtLineLength, static_cast<std::streamsize>(kCtLineLength * length));
+    const char* lines = strandStarts.empty() ? slots + kCtLineLength : withStrands(length, strandStarts);
+    os.write(lines, static_cast<std::streamsize>(kCtLineLength * length));
 }
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name) {
-    CtTable table;
+                   const std::string& name, const Strands* strands, CtTable* table) {
+    if (strands != nullptr) {
+        requireStrandsFit(*strands, sequence.size());
+    }
+    CtTable own;
     const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
-    table.write(os, sequence, partners.data(), name);
+    (table != nullptr ? *table : own)
+        .write(os, sequence, partners.data(), name, strands != nullptr ? strands->starts : std::vector<unsigned int>());
     os.flush();
 }
 
@@ -232,7 +322,7 @@ std::string firstCtRecordName(std::string_view text) {
     return "";
 }
 
-std::vector<RecordText> splitCtRecords(const std::string& text) {
+std::vector<RecordText> splitCtRecords(std::string_view text) {
     std::vector<RecordText> records;
     const std::vector<std::string_view> lines = linesWithEnds(text);
     // Blank lines wait for the record after them; the last record takes the

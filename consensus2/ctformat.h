@@ -16,14 +16,17 @@
 #include "Stem.h"
 #include "formatdetect.h"
 #include "records.h"
+#include "strands.h"
 
-void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
-// A table of 99,999 positions or more, whose numbers would run together,
-// ends the run with "Index in CT file too large!" before its first line.
-// The header is the length, then the name when there is one ("74 tRNA").
-void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name = "");
+// Reads one table. Its strands, when it has several, go to strands: a chain
+// break (a 0 as the previous or next position inside the table) starts a
+// strand, and RNAstructure's linker between two strands (three unpaired
+// rows I numbered 0, as bifold and DuplexFold write it) is no base: it goes,
+// and the positions after it move up.
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
+                  Strands* strands = nullptr);
 void writeChars(std::ostream& os, char c, unsigned int n);
+
 // The lines of CT tables, built once and reused for every table: only the
 // letters and the partners change, and a table of n positions is the first
 // n lines of a longer one, so that one CtTable serves tables of every
@@ -34,18 +37,37 @@ public:
     CtTable() = default;
     // The table of the sequence with partners[i] the partner of position i,
     // -1 when unpaired. A name goes into the header after the length.
-    void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "");
+    // strandStarts: where the strands after the first begin (none: one
+    // strand); several are written with their chain breaks.
+    void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "",
+               const std::vector<unsigned int>& strandStarts = {});
 
 private:
     // Builds the lines up to the length.
     void reserve(std::size_t length);
+    // The first lines as several strands give them, into strandLines_: a
+    // chain break (previous 0 at a strand's first base, next 0 at its last)
+    // and each strand numbered from 1 in the last column.
+    const char* withStrands(std::size_t length, const std::vector<unsigned int>& strandStarts);
 
     std::size_t built_ = 0;
+    std::string strandLines_;
     // A slot of one line's length that holds the partner number of an
     // unpaired position, then the lines; letters and partners are filled in
     // for each write.
     std::string lines_;
 };
+
+// A table of 99,999 positions or more, whose numbers would run together,
+// ends the run with "Index in CT file too large!" before its first line.
+// The header is the length, then the name when there is one ("74 tRNA").
+// Several strands are written as chain breaks: the previous position 0 at a
+// strand's first base, the next position 0 at its last, and each strand
+// numbered from 1 in the last column.
+// The lines come from table when given (reused from table to table), else
+// from a table of this call's own.
+void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
+                   const std::string& name = "", const Strands* strands = nullptr, CtTable* table = nullptr);
 
 // The CT tables in the rest of a stream after the one read.
 unsigned int countFurtherCtTables(std::istream& is);
@@ -55,7 +77,7 @@ unsigned int countFurtherCtTables(std::istream& is);
 // one last record, for its reader to report. The name of a record is what
 // follows the count, or its last word when the header gives an energy
 // ("74  ENERGY = -20.3  name").
-std::vector<RecordText> splitCtRecords(const std::string& text);
+std::vector<RecordText> splitCtRecords(std::string_view text);
 
 // The name the header of the first table of a text gives (as for the
 // records); empty when it gives none.

@@ -14,6 +14,7 @@
 #include "Stem.h"
 #include "helixplacement.h"
 #include "records.h"
+#include "strands.h"
 
 // A line of a record that begins with one of these starts its structure.
 inline constexpr std::string_view kStructureStartCharacters = ".-()[]{}<>,:_~";
@@ -37,6 +38,9 @@ struct FurtherFolding {
     unsigned int structures = 0;
 };
 FurtherFolding countFurtherFolding(std::string_view text);
+// The same when the first record was read already, its structure ending at
+// afterStructure (where the reader stopped).
+FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStructure);
 
 // The records of folding-program output, as the reader reads them; lines
 // that begin with a bracket character, '|' or a blank after a record (the
@@ -44,7 +48,7 @@ FurtherFolding countFurtherFolding(std::string_view text);
 // with it, and so do the annotation lines of a bpRNA structure file (.st,
 // a record whose comments hold '#Name:') up to the next comment or '>'
 // line. A record is named by its '>' line or its '#Name:' line.
-std::vector<RecordText> splitFoldingRecords(const std::string& text);
+std::vector<RecordText> splitFoldingRecords(std::string_view text);
 // The name of the first record, as the splitter names it ('>' line or
 // bpRNA's '#Name:' line); empty when it has none.
 std::string firstFoldingRecordName(std::string_view text);
@@ -52,8 +56,11 @@ std::string firstFoldingRecordName(std::string_view text);
 namespace StemTools {
 // The first record (readFoldingRecord: optional '>' header, sequence,
 // structure) as stems; an input without a record ends the run. pages, when
-// given, receives the page of every pair (its bracket kind).
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr);
+// given, receives the page of every pair (its bracket kind). The strand
+// marks '&' and '+' of the sequence and the structure line are no positions
+// (takeRecordStrandMarks): they go to strands, when given.
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr,
+                      Strands* strands = nullptr);
 }  // namespace StemTools
 
 #endif

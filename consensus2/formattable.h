@@ -29,8 +29,6 @@ enum class OutputId : int;
 using Reader = void (*)(RunState&, std::istream&);
 // A writer only reads the run state.
 using Writer = void (*)(const RunState&, std::ostream&);
-// Cuts an input of several records into the text of each (for --all).
-using RecordSplitter = std::vector<RecordText> (*)(const std::string&);
 // Whether the first lines of an input are those of the format.
 using ContentTest = bool (*)(const FirstLines&);
 
@@ -94,6 +92,10 @@ struct OutputFormat {
     bool comparesWithReference = false;
     // Draws the structure: takes --values and --highlight.
     bool drawsData = false;
+    // Writes a structure of several strands as such (the mark '&', the CT
+    // chain break, a backbone per strand, a comparison strand by strand);
+    // every other output refuses one unless --join-strands makes it one chain.
+    bool carriesStrands = false;
 };
 
 std::span<const InputFormat> inputFormats();
@@ -131,6 +133,9 @@ std::string guessedFormatsText();
 // The lines of the usage text that list the ids.
 void writeInputIdLines(std::ostream& os);
 void writeOutputIdLines(std::ostream& os);
+
+// "2, 4, 7, 17, 20, 21, 22 and 23": the outputs that carry strands.
+std::string strandOutputsText();
 
 // The reader --if auto takes for an aligned FASTA input, which has no id:
 // its rows become the alignment and the structure is empty.

@@ -350,15 +350,24 @@ class StreamStateGuard {
 public:
     StreamStateGuard(const std::ios& out, const std::ios& err) : out_(out), err_(err) {}
     ~StreamStateGuard() {
-        std::cout.clear();
-        std::cerr.clear();
-        std::cout.copyfmt(out_);
-        std::cerr.copyfmt(err_);
+        restore(std::cout, out_);
+        restore(std::cerr, err_);
     }
     StreamStateGuard(const StreamStateGuard&) = delete;
     StreamStateGuard& operator=(const StreamStateGuard&) = delete;
 
 private:
+    // The whole format state is copied only when a part of it that records
+    // change differs: most records change none.
+    static void restore(std::ios& stream, const std::ios& saved) {
+        stream.clear();
+        if (stream.flags() != saved.flags() || stream.precision() != saved.precision() ||
+            stream.width() != saved.width() || stream.fill() != saved.fill() ||
+            stream.exceptions() != saved.exceptions() || stream.getloc() != saved.getloc()) {
+            stream.copyfmt(saved);
+        }
+    }
+
     const std::ios& out_;
     const std::ios& err_;
 };
@@ -383,11 +392,19 @@ void convertRecords(std::size_t first, std::size_t last, const RecordConversion&
 
 int convertEachRecord(std::size_t count, const RecordConversion& convert,
                       const std::function<void(std::string_view)>& passedOn) {
+    return convertEachRecord([count](std::size_t before) { return before == 0 ? count : 0; }, convert, passedOn);
+}
+
+int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
+                      const std::function<void(std::string_view)>& passedOn) {
     std::cout.flush();
     std::cerr.flush();
-    RecordOutputs outputs(count, passedOn);
-    while (!outputs.done()) {
-        containRecords(convert, outputs);
+    RecordOutputs outputs(0, passedOn);
+    for (std::size_t batch = nextBatch(0); batch > 0; batch = nextBatch(outputs.count())) {
+        outputs.addRecords(batch);
+        while (!outputs.done()) {
+            containRecords(convert, outputs);
+        }
     }
     return outputs.finish();
 }

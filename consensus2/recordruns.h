@@ -87,6 +87,8 @@ public:
     RecordOutputs& operator=(const RecordOutputs&) = delete;
 
     std::size_t count() const { return count_; }
+    // More records to come after the ones counted (the next batch).
+    void addRecords(std::size_t count) { count_ += count; }
     // The record being written: the first that has not ended.
     std::size_t next() const { return next_; }
     bool done() const { return next_ >= count_; }
@@ -142,6 +144,15 @@ void convertRecords(std::size_t first, std::size_t last, const RecordConversion&
 // failures. After a failure the records go on with the next one. passedOn
 // is as for RecordOutputs.
 int convertEachRecord(std::size_t count, const RecordConversion& convert,
+                      const std::function<void(std::string_view)>& passedOn = {});
+
+// The same for records that come a batch at a time: nextBatch, given the
+// number of records before it, makes the next batch ready for convert
+// (which is given the index of a record among all) and returns its size, 0
+// when there are no more. Every record of a batch has ended before the next
+// batch is asked for.
+using RecordBatchSource = std::function<std::size_t(std::size_t)>;
+int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
                       const std::function<void(std::string_view)>& passedOn = {});
 
 #endif

@@ -181,6 +181,7 @@ void readOptions(RunState& st) {
         ERROR("Unknown notation \"" + quotedInput(notation) + "\": use --notation classic, dotbracket or wuss.");
     }
     o.nested = flagInFileOrLine(st, "-nested");
+    o.joinStrands = flagInFileOrLine(st, "-join-strands");
     readComparisonOptions(st);
     st.sequenceLength = o.length;
 }
@@ -626,7 +627,7 @@ void refuseAllWithAlignment(const RunOptions& o) {
 // takes any text refuses an input of another format or hands it over
 // (readerFor). Read as a region list (id 1), an input that looks like
 // another format gets a hint on standard error before the reader runs.
-Reader chooseReader(RunState& st, const std::string& text) {
+Reader chooseReader(RunState& st, std::string_view text) {
     RunOptions& o = st.options;
     std::string what = "input id " + std::to_string(o.inputFormat);
     const std::string refusedByAll = "--all reads the records of " + recordFormatsText() + ", not ";
@@ -791,6 +792,7 @@ void readReference(RunState& st, const Reference& reference, std::string_view te
     reference.read(ref, in);
     st.reference.structure = std::move(ref.structure);
     st.reference.sequence = ref.sequence;
+    st.reference.strands = std::move(ref.strands);
     st.reference.length =
         ref.sequence.empty() ? ref.sequenceLength : static_cast<unsigned int>(ref.sequence.size());
 }
@@ -880,6 +882,43 @@ void readText(RunState& st, std::string_view text, Reader read) {
     TextStream in(text);
     read(st, in);
     st.inputText = std::string_view();
+    nameStrands(st.strands, st.ownName);
+}
+
+// --join-strands: a structure of several strands becomes one chain, with a
+// note (whose names the structure: "structure", "reference (--compare)").
+void joinStrands(const RunOptions& o, Strands& strands, const char* whose) {
+    if (o.joinStrands && strands.several()) {
+        std::cerr << "Note: the " << strands.count() << " strands of the " << whose
+                  << " were joined into one chain (--join-strands)." << std::endl;
+        strands = Strands();
+    }
+}
+
+// A step that moves positions (--collapse, --expand, --subset) would leave
+// the strand breaks where they were: before the steps, a structure of
+// several strands is refused, unless --join-strands made it one chain.
+void refuseMovingStrands(const RunState& st) {
+    const RunOptions& o = st.options;
+    const char* option = o.collapse >= 0 ? "--collapse" : o.expand >= 0 ? "--expand" : "--subset";
+    if (!st.strands.several() || (o.collapse < 0 && o.expand < 0 && st.subsetRanges.empty())) {
+        return;
+    }
+    // The length as read: the sequence's, or the structure's own.
+    const std::size_t length = st.sequence.empty() ? st.sequenceLength : st.sequence.size();
+    ERROR(std::string(option) + " moves the positions of the structure, which has " +
+          strandLayoutText(st.strands, length) +
+          ": its strand breaks would shift. Give --join-strands to treat the strands as one chain.");
+}
+
+// An output that has no mark for strands refuses a structure of several.
+void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
+    if (output.carriesStrands || !st.strands.several()) {
+        return;
+    }
+    ERROR("The structure has " + strandLayoutText(st.strands, st.sequenceLength) + ", which output id " +
+          std::to_string(st.options.outputFormat) + " cannot mark: outputs " + strandOutputsText() +
+          " carry strands. Give --join-strands to write them as one chain.");
 }
 
 // Steps 5 to 7 on what was read; with --compare, the reference (the text
@@ -888,15 +927,19 @@ void convertRead(RunState& st, const Reference* reference = nullptr, std::string
     const RunOptions& o = st.options;
     replaceUnprintableLetters(st);
     readMatrixFile(st);
+    joinStrands(o, st.strands, "structure");
+    refuseMovingStrands(st);
     transform(st);
     if (reference != nullptr && reference->read != nullptr) {
         readReference(st, *reference, referenceText);
+        joinStrands(o, st.reference.strands, "reference (--compare)");
     }
     const OutputFormat* output = findOutputFormat(o.outputFormat);
     if (output == nullptr) {
         ERROR("Unknown output format id!");
     }
     refuseGappedMolecule(st, *output);
+    refuseSeveralStrands(st, *output);
     // The sequence may have been taken from a row of the alignment since.
     replaceUnprintableLetters(st);
     output->write(st, std::cout);
@@ -904,26 +947,39 @@ void convertRead(RunState& st, const Reference* reference = nullptr, std::string
 }
 
 // --all: the records converted one after the other, each from a fresh run
-// state; a record that fails ends only itself (recordruns). The records are
-// held where a child process shares them (SharedRecords), and the input text
-// is let go. With --compare, each record is compared with the reference's
-// record in the same place: the header first, the totals of the records
-// that succeeded last. Returns the exit code.
-int convertEachRecordOf(const RunState& st, std::string& text, Reader read, const Reference& reference) {
-    std::unique_ptr<SharedRecords> records;
-    std::vector<RecordText> references;
-    const bool comparing = reference.read != nullptr;
-    {
-        const std::vector<RecordText> split = findInputFormat(st.options.inputFormat)->splitRecords(text);
-        if (split.empty()) {
-            ERROR("The input holds no record to convert.");
-        }
-        if (comparing) {
-            references = referenceRecords(reference, split.size());
-        }
-        records = std::make_unique<SharedRecords>(split);
+// state; a record that fails ends only itself (recordruns). The input is
+// read a window at a time (RecordWindow, in a mapping a child process
+// shares), never held whole: the first window holds at least what the
+// format detection reads of it. With --compare, each record is compared
+// with the reference's record in the same place: the whole input comes into
+// one window first, so that the numbers of records are checked before any
+// output; the header first, the totals of the records that succeeded last.
+// Returns the exit code.
+int convertEachRecordIn(RunState& st) {
+    const RunOptions& o = st.options;
+    std::ifstream file;
+    const bool standardInput = o.inputFile == "-";
+    if (!standardInput && !openForReading(file, o.inputFile)) {
+        ERROR(openFailureMessage("Error opening input file!", o.inputFile));
     }
-    std::string().swap(text);
+    RecordWindow window(standardInput ? static_cast<std::istream&>(std::cin) : file, standardInput);
+    while (!window.atEnd() && detectInputFormat(window.text()).reach >= window.text().size()) {
+        window.readOn(0);
+    }
+    const Reader read = chooseReader(st, window.text());
+    const Reference reference = chooseReference(st);
+    const bool comparing = reference.read != nullptr;
+    while (comparing && !window.atEnd()) {
+        window.readOn(0);
+    }
+    RecordBatches batches(window, findInputFormat(st.options.inputFormat)->splitRecords);
+    if (!batches.next()) {
+        ERROR("The input holds no record to convert.");
+    }
+    std::vector<RecordText> references;
+    if (comparing) {
+        references = referenceRecords(reference, batches.records().size());
+    }
     ComparisonTotals totals;
     std::function<void(std::string_view)> sum;
     if (comparing) {
@@ -931,17 +987,29 @@ int convertEachRecordOf(const RunState& st, std::string& text, Reader read, cons
         sum = [&](std::string_view piece) { totals.take(piece); };
     }
     const std::string unnamed = inputName(st) + "_";
+    st.ctLines = std::make_shared<CtTable>();
+    std::size_t first = 0;  // the index of the batch's first record
+    bool ready = true;      // the first batch is
+    const auto nextBatch = [&](std::size_t before) -> std::size_t {
+        first = before;
+        if (!ready && !batches.next()) {
+            return 0;
+        }
+        ready = false;
+        return batches.records().size();
+    };
     const int exitCode = convertEachRecord(
-        records->size(),
+        nextBatch,
         [&](std::size_t k) {
+            const RecordText& text = batches.records()[k - first];
             RunState record = stateForRecord(st);
-            record.ownName = std::string(records->name(k));
+            record.ownName = text.name;
             record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
             try {
                 if (comparing) {
                     requireSameName(record.ownName, references[k]);
                 }
-                readText(record, records->text(k), read);
+                readText(record, text.text, read);
                 convertRead(record, comparing ? &reference : nullptr,
                             comparing ? std::string_view(references[k].text) : std::string_view());
             } catch (const std::exception&) {
@@ -987,6 +1055,8 @@ void helpOutput(std::ostream& os) {
     os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
           "--nested keeps the largest nested subset of the pairs (after --subset).\n"
+          "Strands ('&' or '+' in bracket lines, CT chain breaks): outputs " << strandOutputsText() << "\n"
+          "  keep them; --join-strands makes one chain of them for the others.\n"
           "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
           "  auto); --slip 1 lets a pair be one position off.\n"
           "--values FILE fills the bases of the drawings (21, 22) by a value per position (--value-style\n"
@@ -1040,6 +1110,9 @@ int runRibomorph(int argc, char** argv) {
         readAlignment(st);
     }
 
+    if (o.all) {
+        return convertEachRecordIn(st);
+    }
     Reference reference;
     {
         std::string text;
@@ -1048,9 +1121,6 @@ int runRibomorph(int argc, char** argv) {
         }
         Reader read = chooseReader(st, text);
         reference = chooseReference(st);
-        if (o.all) {
-            return convertEachRecordOf(st, text, read, reference);
-        }
         if (const InputFormat* format = findInputFormat(o.inputFormat);
             format != nullptr && format->firstRecordName != nullptr) {
             st.ownName = format->firstRecordName(text);

@@ -351,10 +351,13 @@ std::vector<unsigned int> parseStringToVector(const std::string& text) {
     return expandRanges(parseStringToRanges(text));
 }
 
-std::string getLine(std::istream& is) {
+namespace {
+
+// getLine into a string whose memory is kept from line to line.
+void readLineInto(std::istream& is, std::string& line) {
     // Read in pieces, so that the length is checked before the line grows
     // beyond its bound.
-    std::string line;
+    line.clear();
     char piece[1 << 16];
     while (true) {
         is.getline(piece, sizeof(piece));
@@ -397,6 +400,13 @@ std::string getLine(std::istream& is) {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+}
+
+}  // namespace
+
+std::string getLine(std::istream& is) {
+    std::string line;
+    readLineInto(is, line);
     return line;
 }
 
@@ -658,7 +668,7 @@ bool readLine(std::istream& is, std::string& line) {
         line.clear();
         return false;
     }
-    line = getLine(is);
+    readLineInto(is, line);
     return !(is.fail() && line.empty());
 }
 
