@@ -301,6 +301,23 @@ void RecordOutputs::restart() {
     err_.clear();
 }
 
+// The records not converted from the record on, and those that failed
+// before it: counted where the input was read to its end, else from the
+// record on (the rest of the input is not read to count it).
+std::string RecordOutputs::notConvertedLine(std::size_t record, std::size_t failedBefore) const {
+    if (!allCounted_) {
+        const std::string rest = std::to_string(record + 1) + " and every record after it were not converted.";
+        return failedBefore == 0 ? "Record " + rest
+                                 : std::to_string(failedBefore) + (failedBefore == 1 ? " record" : " records") +
+                                       " before it failed; record " + rest;
+    }
+    const std::size_t notConverted = count_ - record;
+    return failedBefore == 0 ? ofRecords(notConverted, count_, "was not converted.", "were not converted.")
+                             : ofRecords(failedBefore, count_, "failed", "failed") + ", and " +
+                                   std::to_string(notConverted) + (notConverted == 1 ? " was" : " were") +
+                                   " not converted.";
+}
+
 // Ends the run after the message for the record, with the count of the
 // records that failed before it and of those not converted from it on.
 void RecordOutputs::stop(const std::string& message, std::size_t record) {
@@ -308,13 +325,7 @@ void RecordOutputs::stop(const std::string& message, std::size_t record) {
     for (const Ended& ended : unwritten_) {
         failedBefore -= ended.failed && ended.record > record ? 1 : 0;
     }
-    const std::size_t notConverted = count_ - record;
-    const std::string summary =
-        failedBefore == 0 ? ofRecords(notConverted, count_, "was not converted.", "were not converted.")
-                          : ofRecords(failedBefore, count_, "failed", "failed") + ", and " +
-                                std::to_string(notConverted) + (notConverted == 1 ? " was" : " were") +
-                                " not converted.";
-    ERROR(recordPrefix(record) + message + "\n" + summary);
+    ERROR(recordPrefix(record) + message + "\n" + notConvertedLine(record, failedBefore));
 }
 
 // A write to the checked output failed after written bytes: the first
@@ -392,7 +403,8 @@ void convertRecords(std::size_t first, std::size_t last, const RecordConversion&
 
 int convertEachRecord(std::size_t count, const RecordConversion& convert,
                       const std::function<void(std::string_view)>& passedOn) {
-    return convertEachRecord([count](std::size_t before) { return before == 0 ? count : 0; }, convert, passedOn);
+    return convertEachRecord([count](std::size_t before) { return RecordBatch{before == 0 ? count : 0, true}; },
+                             convert, passedOn);
 }
 
 int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
@@ -400,8 +412,8 @@ int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion
     std::cout.flush();
     std::cerr.flush();
     RecordOutputs outputs(0, passedOn);
-    for (std::size_t batch = nextBatch(0); batch > 0; batch = nextBatch(outputs.count())) {
-        outputs.addRecords(batch);
+    for (RecordBatch batch = nextBatch(0); batch.size > 0; batch = nextBatch(outputs.count())) {
+        outputs.addRecords(batch.size, batch.last);
         while (!outputs.done()) {
             containRecords(convert, outputs);
         }

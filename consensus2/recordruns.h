@@ -87,8 +87,12 @@ public:
     RecordOutputs& operator=(const RecordOutputs&) = delete;
 
     std::size_t count() const { return count_; }
-    // More records to come after the ones counted (the next batch).
-    void addRecords(std::size_t count) { count_ += count; }
+    // More records to come after the ones counted (the next batch); last
+    // when the input holds no more after them.
+    void addRecords(std::size_t count, bool last) {
+        count_ += count;
+        allCounted_ = last;
+    }
     // The record being written: the first that has not ended.
     std::size_t next() const { return next_; }
     bool done() const { return next_ >= count_; }
@@ -119,10 +123,12 @@ private:
     void passErrors();
     void endFailed(int signal, bool inChild);
     void noteEnd(bool failed);
+    std::string notConvertedLine(std::size_t record, std::size_t failedBefore) const;
     [[noreturn]] void stop(const std::string& message, std::size_t record);
     [[noreturn]] void writeFailed(const std::string& reason, std::uint64_t written);
 
     std::size_t count_;
+    bool allCounted_ = true;  // count_ is every record of the input
     std::size_t next_ = 0;
     std::size_t failed_ = 0;
     std::streambuf* stdout_;
@@ -149,9 +155,13 @@ int convertEachRecord(std::size_t count, const RecordConversion& convert,
 // The same for records that come a batch at a time: nextBatch, given the
 // number of records before it, makes the next batch ready for convert
 // (which is given the index of a record among all) and returns its size, 0
-// when there are no more. Every record of a batch has ended before the next
-// batch is asked for.
-using RecordBatchSource = std::function<std::size_t(std::size_t)>;
+// when there are no more, and whether the input holds no more after it.
+// Every record of a batch has ended before the next batch is asked for.
+struct RecordBatch {
+    std::size_t size = 0;
+    bool last = true;
+};
+using RecordBatchSource = std::function<RecordBatch(std::size_t)>;
 int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
                       const std::function<void(std::string_view)>& passedOn = {});
 

@@ -990,13 +990,14 @@ int convertEachRecordIn(RunState& st) {
     st.ctLines = std::make_shared<CtTable>();
     std::size_t first = 0;  // the index of the batch's first record
     bool ready = true;      // the first batch is
-    const auto nextBatch = [&](std::size_t before) -> std::size_t {
+    const auto nextBatch = [&](std::size_t before) -> RecordBatch {
         first = before;
         if (!ready && !batches.next()) {
-            return 0;
+            return RecordBatch{};
         }
         ready = false;
-        return batches.records().size();
+        // A batch that reaches the end of the input holds every record left.
+        return RecordBatch{batches.records().size(), window.atEnd()};
     };
     const int exitCode = convertEachRecord(
         nextBatch,

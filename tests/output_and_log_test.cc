@@ -411,6 +411,12 @@ TEST(AllRecords, AFailedWriteNamesTheRecordAndCountsTheRest) {
         good += unpairedRecord("r" + std::to_string(k), 1000);
         withFailure += k == 2 ? ">bad\nGGGAAACCC\n((....)))\n" : unpairedRecord("r" + std::to_string(k), 1000);
     }
+    // More than the first reading of the input holds: the records after it
+    // are not counted.
+    std::string many;
+    for (int k = 1; k <= 3000; ++k) {
+        many += unpairedRecord("m" + std::to_string(k), 1000);
+    }
     struct Case {
         const char* name;
         const std::string& records;
@@ -426,6 +432,9 @@ TEST(AllRecords, AFailedWriteNamesTheRecordAndCountsTheRest) {
         {"file limit inside record 4, record 2 failed", withFailure, OutputTo::file, 2500,
          "Record 2: Illegal secondary structure!\nRecord 4: Error writing the output: File too large\n"
          "1 of 5 records failed, and 2 were not converted.\n"},
+        {"file limit inside record 3 of an input read in parts", many, OutputTo::file, 2500,
+         "Record 3: Error writing the output: File too large\nRecord 3 and every record after it were not "
+         "converted.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
