@@ -124,7 +124,11 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
     st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages, &st.strands);
-    const FurtherFolding further = countFurtherFolding(st.inputText);
+    // The rest of the input is counted from where the reader stopped.
+    in.clear();
+    const std::streamoff read = in.tellg();
+    const FurtherFolding further =
+        countFurtherFolding(st.inputText, read < 0 ? st.inputText.size() : static_cast<std::size_t>(read));
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);
 }
@@ -143,14 +147,15 @@ std::string readStockholmRowsOf(RunState& st, std::istream& in, unsigned int& fu
     if (st.streamedInputFile.empty()) {
         return st.alignment.readStockholm(in, further);
     }
-    std::ifstream file;
-    if (!openForReading(file, st.streamedInputFile)) {
+    FileReader file;
+    if (!file.open(st.streamedInputFile)) {
         ERROR(openFailureMessage("Error opening input file!", st.streamedInputFile));
     }
     const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     LineSource lines(file);
     auto streamed = std::make_unique<StreamedStockholmAlignment>();
-    const std::string ssCons = streamed->readPieces(lines, st.streamedInputFile, start, further);
+    const std::string ssCons =
+        streamed->readPieces(lines, {st.streamedInputFile, file.identity()}, start, further);
     st.streamed = std::move(streamed);
     return ssCons;
 }
@@ -252,7 +257,7 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
-    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands);
+    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands, st.ctLines.get());
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
@@ -294,11 +299,17 @@ void writeSequenceBracketOutput(const RunState& st, std::ostream& os) {
     os << withStrandMarks(st.sequence, st.strands) << '\n' << bracket << std::endl;
 }
 
+// The refusal of an output that writes the sequence, given none.
+[[noreturn]] void refuseWithoutSequence(const char* id) {
+    ERROR(std::string("Output format ") + id +
+          " needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm file, or give an "
+          "alignment with -a.");
+}
+
 // A folding record: the name line, the sequence and the bracket line.
 void writeNamedSequenceBracketOutput(const RunState& st, std::ostream& os) {
     if (st.sequence.empty()) {
-        ERROR("Output format 20 needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm "
-              "file, or give an alignment with -a.");
+        refuseWithoutSequence("20");
     }
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
@@ -329,6 +340,9 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
 
 // The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
+    if (st.rows().size() == 0) {
+        refuseWithoutSequence("11");
+    }
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The pages of a Stockholm input are kept in every notation.
     const bool keepPages = st.options.notation != Notation::classic ||

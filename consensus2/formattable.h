@@ -29,8 +29,6 @@ enum class OutputId : int;
 using Reader = void (*)(RunState&, std::istream&);
 // A writer only reads the run state.
 using Writer = void (*)(const RunState&, std::ostream&);
-// Cuts an input of several records into the text of each (for --all).
-using RecordSplitter = std::vector<RecordText> (*)(const std::string&);
 // Whether the first lines of an input are those of the format.
 using ContentTest = bool (*)(const FirstLines&);
 
