@@ -298,7 +298,7 @@ Alignment alignmentOf(const RunState& st) {
 std::vector<FormatInfo> inputFormats() {
     std::vector<FormatInfo> list;
     for (const InputFormat& format : ::inputFormats()) {
-        list.push_back({static_cast<int>(format.id), format.word, format.usage});
+        list.push_back({static_cast<int>(format.id), format.word != nullptr ? format.word : "", format.usage});
     }
     return list;
 }
@@ -306,7 +306,7 @@ std::vector<FormatInfo> inputFormats() {
 std::vector<FormatInfo> outputFormats() {
     std::vector<FormatInfo> list;
     for (const OutputFormat& format : ::outputFormats()) {
-        list.push_back({static_cast<int>(format.id), format.word, format.usage});
+        list.push_back({static_cast<int>(format.id), format.word != nullptr ? format.word : "", format.usage});
     }
     return list;
 }

@@ -199,7 +199,7 @@ void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
 
 }  // namespace
 
-Reader chooseReader(RunState& st, const std::string& text) {
+Reader chooseReader(RunState& st, std::string_view text) {
     RunOptions& o = st.options;
     std::string what = "input id " + std::to_string(o.inputFormat);
     const std::string refusedByAll = "--all reads the records of " + recordFormatsText() + ", not ";
@@ -274,14 +274,7 @@ void refuseMovingStrands(const RunState& st) {
 }
 
 void replaceUnprintableLetters(RunState& st) {
-    std::size_t replaced = 0;
-    for (char& c : st.sequence) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u >= 0x7f) {
-            c = 'N';
-            ++replaced;
-        }
-    }
+    const std::size_t replaced = ::replaceUnprintableLetters(st.sequence);
     if (replaced > 0) {
         st.messages().warning("Warning: " + std::to_string(replaced) + (replaced == 1 ? " position" : " positions") +
                               " of the sequence held a blank, a control character or a byte outside ASCII, "

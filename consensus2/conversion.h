@@ -21,7 +21,7 @@
 // input of another format or hands it over (readerFor). Read as a region
 // list (id 1), an input that looks like another format gets a hint as a
 // note before the reader runs.
-Reader chooseReader(RunState& st, const std::string& text);
+Reader chooseReader(RunState& st, std::string_view text);
 
 // One text, the whole input or one record, read into the run state; the
 // strands take their names from the structure's where it names them all.

@@ -18,11 +18,12 @@ struct RunOptions;
 struct RunState;
 
 // When an option is read: the help flags first (the usage text ends the
-// run before anything else is read), then the version flags, then what
+// run before anything else is read), then the version flags, then the
+// listing of the formats (each of these ends the run when given), then what
 // finds the command file, then every other option in the table's order
 // (a conversion failure stops the run before the later ones are read);
 // never: accepted and without effect.
-enum class OptionPhase { help, version, start, run, never };
+enum class OptionPhase { help, version, listing, start, run, never };
 
 // The field of the run options an option sets.
 using OptionField = std::variant<std::monostate, bool RunOptions::*, int RunOptions::*, unsigned int RunOptions::*,
@@ -79,8 +80,8 @@ std::string pathInsideRoot(const RunState& st, std::string_view word, const std:
 // option reader classifies words) but no option of the tool; empty when
 // every option word is known. A one-letter option that takes a value may
 // carry it attached (-l0.5); a long option that takes a value may carry it
-// after '=' (--if=4). Flags (--help, -h, --version, -V, --all, --nested,
-// --join-strands) carry none.
+// after '=' (--if=4). Flags (--help, -h, --version, -V, --list-formats, --all,
+// --nested, --join-strands) carry none.
 std::string findUnknownOption(int argc, char** argv);
 
 #endif

@@ -5,17 +5,34 @@
 #ifndef RIBOMORPH_OUTPUTGUARD_H
 #define RIBOMORPH_OUTPUTGUARD_H
 
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 // A stream buffer over a file descriptor. The first failing write raises
 // the error "Error writing the output: " and the system's reason
 // (ErrorKind::output); after that everything is discarded.
 class CheckedOutputBuffer : public std::streambuf {
 public:
+    // Says what a failed write means, with the system's reason and the bytes
+    // that reached the descriptor before it, and raises the error of it.
+    using FailureReport = std::function<void(const std::string& reason, std::uint64_t written)>;
+
     explicit CheckedOutputBuffer(int fd);
     CheckedOutputBuffer(const CheckedOutputBuffer&) = delete;
     CheckedOutputBuffer& operator=(const CheckedOutputBuffer&) = delete;
+
+    // The bytes that reached the descriptor so far.
+    std::uint64_t written() const { return written_; }
+    // Whether a write failed (everything is discarded since).
+    bool failed() const { return failed_; }
+    // The bytes taken so far: those written and those still in the buffer.
+    std::uint64_t taken() const { return written_ + static_cast<std::uint64_t>(pptr() - pbase()); }
+    // While set (not empty), a failed write is reported by report instead
+    // of the error above.
+    void setFailureReport(FailureReport report) { report_ = std::move(report); }
 
 protected:
     int_type overflow(int_type c) override;
@@ -28,6 +45,8 @@ private:
 
     int fd_;
     bool failed_ = false;
+    std::uint64_t written_ = 0;
+    FailureReport report_;
     char buffer_[1 << 16];
 };
 
@@ -45,6 +64,8 @@ public:
     // report of a failure on standard error, which flushes the stream
     // first, raises nothing).
     void stopRaising();
+    // Whether a write failed.
+    bool failed() const { return buffer_.failed(); }
     CheckedStream(const CheckedStream&) = delete;
     CheckedStream& operator=(const CheckedStream&) = delete;
 

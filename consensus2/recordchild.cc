@@ -3,6 +3,7 @@
 #include "recordchild.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -11,6 +12,9 @@
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "../tools2/debug.h"
 
@@ -246,6 +250,19 @@ private:
     int fd_;
     pid_t pid_;
 };
+// In the child: it is to end as soon as the parent does, also while a
+// record computes (nobody would read what it writes). On Linux the kernel
+// kills it when the parent ends; the parent may have ended before that was
+// asked for.
+void endWithParent(pid_t parent) {
+#ifdef __linux__
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(1);
+    }
+#else
+    (void)parent;
+#endif
+}
 
 // Starts a child on the records from first to last, passes on what it
 // writes, and returns its wait status.
@@ -257,6 +274,7 @@ int runInChild(std::size_t first, std::size_t last, const RecordConversion& conv
     if (pipe(pipeEnds) != 0) {
         ERROR(failure);
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         close(pipeEnds[0]);
@@ -264,6 +282,7 @@ int runInChild(std::size_t first, std::size_t last, const RecordConversion& conv
         ERROR(failure);
     }
     if (pid == 0) {
+        endWithParent(parent);
         close(pipeEnds[0]);
         runChild(pipeEnds[1], first, last, convert);
     }

@@ -14,6 +14,7 @@ RunState stateForRecord(const RunState& run) {
     st.subsetRanges = run.subsetRanges;
     st.sink = run.sink;
     st.drawing = run.drawing;
+    st.ctLines = run.ctLines;
     st.sequenceLength = run.options.length;
     return st;
 }

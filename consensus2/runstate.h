@@ -24,6 +24,7 @@
 struct RunOptions {
     bool help = false;     // --help or -h
     bool version = false;  // --version or -V
+    bool listFormats = false;  // --list-formats
     std::string root = ".";
     std::string commands;
     std::string alignmentFile;
@@ -90,6 +91,9 @@ struct RunState {
     // program's: standard error and standard output); never null while the
     // run reads or writes.
     ribomorph::Messages* sink = nullptr;
+    // With --all: the CT lines every record's table is written from, built
+    // once for the run (stateForRecord shares them); null otherwise.
+    std::shared_ptr<CtTable> ctLines;
 
     // Filled by the reader, changed by the steps, read by the writer.
 

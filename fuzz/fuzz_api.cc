@@ -18,8 +18,10 @@
 
 namespace {
 
-// The records read are bounded, so that one input stays quick.
-constexpr std::size_t kMostRecords = 20;
+// The records read and the structures drawn are bounded, so that one input
+// stays quick (a million in one process take well under an hour).
+constexpr std::size_t kMostRecords = 8;
+constexpr std::size_t kLongestDrawn = 500;
 
 void useStructure(const ribomorph::Structure& s, const std::string& output, ribomorph::Messages& messages) {
     const auto attempt = [](auto&& call) {
@@ -38,7 +40,7 @@ void useStructure(const ribomorph::Structure& s, const std::string& output, ribo
         const ribomorph::Structure flat = ribomorph::nested(s, messages);
         ribomorph::compare(flat, s, messages, s.pairs.size() % 2 == 1);
     });
-    if (s.length <= 2000) {
+    if (s.length <= kLongestDrawn) {
         attempt([&] { ribomorph::annotate(s, messages); });
         attempt([&] { ribomorph::draw(s, ribomorph::Drawing::arcs, messages); });
     }

@@ -271,7 +271,8 @@ std::map<std::string, bool> manualPageOptions(const std::string& page) {
     return options;
 }
 
-// The options the manual page says only the command line gives.
+// The options the manual page says only the command line gives: the lines
+// between its lead and "which only the command line gives".
 std::vector<std::string> manualPageLineOnly(const std::string& page) {
     const std::string lead = "A command file gives every option but\n";
     const std::size_t at = page.find(lead);
@@ -279,7 +280,7 @@ std::vector<std::string> manualPageLineOnly(const std::string& page) {
         return {};
     }
     const std::size_t start = at + lead.size();
-    std::string text = page.substr(start, page.find('\n', start) - start);
+    std::string text = page.substr(start, page.find("which only the command line gives", start) - start);
     text = std::regex_replace(text, std::regex(R"(\\-)"), "-");
     std::vector<std::string> words;
     const std::regex word(R"((--?[A-Za-z][-A-Za-z]*))");
