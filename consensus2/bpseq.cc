@@ -35,7 +35,9 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         }
         unsigned long index = 0;
         if (!parseUnsignedLong(words[0], index)) {
-            failOnLine(lineNumber, bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+            failOnLine(lineNumber,
+                       bpseqLine(lineNumber) + "expected \"index base partner\", found \"" +
+                       quotedInput(trimEnd(line)) + "\".");
         }
         if (index == 1 && !partners.empty()) {
             // A second record: count it and the ones after it.
@@ -50,14 +52,17 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         }
         unsigned long partner = 0;
         if (words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
-            failOnLine(lineNumber, bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+            failOnLine(lineNumber,
+                       bpseqLine(lineNumber) + "expected \"index base partner\", found \"" +
+                       quotedInput(trimEnd(line)) + "\".");
         }
         if (index != partners.size() + 1) {
             failOnLine(lineNumber, bpseqLine(lineNumber) + "index " + std::to_string(index) + " where " +
-                  std::to_string(partners.size() + 1) + " was expected (indices run 1, 2, 3, ...).");
+                       std::to_string(partners.size() + 1) + " was expected (indices run 1, 2, 3, ...).");
         }
         if (words[1].size() != 1) {
-            failOnLine(lineNumber, bpseqLine(lineNumber) + "the base \"" + quotedInput(words[1]) + "\" is not one letter.");
+            failOnLine(lineNumber,
+                       bpseqLine(lineNumber) + "the base \"" + quotedInput(words[1]) + "\" is not one letter.");
         }
         sequence += words[1];
         partners.push_back(static_cast<long long>(partner));
@@ -73,16 +78,19 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
             continue;
         }
         if (p > n) {
-            failOnLine(line, where + "partner " + std::to_string(p) + " is beyond the last position, " + std::to_string(n) + ".");
+            failOnLine(line,
+                       where + "partner " + std::to_string(p) + " is beyond the last position, " + std::to_string(n) +
+                       ".");
         }
         if (p == i + 1) {
             failOnLine(line, where + "position " + std::to_string(p) + " is paired with itself.");
         }
         const long long back = partners[static_cast<std::size_t>(p - 1)];
         if (back != i + 1) {
-            failOnLine(line, where + "position " + std::to_string(i + 1) + " pairs with " + std::to_string(p) + ", but line " +
-                  std::to_string(lineOf[static_cast<std::size_t>(p - 1)]) + " gives position " + std::to_string(p) +
-                  " the partner " + std::to_string(back) + ".");
+            failOnLine(line,
+                       where + "position " + std::to_string(i + 1) + " pairs with " + std::to_string(p) +
+                       ", but line " + std::to_string(lineOf[static_cast<std::size_t>(p - 1)]) + " gives position " +
+                       std::to_string(p) + " the partner " + std::to_string(back) + ".");
         }
         result[static_cast<std::size_t>(i)] = static_cast<int>(p - 1);
     }

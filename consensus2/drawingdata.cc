@@ -112,28 +112,33 @@ ValueFile parseValueFile(std::string_view text, const std::string& name) {
             continue;
         }
         if (words.size() != 2 && words.size() != 3) {
-            failOnLine(lineNumber, where(name, lineNumber) + "expected \"position value\" or \"position letter value\", found \"" +
-                  quotedInput(line) + "\".");
+            failOnLine(lineNumber,
+                       where(name, lineNumber) +
+                       "expected \"position value\" or \"position letter value\", found \"" + quotedInput(line) +
+                       "\".");
         }
         PositionValue entry;
         entry.line = lineNumber;
         if (!positiveInteger(words.front(), entry.position)) {
             failOnLine(lineNumber, where(name, lineNumber) + "the position \"" + quotedInput(words.front()) +
-                  "\" is no positive integer.");
+                       "\" is no positive integer.");
         }
         if (words.size() == 3) {
             if (words[1].size() != 1) {
-                failOnLine(lineNumber, where(name, lineNumber) + "the letter \"" + quotedInput(words[1]) + "\" is no single letter.");
+                failOnLine(lineNumber,
+                           where(name, lineNumber) + "the letter \"" + quotedInput(words[1]) +
+                           "\" is no single letter.");
             }
             entry.letter = words[1].front();
         }
         if (!finiteNumber(words.back(), entry.value)) {
-            failOnLine(lineNumber, where(name, lineNumber) + "the value \"" + quotedInput(words.back()) + "\" is no number.");
+            failOnLine(lineNumber,
+                       where(name, lineNumber) + "the value \"" + quotedInput(words.back()) + "\" is no number.");
         }
         const auto [known, fresh] = lineOfPosition.emplace(entry.position, lineNumber);
         if (!fresh) {
             failOnLine(lineNumber, where(name, lineNumber) + "position " + std::to_string(entry.position) +
-                  " was given already, on line " + std::to_string(known->second) + ".");
+                       " was given already, on line " + std::to_string(known->second) + ".");
         }
         if (entry.value > kNoDataBelow) {
             file.entries.push_back(entry);
@@ -147,13 +152,14 @@ std::vector<double> valuesForPositions(const ValueFile& file, std::size_t length
     for (const PositionValue& entry : file.entries) {
         if (static_cast<unsigned long long>(entry.position) > length) {
             failOnLine(entry.line, where(file.name, entry.line) + "position " + std::to_string(entry.position) +
-                  " is outside the structure of " + std::to_string(length) + " bases.");
+                       " is outside the structure of " + std::to_string(length) + " bases.");
         }
         const std::size_t at = static_cast<std::size_t>(entry.position - 1);
         if (entry.letter != 0 && at < sequence.size() && baseLetter(entry.letter) != baseLetter(sequence[at])) {
-            failOnLine(entry.line, where(file.name, entry.line) + "the letter " + std::string(1, entry.letter) + " of position " +
-                  std::to_string(entry.position) + " differs from the sequence's " + std::string(1, sequence[at]) +
-                  ".");
+            failOnLine(entry.line,
+                       where(file.name, entry.line) + "the letter " + std::string(1, entry.letter) + " of position " +
+                       std::to_string(entry.position) + " differs from the sequence's " +
+                       std::string(1, sequence[at]) + ".");
         }
         values[at] = entry.value;
     }

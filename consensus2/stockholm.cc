@@ -93,7 +93,7 @@ private:
 
 void refuseShape(unsigned long number, const char* shape, std::string_view line) {
     failOnLine(number, "Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
-          quotedInput(lineText(line)) + "\".");
+               quotedInput(lineText(line)) + "\".");
 }
 
 void MarkupReader::take(std::string_view line, const std::vector<std::string_view>& words,
@@ -156,7 +156,7 @@ void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::
     for (const StockholmMarkup::ColumnLine& line : markup_.residueColumns) {
         if (rowOf.count(line.name) == 0) {
             failOnLine(line.line, "Stockholm line " + std::to_string(line.line) + ": #=GR for " + line.name +
-                  ", which is no sequence of the alignment.");
+                       ", which is no sequence of the alignment.");
         }
     }
     const std::pair<const std::vector<StockholmMarkup::ColumnLine>*, const std::vector<std::size_t>*> kinds[] = {
@@ -167,8 +167,8 @@ void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::
             if ((*lengths)[k] != length) {
                 const std::string label = line.name.empty() ? "#=GC " + line.tag : "#=GR " + line.name + ' ' + line.tag;
                 failOnLine(line.line, "Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
-                      std::to_string((*lengths)[k]) + " columns, the alignment " + std::to_string(length) +
-                      ".");
+                           std::to_string((*lengths)[k]) + " columns, the alignment " + std::to_string(length) +
+                           ".");
             }
         }
     }
@@ -236,8 +236,9 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
             continue;
         }
         if (words.size() != 2) {
-            failOnLine(lineNumber, "Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
-                  quotedInput(lineText(line)) + "\".");
+            failOnLine(lineNumber,
+                       "Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
+                       quotedInput(lineText(line)) + "\".");
         }
         const std::string name(words[0]);
         if (const std::string refusal = controlCharacterInRow(words[1], name); !refusal.empty()) {
