@@ -94,11 +94,10 @@ Circle enclose(const std::vector<Point>& points, const std::vector<Circle>& circ
     return out;
 }
 
-// Whether the circles, in the frames placed by pa and pb, are more than
-// gap apart.
-bool apart(const Circle& a, const Placement& pa, const Circle& b, const Placement& pb, double gap) {
+// Whether the circles are more than gap apart.
+bool apart(const Circle& a, const Circle& b, double gap) {
     const double reach = a.radius + b.radius + gap + kSlack;
-    return squared(place(pa, a.centre) - place(pb, b.centre)) >= reach * reach;
+    return squared(a.centre - b.centre) >= reach * reach;
 }
 
 // ----------------------------------------------------------- loop tree
@@ -135,6 +134,7 @@ struct Helix {
     long long pairs = 0;
     std::vector<LoopElement> loop;
     std::vector<std::size_t> inner;  // the inner helices of its loop, in chain order
+    std::vector<Circle> innerReach;  // around each inner helix's subtree, in this frame
     Placement placement;     // in the frame of the enclosing loop's helix (or the page)
     std::size_t size = 0;    // bases of the helix, its loop and everything inside
     Own own;                 // once laid out
@@ -201,11 +201,13 @@ LoopTree buildLoopTree(const std::vector<long long>& partner) {
 // The corners of a loop: the innermost pair of its helix first and last,
 // between them each element's corners (one for an unpaired base, two for an
 // inner helix), after the closing 5' corner and after each element some
-// empty corners (gaps[0], gaps[e + 1]).
+// empty corners (gaps[0], gaps[e + 1]). A regular polygon of unit sides,
+// its corners clockwise from the innermost 5' base at the lower left.
 struct LoopShape {
-    std::vector<Point> corners;       // every corner, empty ones included
+    std::size_t corners = 0;            // every corner, empty ones included
     std::vector<std::size_t> cornerOf;  // the first corner of each element
     Point centre;
+    double radius = 0;
     double apothem = 0;
 };
 
@@ -219,19 +221,11 @@ LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
         m += static_cast<std::size_t>(g);
     }
     const double pi = std::acos(-1.0);
-    const double angle = 2.0 * pi / static_cast<double>(m);
-    const double radius = 0.5 * kBaseSpacing / std::sin(pi / static_cast<double>(m));
-    const double apothem = radius * std::cos(pi / static_cast<double>(m));
-    const Point centre{0.0, static_cast<double>(h.pairs - 1) * kBaseSpacing + apothem};
     LoopShape shape;
-    shape.centre = centre;
-    shape.apothem = apothem;
-    shape.corners.resize(m);
-    for (std::size_t v = 0; v < m; ++v) {
-        // Clockwise from the innermost 5' base at the lower left.
-        const double theta = -pi / 2.0 - pi / static_cast<double>(m) - static_cast<double>(v) * angle;
-        shape.corners[v] = {centre.x + radius * std::cos(theta), centre.y + radius * std::sin(theta)};
-    }
+    shape.corners = m;
+    shape.radius = 0.5 * kBaseSpacing / std::sin(pi / static_cast<double>(m));
+    shape.apothem = shape.radius * std::cos(pi / static_cast<double>(m));
+    shape.centre = {0.0, static_cast<double>(h.pairs - 1) * kBaseSpacing + shape.apothem};
     std::size_t v = 1 + static_cast<std::size_t>(gaps[0]);
     for (std::size_t e = 0; e < elements; ++e) {
         shape.cornerOf.push_back(v);
@@ -240,10 +234,18 @@ LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
     return shape;
 }
 
+// Corner v of the loop.
+Point corner(const LoopShape& shape, std::size_t v) {
+    const double pi = std::acos(-1.0);
+    const double m = static_cast<double>(shape.corners);
+    const double theta = -pi / 2.0 - pi / m - static_cast<double>(v) * (2.0 * pi / m);
+    return {shape.centre.x + shape.radius * std::cos(theta), shape.centre.y + shape.radius * std::sin(theta)};
+}
+
 // The placement of an inner helix on the loop side from corner v to v + 1.
 Placement sidePlacement(const LoopShape& shape, std::size_t v) {
-    const Point a = shape.corners[v];
-    const Point b = shape.corners[v + 1];
+    const Point a = corner(shape, v);
+    const Point b = corner(shape, v + 1);
     const Point d = b - a;
     return {0.5 * (a + b), (1.0 / length(d)) * d};
 }
@@ -353,29 +355,84 @@ bool anyOwnPointNear(const Own& own, Point p, double r, Test test) {
     return false;
 }
 
-// One element of a loop as the search sees it: what its helix holds itself
-// (for a base: the base; for the closing helix: its ladder and the loop's
-// disk), the helices inside it (none for a base or the closing helix), a
-// circle around all of it in its frame, and its frame's place in the loop.
+// One element of a loop as the search sees it, in the loop's frame: what
+// its helix holds itself (for a base: the base; for the closing helix: its
+// ladder and the loop's disk), the helices inside it (none for a base or the
+// closing helix), where its frame lies, and circles around what it holds
+// itself and around all of it.
 struct Body {
     const Own* own = nullptr;
-    const std::vector<std::size_t>* inner = nullptr;
-    Circle reach;
+    const Helix* helix = nullptr;  // none for a base or the closing helix
     Placement at;
+    Circle owned;
+    Circle reach;
 };
 
-Body innerBody(const LoopTree& tree, const Body& outer, std::size_t helix) {
-    const Helix& h = tree.helices[helix];
-    return {&h.own, &h.inner, h.reach, compose(outer.at, h.placement)};
+Circle placed(const Placement& at, const Circle& c) {
+    return {place(at, c.centre), c.radius};
+}
+
+Body makeBody(const Own& own, const Helix* helix, const Circle& reach, const Placement& at) {
+    return {&own, helix, at, placed(at, own.circle), placed(at, reach)};
+}
+
+// The body of inner helix k of the body's helix, its circle placed in the
+// loop's frame.
+Body innerBody(const LoopTree& tree, const Body& body, std::size_t k, const Circle& reach) {
+    const Helix& child = tree.helices[body.helix->inner[k]];
+    const Placement at = compose(body.at, child.placement);
+    return {&child.own, &child, at, placed(at, child.own.circle), reach};
+}
+
+// Calls visit(inner body) for each inner helix of the body that may come
+// within gap of the circle (in the loop's frame): the circle around its
+// subtree comes so near, and the circle does not lie below the line of its
+// closing pair so far (every subtree lies on the far side of that line).
+template <typename Visit>
+void forInnerNear(const LoopTree& tree, const Body& body, const Circle& circle, double gap, Visit visit) {
+    if (body.helix == nullptr) {
+        return;
+    }
+    const Helix& h = *body.helix;
+    const Point q = unplace(body.at, circle.centre);
+    const double margin = circle.radius + gap + kSlack;
+    for (std::size_t k = 0; k < h.inner.size(); ++k) {
+        const Circle& c = h.innerReach[k];
+        const Placement& p = tree.helices[h.inner[k]].placement;
+        if (squared(q - c.centre) >= (c.radius + margin) * (c.radius + margin) ||
+            dot(q - p.origin, perp(p.axis)) + margin < kBelow) {
+            continue;
+        }
+        visit(innerBody(tree, body, k, placed(body.at, c)));
+    }
+}
+
+// Calls visit(inner body) for each inner helix of the body whose subtree
+// may reach below the line of the loop's closing pair.
+template <typename Visit>
+void forInnerBelow(const LoopTree& tree, const Body& body, Visit visit) {
+    if (body.helix == nullptr) {
+        return;
+    }
+    const Helix& h = *body.helix;
+    for (std::size_t k = 0; k < h.inner.size(); ++k) {
+        const Circle reach = placed(body.at, h.innerReach[k]);
+        if (reach.centre.y - reach.radius - kSlack < kBelow) {
+            visit(innerBody(tree, body, k, reach));
+        }
+    }
 }
 
 // Whether a point of b lies in a's disk.
 bool diskHolds(const Body& a, const Body& b) {
     const Disk& d = a.own->disk;
-    if (d.radius <= 0 || apart({d.centre, d.radius}, a.at, b.own->circle, b.at, 0.0)) {
+    if (d.radius <= 0) {
         return false;
     }
     const Point c = place(a.at, d.centre);
+    if (apart({c, d.radius}, b.owned, 0.0)) {
+        return false;
+    }
     return anyOwnPointNear(*b.own, unplace(b.at, c), d.radius,
                            [&](Point q) { return length(place(b.at, q) - c) < d.radius; });
 }
@@ -383,17 +440,16 @@ bool diskHolds(const Body& a, const Body& b) {
 // Whether what a and b hold themselves crowds: two points closer than
 // kCrowded, or a point of one in the other's disk.
 bool ownsCrowd(const Body& a, const Body& b) {
-    if (apart(a.own->circle, a.at, b.own->circle, b.at, kCrowded)) {
+    if (apart(a.owned, b.owned, kCrowded)) {
         return false;
     }
     const bool aFewer = a.own->points.size() <= b.own->points.size();
     const Body& few = aFewer ? a : b;
     const Body& many = aFewer ? b : a;
-    const Point centre = place(many.at, many.own->circle.centre);
-    const double reach = many.own->circle.radius + kCrowded + kSlack;
+    const double reach = many.owned.radius + kCrowded + kSlack;
     for (const Point& q : few.own->points) {
         const Point p = place(few.at, q);
-        if (squared(p - centre) >= reach * reach) {
+        if (squared(p - many.owned.centre) >= reach * reach) {
             continue;
         }
         if (anyOwnPointNear(*many.own, unplace(many.at, p), kCrowded,
@@ -404,8 +460,10 @@ bool ownsCrowd(const Body& a, const Body& b) {
     return diskHolds(a, b) || diskHolds(b, a);
 }
 
-// The search's working space, kept from round to round.
-struct Scratch {
+// The search's working space, kept from round to round and loop to loop,
+// and the work done on the whole structure (parts compared, corners shaped)
+// against what it may do.
+struct Search {
     struct Task {
         Body a, b;
         bool ownA = false;  // only what a holds itself, against all of b
@@ -413,64 +471,63 @@ struct Scratch {
     std::vector<Task> tasks;
     std::vector<Body> bodies;
     std::vector<std::size_t> order;
+    std::uint64_t work = 0;
+    std::uint64_t workLimit = 0;
 };
 
 // Whether two elements of a loop crowd each other. Subtrees are compared
 // part by part, and only where the circles around the parts come near: the
 // larger of two is opened first.
-bool bodiesCrowd(const LoopTree& tree, const Body& a, const Body& b, Scratch& scratch) {
-    std::vector<Scratch::Task>& tasks = scratch.tasks;
+bool bodiesCrowd(const LoopTree& tree, const Body& a, const Body& b, Search& search) {
+    std::vector<Search::Task>& tasks = search.tasks;
     tasks.clear();
     tasks.push_back({a, b, false});
     while (!tasks.empty()) {
-        Scratch::Task t = tasks.back();
+        Search::Task t = tasks.back();
         tasks.pop_back();
-        if (apart(t.ownA ? t.a.own->circle : t.a.reach, t.a.at, t.b.reach, t.b.at, kCrowded)) {
-            continue;
-        }
+        ++search.work;
         if (t.ownA) {
             if (ownsCrowd(t.a, t.b)) {
                 return true;
             }
-            for (const std::size_t c : *t.b.inner) {
-                tasks.push_back({t.a, innerBody(tree, t.b, c), true});
-            }
+            forInnerNear(tree, t.b, t.a.owned, kCrowded,
+                         [&](const Body& inner) { tasks.push_back({t.a, inner, true}); });
             continue;
         }
         if (t.a.reach.radius < t.b.reach.radius) {
             std::swap(t.a, t.b);
         }
-        tasks.push_back({t.a, t.b, true});
-        for (const std::size_t c : *t.a.inner) {
-            tasks.push_back({innerBody(tree, t.a, c), t.b, false});
+        if (!apart(t.a.owned, t.b.reach, kCrowded)) {
+            tasks.push_back({t.a, t.b, true});
         }
+        forInnerNear(tree, t.a, t.b.reach, kCrowded,
+                     [&](const Body& inner) { tasks.push_back({inner, t.b, false}); });
     }
     return false;
 }
 
 // Whether a point of the element lies below the line of the loop's closing
 // pair (y < 0).
-bool reachesBelow(const LoopTree& tree, const Body& body, Scratch& scratch) {
-    std::vector<Scratch::Task>& tasks = scratch.tasks;
+bool reachesBelow(const LoopTree& tree, const Body& body, Search& search) {
+    auto below = [](const Circle& c) { return c.centre.y - c.radius - kSlack < kBelow; };
+    if (!below(body.reach)) {
+        return false;
+    }
+    std::vector<Search::Task>& tasks = search.tasks;
     tasks.clear();
     tasks.push_back({body, body, false});
     while (!tasks.empty()) {
         const Body b = tasks.back().a;
         tasks.pop_back();
-        if (place(b.at, b.reach.centre).y - b.reach.radius - kSlack >= kBelow) {
-            continue;
-        }
-        if (place(b.at, b.own->circle.centre).y - b.own->circle.radius - kSlack < kBelow) {
+        ++search.work;
+        if (below(b.owned)) {
             for (const Point& q : b.own->points) {
                 if (place(b.at, q).y < kBelow) {
                     return true;
                 }
             }
         }
-        for (const std::size_t c : *b.inner) {
-            const Body child = innerBody(tree, b, c);
-            tasks.push_back({child, child, false});
-        }
+        forInnerBelow(tree, b, [&](const Body& inner) { tasks.push_back({inner, inner, false}); });
     }
     return false;
 }
@@ -481,17 +538,16 @@ bool reachesBelow(const LoopTree& tree, const Body& body, Scratch& scratch) {
 // the loop's disk, held in closing), then each base and inner helix.
 void placeBodies(const LoopTree& tree, const Helix& h, const LoopShape& shape, Own& closing, const Own& base,
                  std::vector<Body>& bodies) {
-    static const std::vector<std::size_t> none;
     closing.disk = loopDisk(shape);
     closing.circle = enclose(closing.points, {{closing.disk.centre, closing.disk.radius}});
-    bodies.assign(1, {&closing, &none, closing.circle, {}});
+    bodies.assign(1, makeBody(closing, nullptr, closing.circle, {}));
     for (std::size_t e = 0; e < h.loop.size(); ++e) {
         const std::size_t v = shape.cornerOf[e];
         if (h.loop[e].position >= 0) {
-            bodies.push_back({&base, &none, base.circle, {shape.corners[v], {1.0, 0.0}}});
+            bodies.push_back(makeBody(base, nullptr, base.circle, {corner(shape, v), {1.0, 0.0}}));
         } else {
             const Helix& child = tree.helices[h.loop[e].helix];
-            bodies.push_back({&child.own, &child.inner, child.reach, sidePlacement(shape, v)});
+            bodies.push_back(makeBody(child.own, &child, child.reach, sidePlacement(shape, v)));
         }
     }
 }
@@ -502,38 +558,34 @@ void placeBodies(const LoopTree& tree, const Helix& h, const LoopShape& shape, O
 // that every subtree stays on the far side of its closing pair and cannot
 // reach into the loop it hangs from, whatever that loop's shape. Only the
 // elements whose circles come near are compared, found by sweeping along x.
-std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const LoopTree& tree, Scratch& scratch) {
-    const std::vector<Body>& bodies = scratch.bodies;
+std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const LoopTree& tree, Search& search) {
+    const std::vector<Body>& bodies = search.bodies;
     const std::size_t count = bodies.size();
     std::vector<std::pair<std::size_t, std::size_t>> crowded;
     std::vector<bool> below(count, false);
     for (std::size_t e = 1; e < count; ++e) {
-        if (reachesBelow(tree, bodies[e], scratch)) {
+        if (reachesBelow(tree, bodies[e], search)) {
             below[e] = true;
             crowded.emplace_back(0, e);
         }
     }
-    std::vector<Point> centres(count);
-    for (std::size_t e = 0; e < count; ++e) {
-        centres[e] = place(bodies[e].at, bodies[e].reach.centre);
-    }
-    std::vector<std::size_t>& order = scratch.order;
+    std::vector<std::size_t>& order = search.order;
     order.resize(count);
     for (std::size_t e = 0; e < count; ++e) {
         order[e] = e;
     }
-    auto left = [&](std::size_t e) { return centres[e].x - bodies[e].reach.radius; };
+    auto left = [&](std::size_t e) { return bodies[e].reach.centre.x - bodies[e].reach.radius; };
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return left(a) < left(b); });
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t e = order[i];
-        const double right = centres[e].x + bodies[e].reach.radius + kCrowded + kSlack;
+        const double right = bodies[e].reach.centre.x + bodies[e].reach.radius + kCrowded + kSlack;
         for (std::size_t j = i + 1; j < count && left(order[j]) < right; ++j) {
             const std::size_t a = std::min(e, order[j]);
             const std::size_t b = std::max(e, order[j]);
-            if ((a == 0 && below[b]) || apart(bodies[a].reach, bodies[a].at, bodies[b].reach, bodies[b].at, kCrowded)) {
+            if ((a == 0 && below[b]) || apart(bodies[a].reach, bodies[b].reach, kCrowded)) {
                 continue;
             }
-            if (bodiesCrowd(tree, bodies[a], bodies[b], scratch)) {
+            if (bodiesCrowd(tree, bodies[a], bodies[b], search)) {
                 crowded.emplace_back(a, b);
             }
         }
@@ -566,33 +618,53 @@ void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::
     }
 }
 
+// What the search for free room may do on a structure of n bases, in parts
+// compared and corners shaped: ten million, and 16 per base and level of a
+// balanced tree. Real structures take at most 300,000 (a 23S rRNA 70,000),
+// generated ones shaped like them up to a million bases about 30 per base; a
+// hairpin of thousands of helices, each turned by a bulge, needs ever more
+// rounds in each loop and reaches the bound in a fraction of a second.
+std::uint64_t workLimit(std::size_t n) {
+    const double bases = static_cast<double>(n);
+    return static_cast<std::uint64_t>(1e7 + 16.0 * bases * std::log2(bases + 2.0));
+}
+
+// How a search for free room ended.
+enum class Room {
+    found,
+    none,     // the corners added reached their bound
+    tooLong,  // the work on the whole structure reached its bound
+};
+
 // The search for free room: empty corners are added between crowded
 // elements and the loop shaped anew until no two elements crowd each other,
-// or the corners added reach a bound that keeps the search linear. False
-// when elements still crowd at the end.
-bool searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps, LoopShape& shape) {
+// or the corners added reach a bound of twice the subtree's size, or the
+// work on the whole structure reaches its own.
+Room searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps, LoopShape& shape,
+                    Search& search) {
     Own closing;
     ladderPoints(h, closing.points);
     Own base;
     base.points.push_back({0.0, 0.0});
     fileOwn(base);
-    Scratch scratch;
     const std::size_t extraBound = 2 * h.size + 20;
     std::size_t extra = 0;
-    for (int round = 0; round < 400; ++round) {
-        placeBodies(tree, h, shape, closing, base, scratch.bodies);
-        const auto crowded = crowdedElements(tree, scratch);
+    for (;;) {
+        placeBodies(tree, h, shape, closing, base, search.bodies);
+        search.work += 2 * search.bodies.size();
+        const auto crowded = crowdedElements(tree, search);
         if (crowded.empty()) {
-            return true;
+            return Room::found;
         }
         if (extra >= extraBound) {
-            return false;
+            return Room::none;
+        }
+        if (search.work > search.workLimit) {
+            return Room::tooLong;
         }
         widenCrowded(h, crowded, gaps, extra);
         shape = shapeLoop(h, gaps);
     }
-    placeBodies(tree, h, shape, closing, base, scratch.bodies);
-    return crowdedElements(tree, scratch).empty();
 }
 
 // ------------------------------------------------------- laying out a loop
@@ -604,7 +676,7 @@ void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vect
                std::vector<Point>& local) {
     for (std::size_t e = 0; e < h.loop.size(); ++e) {
         if (h.loop[e].position >= 0) {
-            local[static_cast<std::size_t>(h.loop[e].position)] = shape.corners[shape.cornerOf[e]];
+            local[static_cast<std::size_t>(h.loop[e].position)] = corner(shape, shape.cornerOf[e]);
         } else {
             tree.helices[h.loop[e].helix].placement = sidePlacement(shape, shape.cornerOf[e]);
         }
@@ -612,14 +684,14 @@ void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vect
     // The empty corners after the closing 5' base and after each element.
     for (std::size_t g = 0; g <= h.loop.size(); ++g) {
         long long after = h.first + h.pairs - 1;
-        std::size_t corner = 1;
+        std::size_t first = 1;
         if (g > 0) {
             const LoopElement& e = h.loop[g - 1];
             after = e.position >= 0 ? e.position : tree.helices[e.helix].last;
-            corner = shape.cornerOf[g - 1] + (e.position >= 0 ? 1 : 2);
+            first = shape.cornerOf[g - 1] + (e.position >= 0 ? 1 : 2);
         }
         for (int k = 0; k < gaps[g]; ++k) {
-            h.bends.push_back({after, shape.corners[corner + static_cast<std::size_t>(k)]});
+            h.bends.push_back({after, corner(shape, first + static_cast<std::size_t>(k))});
         }
     }
 }
@@ -647,11 +719,12 @@ void keepOwn(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector
     }
     h.own.disk = loopDisk(shape);
     fileOwn(h.own);
-    std::vector<Circle> parts = {h.own.circle};
     for (const std::size_t c : h.inner) {
         const Helix& child = tree.helices[c];
-        parts.push_back({place(child.placement, child.reach.centre), child.reach.radius});
+        h.innerReach.push_back(placed(child.placement, child.reach));
     }
+    std::vector<Circle> parts = h.innerReach;
+    parts.push_back(h.own.circle);
     h.reach = enclose({}, parts);
 }
 
@@ -756,15 +829,18 @@ std::string pairName(const Helix& h) {
 
 // Shapes the loop of helix h once its inner helices are laid out: places
 // them on its sides after the search for free room and keeps what it holds.
-void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
+void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local, Search& search) {
     Helix& h = tree.helices[index];
     sizeSubtree(tree, h);
     std::vector<int> gaps = firstGaps(h);
     LoopShape shape = shapeLoop(h, gaps);
-    if (!searchFreeRoom(tree, h, gaps, shape)) {
-        ERROR("Cannot draw the structure in the radiate layout: the branches of the loop closed by the pair " +
-              pairName(h) + " find no room apart. The arc diagram (--of 22) draws it.");
-    }
+    const Room room = searchFreeRoom(tree, h, gaps, shape, search);
+    ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the branches of the loop "
+                                 "closed by the pair " + pairName(h) +
+                                     " find no room apart. The arc diagram (--of 22) draws it.");
+    ERROR_IF(room == Room::tooLong, "Cannot draw the structure in the radiate layout: the search for room "
+                                    "between its branches takes too long (at the loop closed by the pair " +
+                                        pairName(h) + "). The arc diagram (--of 22) draws it.");
     placeLoop(tree, h, shape, gaps, local);
     placeLadder(h, local);
     keepOwn(tree, h, shape, local);
@@ -785,7 +861,7 @@ constexpr std::size_t kRingCorners = 400;
 // chain starts and ends there; its branches are placed and searched for room
 // as in any loop. False, with nothing placed, when they find no room (the
 // line stays).
-bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& bends) {
+bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& bends, Search& search) {
     const long long n = static_cast<long long>(local.size());
     Helix ring;
     ring.first = -1;
@@ -795,7 +871,7 @@ bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneB
     sizeSubtree(tree, ring);
     std::vector<int> gaps = firstGaps(ring);
     LoopShape shape = shapeLoop(ring, gaps);
-    if (!searchFreeRoom(tree, ring, gaps, shape)) {
+    if (searchFreeRoom(tree, ring, gaps, shape, search) != Room::found) {
         return false;
     }
     placeLoop(tree, ring, shape, gaps, local);
@@ -851,7 +927,8 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
 
 // The exterior loop along its line, or round a ring when the line would
 // make a long strip (ringBends: the ring's empty corners).
-void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& ringBends) {
+void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& ringBends,
+                    Search& search) {
     std::size_t branches = 0;
     std::size_t corners = 2;
     for (const LoopElement& e : tree.exterior) {
@@ -863,7 +940,7 @@ void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<Backb
     }
     const double aspect = layOutLine(tree, local);
     if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
-        layOutRing(tree, local, ringBends);
+        layOutRing(tree, local, ringBends, search);
     }
 }
 
@@ -880,13 +957,15 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
     }
     LoopTree tree = buildLoopTree(partner);
     std::vector<Point> local(length);
+    Search search;
+    search.workLimit = workLimit(length);
     // Children have higher indices than their parents: backwards, every
     // helix is laid out after everything inside it.
     for (std::size_t h = tree.helices.size(); h-- > 0;) {
-        layOutHelix(tree, h, local);
+        layOutHelix(tree, h, local, search);
     }
     std::vector<BackboneBend> ringBends;
-    layOutExterior(tree, local, ringBends);
+    layOutExterior(tree, local, ringBends, search);
 
     // Every frame placed in the page, parents first.
     std::vector<Placement> world(tree.helices.size());

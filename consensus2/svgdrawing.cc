@@ -473,61 +473,62 @@ struct Label {
 
 // What a label must keep clear of: the bases, the middles of the chain's
 // steps and of the pairs' rungs, and the labels placed so far, in cells of
-// kCell units.
+// kCell units (the obstacles sorted by cell, column by column; the labels
+// filed by blocks of cells).
 class LabelRoom {
 public:
     LabelRoom(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
               const std::vector<BackboneBend>& bends) {
+        std::vector<Filed> filed;
+        filed.reserve(3 * layout.size() + bends.size());
+        auto add = [&filed](Point p, double radius) { filed.push_back({cellOf(p.x), cellOf(p.y), {p, radius}}); };
         for (const Point& p : layout) {
-            addPoint(p, kBaseRadius);
+            add(p, kBaseRadius);
         }
         for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
-            addPoint(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
+            add(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
         }
         for (const DrawnPair& p : pairs) {
             if (p.page == 0) {
-                addPoint(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
-                         kLineRadius);
+                add(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
+                    kLineRadius);
             }
         }
         for (const BackboneBend& b : bends) {
-            addPoint(b.corner, kLineRadius);
+            add(b.corner, kLineRadius);
         }
+        file(filed);
     }
 
     // Whether the label's box and its tick are clear of everything (the
     // tick may start at its own base).
     bool free(const Label& label, Point base) const {
         const double reach = std::hypot(label.halfWidth, label.halfHeight) + 1.5 * kCell;
-        bool clear = true;
-        visit(label.at, reach, [&](const Obstacle& o) {
-            if (boxDistance(label, o.p) < o.radius + kMargin) {
-                clear = false;
-            }
-            if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
-                if (length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius) {
-                    clear = false;
-                }
-            }
+        const bool tick = label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y;
+        const bool blocked = anyObstacle(label.at, reach, [&](const Obstacle& o) {
+            return boxDistance(label, o.p) < o.radius + kMargin ||
+                   (tick && length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius);
         });
-        if (!clear) {
-            return false;
-        }
-        for (const Label& other : nearLabels(label.at)) {
-            if (std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
-                std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin) {
-                return false;
-            }
-        }
-        return true;
+        return !blocked && !anyLabelNear(label.at, [&](const Label& other) {
+            return std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
+                   std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin;
+        });
     }
 
-    void add(const Label& label) { labels_[cellKey(cellOf(label.at.x), cellOf(label.at.y))].push_back(label); }
+    void add(const Label& label) {
+        const long long cx = cellOf(label.at.x);
+        const long long cy = cellOf(label.at.y);
+        labelBlocks_[cellKey(blockOf(cx), blockOf(cy))].push_back(labels_.size());
+        labels_.push_back({cx, cy, label});
+    }
 
     // The distance from p to the closest obstacle within the reach, or the reach.
     double clearance(Point p, double reach) const {
         double best = reach;
-        visit(p, reach, [&](const Obstacle& o) { best = std::min(best, length(o.p - p) - o.radius); });
+        anyObstacle(p, reach, [&](const Obstacle& o) {
+            best = std::min(best, length(o.p - p) - o.radius);
+            return false;
+        });
         return best;
     }
 
@@ -536,43 +537,83 @@ private:
         Point p;
         double radius;
     };
+    struct Filed {
+        long long cx, cy;  // its cell
+        Obstacle o;
+    };
+    struct PlacedLabel {
+        long long cx, cy;  // its cell
+        Label label;
+    };
     static constexpr double kCell = 1.0;
     static constexpr double kBaseRadius = 0.4;
     static constexpr double kLineRadius = 0.15;
     static constexpr double kMargin = 0.08;
+    // Labels are filed by blocks of this many cells a side.
+    static constexpr long long kBlock = 8;
 
     static long long cellOf(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+    static long long blockOf(long long cell) { return cell >= 0 ? cell / kBlock : -((-cell + kBlock - 1) / kBlock); }
     static std::uint64_t cellKey(long long cx, long long cy) {
         return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
     }
-    void addPoint(Point p, double radius) { cells_[cellKey(cellOf(p.x), cellOf(p.y))].push_back({p, radius}); }
 
-    template <typename F>
-    void visit(Point p, double reach, F f) const {
+    // The obstacles in order of their cells, column by column.
+    void file(std::vector<Filed>& filed) {
+        std::sort(filed.begin(), filed.end(),
+                  [](const Filed& a, const Filed& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; });
+        for (const Filed& f : filed) {
+            if (columns_.empty() || columns_.back() != f.cx) {
+                columns_.push_back(f.cx);
+                columnStart_.push_back(obstacles_.size());
+            }
+            rows_.push_back(f.cy);
+            obstacles_.push_back(f.o);
+        }
+        columnStart_.push_back(obstacles_.size());
+    }
+
+    // Whether test holds for an obstacle in the cells within the reach of p.
+    template <typename Test>
+    bool anyObstacle(Point p, double reach, Test test) const {
         const long long r = static_cast<long long>(std::ceil(reach / kCell));
-        for (long long dx = -r; dx <= r; ++dx) {
-            for (long long dy = -r; dy <= r; ++dy) {
-                const auto found = cells_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
-                if (found != cells_.end()) {
-                    for (const Obstacle& o : found->second) {
-                        f(o);
+        const long long cx = cellOf(p.x);
+        const long long cy = cellOf(p.y);
+        auto column = std::lower_bound(columns_.begin(), columns_.end(), cx - r);
+        for (; column != columns_.end() && *column <= cx + r; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column - columns_.begin());
+            const auto rowsEnd = rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c + 1]);
+            auto row = std::lower_bound(rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c]), rowsEnd, cy - r);
+            for (; row != rowsEnd && *row <= cy + r; ++row) {
+                if (test(obstacles_[static_cast<std::size_t>(row - rows_.begin())])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Whether test holds for a label placed in the cells near p (three
+    // columns and two rows on either side).
+    template <typename Test>
+    bool anyLabelNear(Point p, Test test) const {
+        const long long cx = cellOf(p.x);
+        const long long cy = cellOf(p.y);
+        for (long long bx = blockOf(cx - 3); bx <= blockOf(cx + 3); ++bx) {
+            for (long long by = blockOf(cy - 2); by <= blockOf(cy + 2); ++by) {
+                const auto found = labelBlocks_.find(cellKey(bx, by));
+                if (found == labelBlocks_.end()) {
+                    continue;
+                }
+                for (const std::size_t k : found->second) {
+                    const PlacedLabel& other = labels_[k];
+                    if (std::llabs(other.cx - cx) <= 3 && std::llabs(other.cy - cy) <= 2 && test(other.label)) {
+                        return true;
                     }
                 }
             }
         }
-    }
-
-    std::vector<Label> nearLabels(Point p) const {
-        std::vector<Label> near;
-        for (long long dx = -3; dx <= 3; ++dx) {
-            for (long long dy = -2; dy <= 2; ++dy) {
-                const auto found = labels_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
-                if (found != labels_.end()) {
-                    near.insert(near.end(), found->second.begin(), found->second.end());
-                }
-            }
-        }
-        return near;
+        return false;
     }
 
     static double boxDistance(const Label& label, Point p) {
@@ -587,8 +628,12 @@ private:
         return length(p - (a + t * d));
     }
 
-    std::unordered_map<std::uint64_t, std::vector<Obstacle>> cells_;
-    std::unordered_map<std::uint64_t, std::vector<Label>> labels_;
+    std::vector<long long> columns_;        // the cell columns that hold obstacles, ascending
+    std::vector<std::size_t> columnStart_;  // where each column's obstacles start, and the end
+    std::vector<long long> rows_;           // the cell row of each obstacle
+    std::vector<Obstacle> obstacles_;
+    std::vector<PlacedLabel> labels_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> labelBlocks_;
 };
 
 // The label at the first free place around the base, starting in the
