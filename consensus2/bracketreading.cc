@@ -203,9 +203,15 @@ PairPages pagesOfCells(const CellList& cells, const std::vector<unsigned char>& 
     return PairPages(cells, ranks, source);
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages) {
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages,
+                                Strands* strands) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
+    std::vector<unsigned int> starts = takeStrandMarks(sec, "The structure");
+    if (strands != nullptr) {
+        *strands = Strands();
+        strands->starts = std::move(starts);
+    }
     std::vector<unsigned char> classes;
     CellList cells = secToCells(sec, pkCounter, &classes);
     length = static_cast<unsigned int>(sec.size());

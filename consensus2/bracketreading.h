@@ -15,11 +15,13 @@
 #include "Stem.h"
 #include "helixplacement.h"
 #include "records.h"
+#include "strands.h"
 
 // The first record of a FASTA-style bracket file as stems; pages, when
-// given, receives the page of every pair (its bracket kind).
+// given, receives the page of every pair (its bracket kind). The strand
+// marks '&' and '+' are no positions: they go to strands, when given.
 Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                PairPages* pages = nullptr);
+                                PairPages* pages = nullptr, Strands* strands = nullptr);
 // The data of the first FASTA record, white space removed.
 std::string readFasta(std::istream& is);
 // The pairs of all seven delimiter classes, as the cells of a contact matrix

@@ -2,6 +2,7 @@
 // record splitter, the count of further tables and the content test.
 #include "ctformat.h"
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 
@@ -68,15 +69,68 @@ std::string ctName(const std::vector<std::string_view>& words) {
 
 }  // namespace
 
-void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength) {
+namespace {
+
+// RNAstructure joins the two strands of bifold and DuplexFold with three
+// unpaired rows of the residue I, numbered 0 in the last column.
+constexpr std::size_t kLinkerLength = 3;
+
+bool mayBeLinkerRow(const std::vector<std::string_view>& tokens, int partner) {
+    return tokens.size() >= 6 && tokens[1] == "I" && tokens[5] == "0" && partner < 1;
+}
+
+// The rows of the table that are no base (runs of exactly kLinkerLength
+// linker rows) and those that begin a chain: a 0 as the previous position
+// after the first row, or as the next position of the row before.
+void flagTableRow(std::vector<unsigned char>& flags, std::vector<bool>& linker, std::size_t i,
+                  const std::vector<std::string_view>& tokens, int partner) {
+    if (i > 0 && tokens[2] == "0") {
+        flags[i] |= kChainStartRow;
+    }
+    if (tokens[3] == "0" && i + 1 < flags.size()) {
+        flags[i + 1] |= kChainStartRow;
+    }
+    linker[i] = mayBeLinkerRow(tokens, partner);
+}
+
+// The strands of a table read: the linker rows go, the chain breaks stay.
+Strands tableStrands(Vec<int>& partners, std::string& sequence, std::vector<unsigned char>& flags,
+                     const std::vector<bool>& linker) {
+    for (std::size_t i = 0; i < linker.size();) {
+        std::size_t end = i;
+        while (end < linker.size() && linker[end]) {
+            ++end;
+        }
+        if (end - i == kLinkerLength) {
+            for (std::size_t k = i; k < end; ++k) {
+                flags[k] |= kNoBaseRow;
+            }
+        }
+        i = end == i ? i + 1 : end;
+    }
+    if (std::all_of(flags.begin(), flags.end(), [](unsigned char f) { return f == kBaseRow; })) {
+        return Strands();
+    }
+    return strandsOfTable(partners, sequence, flags, "CT");
+}
+
+}  // namespace
+
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
+                  Strands* strands) {
     sequence.clear();
     stems.clear();
+    if (strands != nullptr) {
+        *strands = Strands();
+    }
     Vec<std::string> header(getTokens(getLine(is)));
     if (header.empty()) {
         return;
     }
     const unsigned int count = ::stoui(header[0]);
     Vec<int> partners;
+    std::vector<unsigned char> flags(count, kBaseRow);
+    std::vector<bool> linker(count, false);
     std::string line;
     std::vector<std::string_view> tokens;
     for (unsigned int i = 0; i < count; ++i) {
@@ -100,12 +154,19 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         }
         const int partner = stoiWord(tokens[4]);
         partners.push_back(partner < 1 ? -1 : partner - 1);
+        flagTableRow(flags, linker, i, tokens, partner);
     }
     upperCase(sequence);
     if (partners.size() < count) {
         // Unread lines count as unpaired positions without letters.
         requireConnectionLength(count, sequence);
         partners.resize(count, -1);
+    }
+    if (sequence.size() == partners.size()) {
+        const Strands found = tableStrands(partners, sequence, flags, linker);
+        if (strands != nullptr) {
+            *strands = found;
+        }
     }
     stems = convertConnectionsToStems(partners, minStemLength, sequence);
     const std::string unmatched = unmatchedPartnerWarning(partners);
@@ -120,7 +181,7 @@ void writeChars(std::ostream& os, char c, unsigned int n) {
     }
 }
 
-CtTable::CtTable(std::size_t length) : length_(length) {
+CtTable::CtTable(std::size_t length, const std::vector<unsigned int>& strandStarts) : length_(length) {
     // A number of six digits would fill its field and touch the one before
     // it (the "next" field of the last line is n + 1): such a table is
     // refused before its first line.
@@ -131,16 +192,27 @@ CtTable::CtTable(std::size_t length) : length_(length) {
     header_ = table_.size();
     table_.reserve(header_ + length * kCtLineLength);
     char line[kCtLineLength];
+    // Several strands: a chain break (previous 0 at a strand's first base,
+    // next 0 at its last) and each strand numbered from 1 in the last column.
+    const bool several = !strandStarts.empty();
+    std::size_t strand = 0;
+    long long strandStart = 0;
     for (std::size_t i = 0; i < length; ++i) {
         const long long index = static_cast<long long>(i);
+        if (strand < strandStarts.size() && strandStarts[strand] == i) {
+            strandStart = index;
+            ++strand;
+        }
+        const bool first = several && index == strandStart;
+        const bool last = several && (i + 1 == length || (strand < strandStarts.size() && strandStarts[strand] == i + 1));
         std::size_t used = 0;
         appendCtField(line, used, index + 1, 5);
         line[used++] = ' ';
         line[used++] = 'N';
-        appendCtField(line, used, index, 6);
-        appendCtField(line, used, index + 2, 6);
+        appendCtField(line, used, first ? 0 : index, 6);
+        appendCtField(line, used, last ? 0 : index + 2, 6);
         appendCtField(line, used, 0, 6);
-        appendCtField(line, used, index + 1, 6);
+        appendCtField(line, used, index - strandStart + 1, 6);
         line[used++] = '\n';
         table_.append(line, used);
     }
@@ -169,8 +241,11 @@ void CtTable::write(std::ostream& os, const std::string& sequence, const int* pa
 }
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name) {
-    CtTable table(sequence.size());
+                   const std::string& name, const Strands* strands) {
+    if (strands != nullptr) {
+        requireStrandsFit(*strands, sequence.size());
+    }
+    CtTable table(sequence.size(), strands != nullptr ? strands->starts : std::vector<unsigned int>());
     const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
     table.write(os, sequence, partners.data(), name);
     os.flush();

@@ -16,20 +16,31 @@
 #include "Stem.h"
 #include "formatdetect.h"
 #include "records.h"
+#include "strands.h"
 
-void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength);
+// Reads one table. Its strands, when it has several, go to strands: a chain
+// break (a 0 as the previous or next position inside the table) starts a
+// strand, and RNAstructure's linker between two strands (three unpaired
+// rows I numbered 0, as bifold and DuplexFold write it) is no base: it goes,
+// and the positions after it move up.
+void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
+                  Strands* strands = nullptr);
 // A table of 99,999 positions or more, whose numbers would run together,
 // ends the run with "Index in CT file too large!" before its first line.
 // The header is the length, then the name when there is one ("74 tRNA").
+// Several strands are written as chain breaks: the previous position 0 at a
+// strand's first base, the next position 0 at its last, and each strand
+// numbered from 1 in the last column.
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name = "");
+                   const std::string& name = "", const Strands* strands = nullptr);
 void writeChars(std::ostream& os, char c, unsigned int n);
 // The lines of CT tables of one length, built once and reused for every
 // table of that length: only the letters and the partners change. A length
 // whose numbers would touch (n + 1 > 99999) is refused when it is built.
 class CtTable {
 public:
-    explicit CtTable(std::size_t length);
+    // strandStarts: where the strands after the first begin (none: one).
+    explicit CtTable(std::size_t length, const std::vector<unsigned int>& strandStarts = {});
     std::size_t length() const { return length_; }
     // The table of the sequence (as long as the table) with partners[i] the
     // partner of position i, -1 when unpaired.

@@ -218,13 +218,18 @@ std::vector<RecordText> splitFoldingRecords(const std::string& text) {
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands) {
     // Comment lines, wrapped lines and an energy after the structure are
     // handled there.
     std::string structure;
     if (!readFoldingRecord(is, sequence, structure)) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("readRNAfoldUnexcected empty first line encountered.");
+    }
+    std::vector<unsigned int> starts = takeRecordStrandMarks(sequence, structure);
+    if (strands != nullptr) {
+        *strands = Strands();
+        strands->starts = std::move(starts);
     }
     unsigned int counter = 0;
     std::vector<unsigned char> classes;

@@ -14,6 +14,7 @@
 #include "Stem.h"
 #include "helixplacement.h"
 #include "records.h"
+#include "strands.h"
 
 // A line of a record that begins with one of these starts its structure.
 inline constexpr std::string_view kStructureStartCharacters = ".-()[]{}<>,:_~";
@@ -52,8 +53,11 @@ std::string firstFoldingRecordName(std::string_view text);
 namespace StemTools {
 // The first record (readFoldingRecord: optional '>' header, sequence,
 // structure) as stems; an input without a record ends the run. pages, when
-// given, receives the page of every pair (its bracket kind).
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr);
+// given, receives the page of every pair (its bracket kind). The strand
+// marks '&' and '+' of the sequence and the structure line are no positions
+// (takeRecordStrandMarks): they go to strands, when given.
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr,
+                      Strands* strands = nullptr);
 }  // namespace StemTools
 
 #endif

@@ -17,6 +17,7 @@
 #include "streamedalignment.h"
 #include "Stem.h"
 #include "stemhelp.h"
+#include "strands.h"
 
 // Option values as read; row numbers are 0-based, -1 (or below) means off.
 struct RunOptions {
@@ -50,6 +51,7 @@ struct RunOptions {
     std::string compare;         // --compare: the reference structure's file
     std::string compareIf = "auto";  // --compare-if: its format id, or auto
     bool slip = false;           // --slip 1: a pair may be one position off
+    bool joinStrands = false;    // --join-strands: several strands become one chain
     // The data drawn on the pictures, as typed.
     std::string valuesFile;
     bool valuesFromCommandFile = false;  // then it is read inside the root only
@@ -65,6 +67,7 @@ struct ReferenceStructure {
     Vec<Stem> structure;
     std::string sequence;
     unsigned int length = 0;
+    Strands strands;
 };
 
 // Everything one run works on, from the first option to the written result.
@@ -85,6 +88,9 @@ struct RunState {
     // The page of every pair, when the input said (bracket kinds); emptied
     // by the steps that move positions (--collapse, --expand, --subset).
     PairPages inputPages;
+    // Where each strand after the first starts, when the structure has
+    // several (a duplex); set by the reader, joined by --join-strands.
+    Strands strands;
     std::string sequence;
     unsigned int sequenceLength = 0;
     Vec<Vec<double>> matrix;

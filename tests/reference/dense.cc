@@ -171,9 +171,15 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
     return result;
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages) {
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages,
+                                Strands* strands) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
+    std::vector<unsigned int> starts = takeStrandMarks(sec, "The structure");
+    if (strands != nullptr) {
+        *strands = Strands();
+        strands->starts = std::move(starts);
+    }
     Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter, pages);
     length = static_cast<unsigned int>(matrix.size());
     return generateStemsFromMatrix(matrix, 0, 0.9, "");
@@ -471,10 +477,15 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands) {
     std::string structure;
     if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
+    }
+    std::vector<unsigned int> starts = takeRecordStrandMarks(sequence, structure);
+    if (strands != nullptr) {
+        *strands = Strands();
+        strands->starts = std::move(starts);
     }
     unsigned int counter = 0;
     Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter, pages);

@@ -35,7 +35,7 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
 // string opens.
 Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2);
 Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                PairPages* pages = nullptr);
+                                PairPages* pages = nullptr, Strands* strands = nullptr);
 // The crossing test of the bracket writer, stem against stem.
 bool isStemConflicting(const Stem& stem1, const Stem& stem2);
 // Stem n crosses one of the stems before it in the list.
@@ -47,7 +47,8 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const BracketStyle& style);
 
 namespace StemTools {
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr);
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr,
+                      Strands* strands = nullptr);
 }  // namespace StemTools
 
 // ---------------------------------------------------------- base-pair lists
