@@ -835,12 +835,13 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local, S
     std::vector<int> gaps = firstGaps(h);
     LoopShape shape = shapeLoop(h, gaps);
     const Room room = searchFreeRoom(tree, h, gaps, shape, search);
-    ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the branches of the loop "
-                                 "closed by the pair " + pairName(h) +
-                                     " find no room apart. The arc diagram (--of 22) draws it.");
-    ERROR_IF(room == Room::tooLong, "Cannot draw the structure in the radiate layout: the search for room "
-                                    "between its branches takes too long (at the loop closed by the pair " +
-                                        pairName(h) + "). The arc diagram (--of 22) draws it.");
+    ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the loop closed by the pair " +
+                                     pairName(h) +
+                                     " finds no room to keep its branches apart. The arc diagram (--of 22) draws it.");
+    ERROR_IF(room == Room::tooLong,
+             "Cannot draw the structure in the radiate layout: keeping the branches of its loops apart takes too "
+             "long (given up at the loop closed by the pair " +
+                 pairName(h) + "). The arc diagram (--of 22) draws it.");
     placeLoop(tree, h, shape, gaps, local);
     placeLadder(h, local);
     keepOwn(tree, h, shape, local);
