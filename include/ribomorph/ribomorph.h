@@ -5,8 +5,7 @@
 // alignment and the positions of one of its sequences.
 //
 // The calls are plain functions over plain values; they keep no state
-// between calls, so they may be called again and again in one process (and
-// from several threads at once, each with its own values and sink). A call
+// between calls, so they may be called again and again in one process. A call
 // that cannot do what it is asked throws ribomorph::Error (errors.h) with
 // the lines the command-line tool writes for the same failure, their kind,
 // and the file and line of the input where they are known. Warnings and
