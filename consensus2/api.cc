@@ -51,8 +51,15 @@ PageOrigin originOf(const PairPages& pages) {
     return pages.source() == PairPages::Source::stockholm ? PageOrigin::stockholm : PageOrigin::brackets;
 }
 
-// What a run state holds of the structure after reading or a step.
+// What a run state holds of the structure after reading or a step. A
+// region list may give helices of a billion pairs: their pairs are counted
+// against the memory bound before they are listed.
 Structure structureOf(const RunState& st) {
+    double pairs = 0.0;
+    for (const Stem& stem : st.structure) {
+        pairs += stem.getLength() > 0 ? static_cast<double>(stem.getLength()) : 0.0;
+    }
+    requireMemory(4.0 * sizeof(Pair) * pairs);
     Structure s;
     s.name = st.ownName;
     s.file = st.options.inputFile;

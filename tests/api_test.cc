@@ -325,6 +325,18 @@ TEST(ApiErrors, KindFileAndLineWhereTheyAreKnown) {
     EXPECT_EQ(usage.text(), "Output 23 compares two structures: call compare.");
 }
 
+// A region list's helix of 900 million pairs is refused against the memory
+// bound before its pairs are listed.
+TEST(ApiErrors, AHelixBeyondTheMemoryBoundIsRefusedAtOnce) {
+    ribomorph::MessageList messages;
+    ribomorph::ReadOptions options = given("regions");
+    options.length = 50;
+    const std::string huge = " 1 )\t1\t2000000000\t900000000\t0\n";
+    const ribomorph::Error e = errorOf([&] { ribomorph::read(huge, messages, options); });
+    EXPECT_EQ(e.kind(), ribomorph::ErrorKind::allocation);
+    EXPECT_EQ(e.text().rfind("Not enough memory to convert this input.\nIt needs ", 0), 0u) << e.text();
+}
+
 TEST(ApiErrors, RecordsGoOnAfterOneFails) {
     ribomorph::MessageList messages;
     ribomorph::ReadOptions options;
