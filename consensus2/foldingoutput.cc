@@ -6,6 +6,7 @@
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "bracketreading.h"
+#include "foldinglayouts.h"
 #include "stemhelp.h"
 
 namespace {
@@ -35,39 +36,111 @@ bool nextLineContinues(std::istream& is, bool allowComment) {
            (allowComment || next != '#');
 }
 
+// Reads the first line of a record: comments, blank lines and EternaFold's
+// notes before it are skipped. False when the stream holds none.
+bool readRecordStart(std::istream& is, std::string& line) {
+    while (readLine(is, line)) {
+        if (!isComment(line) && !isBlankLine(line) && !isProgramNote(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line after a record's '>' line, comment lines skipped (a comment is no
+// sequence). False when nothing follows them.
+bool readAfterHeader(std::istream& is, std::string& line) {
+    while (readLine(is, line)) {
+        if (!isComment(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A '>' line inside a record after its sequence: EternaFold's '>structure'
+// (the structure follows) and LinearFold's '>verbose' (loop energies follow,
+// then the structure). Consumes the marker and, after '>verbose', the lines up
+// to the structure; false, with nothing consumed, for any other line.
+bool skipRecordMarker(std::istream& is) {
+    if (is.peek() != FASTA_CHAR) {
+        return false;
+    }
+    const std::streampos at = is.tellg();
+    std::string line;
+    readLine(is, line);
+    const std::string marker = trimEnd(line);
+    if (marker != ">structure" && marker != ">verbose") {
+        is.clear();
+        is.seekg(at);
+        return false;
+    }
+    if (marker == ">verbose") {
+        while (is.peek() != std::char_traits<char>::eof() && is.peek() != FASTA_CHAR &&
+               kStructureStartCharacters.find(static_cast<char>(is.peek())) == std::string_view::npos) {
+            readLine(is, line);
+        }
+    }
+    return true;
+}
+
+// Reads the lines after the sequence's first line up to the one that begins
+// the structure (left in line): the further pieces of a wrapped sequence go
+// to pieces. False when no line begins a structure.
+bool readSequencePieces(std::istream& is, std::vector<std::string>& pieces, std::string& line) {
+    for (;;) {
+        while (skipRecordMarker(is)) {
+        }
+        if (!nextLineContinues(is, true)) {
+            return false;
+        }
+        readLine(is, line);
+        if (isComment(line)) {
+            continue;
+        }
+        if (beginsStructure(line)) {
+            return true;
+        }
+        pieces.push_back(line);
+    }
+}
+
+// A line that can only be a structure: bracket characters and strand marks
+// with at least one pair and no letter (a record without a sequence, as
+// RNAduplex gives it).
+bool isBareStructure(const std::string& line) {
+    bool more = false;
+    const std::string word = structureWord(line, more);
+    return beginsStructure(line) && word.find_first_of("()[]{}<>") != std::string::npos &&
+           word.find_first_not_of(".-()[]{}<>,:_~|&+") == std::string::npos;
+}
+
+std::string joinedSequence(const std::vector<std::string>& pieces) {
+    if (pieces.size() == 1) {
+        return pieces[0];  // a one-line sequence is kept as it stands
+    }
+    std::string sequence;
+    for (const std::string& piece : pieces) {
+        sequence += removeWhiteSpaceFromString(piece);
+    }
+    return sequence;
+}
+
 }  // namespace
 
 bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& structure) {
     sequence.clear();
     structure.clear();
     std::string line;
-    bool found = false;
-    while (readLine(is, line)) {
-        if (!isComment(line) && !isBlankLine(line)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (!readRecordStart(is, line)) {
         return false;
     }
-    if (line[0] == FASTA_CHAR && !readLine(is, line)) {
+    if (line[0] == FASTA_CHAR && !readAfterHeader(is, line)) {
         return true;  // a header and nothing after it
     }
     // The first line after the header is the sequence, whatever it holds.
     std::vector<std::string> pieces = {line};
-    bool structureFound = false;
-    while (nextLineContinues(is, true)) {
-        readLine(is, line);
-        if (isComment(line)) {
-            continue;
-        }
-        if (beginsStructure(line)) {
-            structureFound = true;
-            break;
-        }
-        pieces.push_back(line);
-    }
+    bool structureFound = readSequencePieces(is, pieces, line);
     if (!structureFound && pieces.size() > 1) {
         // Two lines and no bracket in front: the second one is the structure,
         // as a record of one sequence line and one structure line always was.
@@ -75,18 +148,20 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
         pieces.pop_back();
         structureFound = true;
     }
-    if (pieces.size() == 1) {
-        sequence = pieces[0];
-    } else {
-        for (const std::string& piece : pieces) {
-            sequence += removeWhiteSpaceFromString(piece);
-        }
-    }
+    bool more = false;
     if (!structureFound) {
+        if (isBareStructure(pieces[0])) {
+            structure = structureWord(pieces[0], more);
+        } else {
+            sequence = pieces[0];
+        }
         return true;
     }
-    bool more = false;
     structure = structureWord(line, more);
+    if (pieces.size() == 2 && pieces[0] == pieces[1] && trimEnd(pieces[0]).size() == structure.size()) {
+        pieces.pop_back();  // LinearPartition -M writes the sequence twice
+    }
+    sequence = joinedSequence(pieces);
     const std::size_t target = trimEnd(sequence).size();
     while (!more && structure.size() < target && nextLineContinues(is, false)) {
         readLine(is, line);
@@ -172,9 +247,53 @@ void forEachFoldingRecord(std::string_view text, Take take) {
     }
 }
 
+// The records of a layout of several structures over one sequence, each
+// composed as a record of its own; the block that cannot be read, and all
+// after it, go to the reader as they stand.
+std::vector<RecordText> splitLayoutRecords(std::string_view text, FoldingLayout layout) {
+    std::vector<RecordText> records;
+    const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
+        auto storage = std::make_shared<const std::string>(composedRecord(record));
+        records.push_back({std::string_view(*storage), record.name, storage});
+    });
+    if (!fault.fault.empty()) {
+        records.push_back({text.substr(fault.start), ""});
+    }
+    return records;
+}
+
 }  // namespace
 
+std::string composedFirstFoldingRecord(std::string_view text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout == FoldingLayout::plain) {
+        return "";
+    }
+    std::string first;
+    const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
+        if (first.empty()) {
+            first = composedRecord(record);
+        }
+    });
+    if (first.empty()) {
+        ERROR(fault.fault);
+    }
+    return first;
+}
+
 std::string firstFoldingRecordName(std::string_view text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout != FoldingLayout::plain) {
+        std::string name;
+        bool first = true;
+        forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
+            if (first) {
+                name = record.name;
+                first = false;
+            }
+        });
+        return name;
+    }
     TextStream is(text);
     std::string sequence;
     std::string structure;
@@ -189,6 +308,14 @@ std::string firstFoldingRecordName(std::string_view text) {
 
 FurtherFolding countFurtherFolding(std::string_view text) {
     FurtherFolding further;
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout != FoldingLayout::plain) {
+        unsigned int records = 0;
+        const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord&) { ++records; });
+        records += fault.fault.empty() ? 0 : 1;
+        further.records = records > 0 ? records - 1 : 0;
+        return further;
+    }
     bool first = true;
     forEachFoldingRecord(text, [&](std::size_t, const RecordSpan& record) {
         if (first) {
@@ -202,6 +329,10 @@ FurtherFolding countFurtherFolding(std::string_view text) {
 }
 
 std::vector<RecordText> splitFoldingRecords(const std::string& text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout != FoldingLayout::plain) {
+        return splitLayoutRecords(text, layout);
+    }
     std::vector<RecordText> records;
     std::size_t end = 0;
     forEachFoldingRecord(text, [&](std::size_t start, const RecordSpan& record) {
@@ -218,7 +349,8 @@ std::vector<RecordText> splitFoldingRecords(const std::string& text) {
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands,
+                      std::size_t* structureLength) {
     // Comment lines, wrapped lines and an energy after the structure are
     // handled there.
     std::string structure;
@@ -230,6 +362,9 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages,
     if (strands != nullptr) {
         *strands = Strands();
         strands->starts = std::move(starts);
+    }
+    if (structureLength != nullptr) {
+        *structureLength = structure.size();
     }
     unsigned int counter = 0;
     std::vector<unsigned char> classes;

@@ -13,6 +13,7 @@
 
 #include "../tools2/StringTools.h"
 #include "SimpleSequenceAlignment.h"
+#include "foldinglayouts.h"
 #include "foldingoutput.h"
 #include "formattable.h"
 
@@ -121,12 +122,26 @@ bool isLettersOnly(std::string_view line) {
 }
 
 // The lines of one record: after a '>' line up to the next one, or from the
-// first data line up to a blank line. Comment lines are left out.
+// first data line up to a blank line. Comment lines are left out, and so are
+// the lines inside a record that are no part of its sequence or structure:
+// EternaFold's '>structure' line, and LinearFold's '>verbose' line with the
+// loop energies after it.
 std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
     std::vector<std::string_view> lines;
     std::string_view line;
     std::size_t before = cursor.position();
+    bool verbose = false;
     while (cursor.next(line)) {
+        if (line == ">structure" || line == ">verbose") {
+            verbose = line == ">verbose";
+            before = cursor.position();
+            continue;
+        }
+        if (verbose && !startsStructure(line) && (line.empty() || line[0] != '>')) {
+            before = cursor.position();
+            continue;
+        }
+        verbose = false;
         if (!line.empty() && line[0] == '>') {
             cursor.rewind(before);
             break;
@@ -294,6 +309,9 @@ Detection detectInputFormat(const std::string& text) {
         if (isBlankLine(line)) {
             continue;
         }
+        if (isProgramNote(line)) {
+            continue;
+        }
         if (lines.first.empty()) {
             lines.first = line;
         }
@@ -318,6 +336,9 @@ Detection detectInputFormat(const std::string& text) {
         if (format.looksLike != nullptr && format.looksLike(lines)) {
             return makeFound(format);
         }
+    }
+    if (foldingLayoutOf(text) != FoldingLayout::plain) {
+        return make(InputKind::folding);  // suboptimal sets, local folds, duplexes
     }
     if (!found) {
         Detection d = make(InputKind::none);

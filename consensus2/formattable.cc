@@ -122,8 +122,16 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 }
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
-    // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages, &st.strands);
+    // The structure and sequence of the first record: where it stands, or
+    // composed from a suboptimal set, a local fold or a duplex.
+    const std::string composed = composedFirstFoldingRecord(st.inputText);
+    TextStream record(composed);
+    std::size_t length = 0;
+    st.structure = StemTools::readRNAfold(composed.empty() ? in : record, st.sequence, &st.inputPages, &st.strands,
+                                          &length);
+    if (st.sequence.empty() && length > 0) {
+        st.sequenceLength = static_cast<unsigned int>(length);
+    }
     const FurtherFolding further = countFurtherFolding(st.inputText);
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);

@@ -8,15 +8,20 @@
 #ifndef RIBOMORPH_RECORDS_H
 #define RIBOMORPH_RECORDS_H
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // One record of an input: a view into the text it was cut from (which must
 // outlive it), so that a hundred thousand records cost no copy of the input.
+// A record that is no piece of the input (one structure of a suboptimal set,
+// written with its set's sequence) is composed by its splitter and held in
+// storage, which text then views.
 struct RecordText {
     std::string_view text;  // the record's lines, each with its line end
     std::string name;       // from its '>' line or CT header; empty when it has none
+    std::shared_ptr<const std::string> storage = nullptr;
 };
 
 // The text from the start of first to the end of last, two views into the
