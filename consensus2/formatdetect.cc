@@ -13,6 +13,7 @@
 
 #include "../tools2/StringTools.h"
 #include "SimpleSequenceAlignment.h"
+#include "bpseq.h"
 #include "foldinglayouts.h"
 #include "foldingoutput.h"
 #include "formattable.h"
@@ -160,16 +161,10 @@ std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
 
 Detection make(InputKind kind);
 
-bool isNumber(std::string_view word) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return error == std::errc() && end == word.data() + word.size();
-}
-
 // A line of numbers alone, or no line at all.
 bool numbersOnly(std::string_view line) {
     const std::vector<std::string_view> words = wordsOf(line);
-    return std::all_of(words.begin(), words.end(), isNumber);
+    return std::all_of(words.begin(), words.end(), isNumberWord);
 }
 
 // A record of a bracket file, of folding-program output or of an aligned
@@ -358,6 +353,11 @@ Detection detectInputFormat(const std::string& text) {
             if (l[0] == '$') {
                 return make(InputKind::basePairList);
             }
+        }
+        // A BPSEQ table under the '>' line and the sequence (LinearPartition).
+        const std::size_t table = !record.empty() && isLettersOnly(record[0]) ? 1 : 0;
+        if (table < record.size() && isFirstBpseqLine(wordsOf(record[table]))) {
+            return make(InputKind::bpseq);
         }
         return classifyRecord(record, true);
     }

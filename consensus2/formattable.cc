@@ -492,7 +492,7 @@ const InputFormat kInputFormats[] = {
      .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
      .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
-     .guessed = true},
+     .guessed = true, .firstRecordName = firstBpseqRecordName},
     {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm, .guessed = true,
