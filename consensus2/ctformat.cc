@@ -349,8 +349,9 @@ std::vector<RecordText> splitCtRecords(const std::string& text) {
 }
 
 bool isFirstCtLine(const std::vector<std::string_view>& w) {
-    return w.size() >= 6 && w[0] == "1" && isInteger(w[2]) && isInteger(w[3]) && isInteger(w[4]) &&
-           isInteger(w[5]);
+    // The base is no number: "1 0 0 0 0 0" is a row of a matrix.
+    return w.size() >= 6 && w[0] == "1" && !isNumberWord(w[1]) && isInteger(w[2]) && isInteger(w[3]) &&
+           isInteger(w[4]) && isInteger(w[5]);
 }
 
 bool looksLikeCt(const FirstLines& lines) {

@@ -109,6 +109,25 @@ bool isSequenceRow(std::string_view line) {
     return letters;
 }
 
+// Gaps and letters, every letter as often in upper as in lower case
+// ("AAA---aaa"): the pseudoknot letters of bracket notation rather than an
+// aligned row.
+bool pairsAsLetterClasses(std::string_view line) {
+    int count[26] = {};
+    bool gaps = false;
+    for (char c : line) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isupper(u) != 0) {
+            ++count[u - 'A'];
+        } else if (std::islower(u) != 0) {
+            --count[u - 'a'];
+        } else {
+            gaps = gaps || c == '-' || c == '.';
+        }
+    }
+    return gaps && std::all_of(std::begin(count), std::end(count), [](int n) { return n == 0; });
+}
+
 bool isLettersOnly(std::string_view line) {
     const std::string_view word = firstWord(line);
     if (word.empty() || word.size() != line.size()) {
@@ -161,6 +180,48 @@ std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
 
 Detection make(InputKind kind);
 
+// A word of prose: two letters or more, with the marks of a sentence around
+// them.
+bool isProseWord(std::string_view word) {
+    while (!word.empty() && contains("`*_\"'(),.;:!?", word.back())) {
+        word.remove_suffix(1);
+    }
+    while (!word.empty() && contains("`*_\"'(", word.front())) {
+        word.remove_prefix(1);
+    }
+    return word.size() >= 2 && std::all_of(word.begin(), word.end(), isLetter);
+}
+
+// What a first data line that holds no structure looks like, for the
+// message; empty when it looks like none of these. prose tells a line of
+// sentences apart from the tables.
+std::string noStructureText(const FirstLines& lines, bool& prose) {
+    const std::vector<std::string_view>& w = lines.dataWords;
+    prose = false;
+    if (w.empty() || w[0][0] == '>') {
+        return "";
+    }
+    if (w[0] == "Structure:" && lines.data.find("Energy =") != std::string_view::npos) {
+        return "a list of energies (\"Structure: 1   Energy = -42.0\", as RNAstructure's efn2 writes it)";
+    }
+    if (w.size() >= 3 && isUnsignedNumber(w[0]) && !isNumberWord(w[1])) {
+        if (w[2].find(':') != std::string_view::npos) {
+            return "pair probabilities (\"index base partner:probability ...\", as EternaFold --posteriors writes "
+                   "them)";
+        }
+        const bool values = std::all_of(w.begin() + 2, w.end(), isNumberWord) &&
+                            !std::all_of(w.begin() + 2, w.end(), isUnsignedNumber);
+        if (values) {
+            return "a table of values per position (\"index base value\", such as SHAPE reactivities)";
+        }
+    }
+    if (std::count_if(w.begin(), w.end(), isProseWord) >= 2) {
+        prose = true;
+        return "prose (sentences of words, as in a README or a Markdown file)";
+    }
+    return "";
+}
+
 // A line of numbers alone, or no line at all.
 bool numbersOnly(std::string_view line) {
     const std::vector<std::string_view> words = wordsOf(line);
@@ -201,11 +262,20 @@ Detection classifyRecord(const std::vector<std::string_view>& lines, bool named)
     if (isLetterLedStructure(lines[0])) {
         return make(lines.size() == 1 ? InputKind::bracket : InputKind::none);
     }
+    if (lines.size() >= 2 && isLetterLedStructure(lines.back()) &&
+        std::all_of(lines.begin(), lines.end() - 1, isLettersOnly)) {
+        // A sequence and a structure that begins with a crossing helix's
+        // letter (the folding record of output id 20 in classic notation).
+        return make(InputKind::folding);
+    }
     if (named) {
         for (std::string_view line : lines) {
             if (!isSequenceRow(line)) {
                 return make(InputKind::none);
             }
+        }
+        if (lines.size() == 1 && pairsAsLetterClasses(lines[0])) {
+            return make(InputKind::bracket);  // "AAA---aaa": pseudoknot letters, not a row
         }
         return make(InputKind::alignedFasta);
     }
@@ -335,6 +405,13 @@ Detection detectInputFormat(const std::string& text) {
     if (foldingLayoutOf(text) != FoldingLayout::plain) {
         return make(InputKind::folding);  // suboptimal sets, local folds, duplexes
     }
+    bool prose = false;
+    if (const std::string what = noStructureText(lines, prose); !what.empty()) {
+        Detection d;
+        d.kind = prose ? InputKind::prose : InputKind::noStructure;
+        d.message = "The input looks like " + what + ", which holds no structure.";
+        return d;
+    }
     if (!found) {
         Detection d = make(InputKind::none);
         if (lines.first.empty()) {
@@ -345,6 +422,7 @@ Detection detectInputFormat(const std::string& text) {
     if (!lines.dataWords.empty() && numbersOnly(lines.data) && numbersOnly(lines.afterData)) {
         Detection d = make(InputKind::none);
         d.kind = InputKind::numbers;
+        d.loneCount = lines.dataWords.size() == 1 && isUnsignedNumber(lines.dataWords[0]) && lines.afterData.empty();
         return d;
     }
     if (line[0] == '>') {
@@ -368,26 +446,17 @@ Detection detectInputFormat(const std::string& text) {
 }
 
 bool isReadable(const Detection& detection) {
-    return detection.kind != InputKind::none && detection.kind != InputKind::ambiguous &&
-           detection.kind != InputKind::basePairList && detection.kind != InputKind::compressed &&
-           detection.kind != InputKind::report && detection.kind != InputKind::numbers;
-}
-
-std::string regionListHint(const Detection& detection) {
     switch (detection.kind) {
         case InputKind::none:
         case InputKind::ambiguous:
-        case InputKind::regions:
+        case InputKind::basePairList:
         case InputKind::compressed:
         case InputKind::report:
         case InputKind::numbers:
-            return "";
-        case InputKind::basePairList:
-            return "Note: the input looks like a base-pair list; read it with --if 6.";
-        case InputKind::alignedFasta:
-            return "Note: the input looks like an aligned FASTA file; give it with -a, or read it with --if auto.";
+        case InputKind::prose:
+        case InputKind::noStructure:
+            return false;
         default:
-            return "Note: the input looks like " + detection.name + "; read it with --if " +
-                   std::to_string(detection.id) + " or --if auto.";
+            return true;
     }
 }

@@ -604,21 +604,56 @@ std::string reportsMatching(const FirstLines& lines) {
     return matching.empty() ? "" : names + " (output id" + (matching.size() == 1 ? " " : "s ") + ids + ")";
 }
 
+namespace {
+
+bool readsMatrix(const InputFormat& format) {
+    return format.neverGuessed == kMatrixNeverGuessed;
+}
+
+// Why the given reader does not read an input that holds no structure for
+// it (numbers, prose, other text without a structure, aligned FASTA); empty
+// when it may.
+std::string noStructureRefusal(const InputFormat& given, const Detection& detection) {
+    const std::string id = std::to_string(static_cast<int>(given.id));
+    switch (detection.kind) {
+        case InputKind::numbers: {
+            // A count alone is a CT header without its table, which the CT
+            // reader names.
+            if (readsMatrix(given) || (detection.loneCount && given.detectedAs == InputKind::ct)) {
+                return "";
+            }
+            std::string matrices;
+            for (const InputFormat& format : kInputFormats) {
+                if (readsMatrix(format)) {
+                    matrices += (matrices.empty() ? "" : " or ") + std::to_string(static_cast<int>(format.id));
+                }
+            }
+            return "The input holds numbers alone, which --if " + id + " does not read; a matrix is read with --if " +
+                   matrices + ".";
+        }
+        case InputKind::prose:
+            return given.refusesOtherFormats ? detection.message : "";
+        case InputKind::noStructure:
+            return readsMatrix(given) ? "" : detection.message;
+        case InputKind::alignedFasta:
+            return "The input looks like aligned FASTA (sequences without a structure), which --if " + id +
+                   " does not read: give it with -a beside a structure, or read it with --if auto to write its rows "
+                   "(output ids " + rowOutputIdsText() + ").";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
 ReaderChoice readerFor(const InputFormat& given, const Detection& detection) {
     ReaderChoice choice;
     if (detection.kind == InputKind::compressed || detection.kind == InputKind::report) {
         choice.refusal = detection.message;
         return choice;
     }
-    if (detection.kind == InputKind::numbers && given.refusesOtherFormats) {
-        std::string matrices;
-        for (const InputFormat& format : kInputFormats) {
-            if (format.neverGuessed == kMatrixNeverGuessed) {
-                matrices += (matrices.empty() ? "" : " or ") + std::to_string(static_cast<int>(format.id));
-            }
-        }
-        choice.refusal = "The input holds numbers alone, which --if " + std::to_string(static_cast<int>(given.id)) +
-                         " does not read; a matrix is read with --if " + matrices + ".";
+    choice.refusal = noStructureRefusal(given, detection);
+    if (!choice.refusal.empty()) {
         return choice;
     }
     const InputFormat* detected = inputFormatDetectedAs(detection.kind);
@@ -627,14 +662,22 @@ ReaderChoice readerFor(const InputFormat& given, const Detection& detection) {
     } else if (given.handsOver == detection.kind) {
         choice.format = detected;
         choice.note = "Note: the input looks like " + detection.name + " and is read as such.";
-    } else if (given.refusesOtherFormats) {
+    } else {
         choice.refusal = "The input looks like " + fullNameWithId(*detected) + ", which --if " +
                          std::to_string(static_cast<int>(given.id)) + " does not read: give --if " +
                          std::to_string(static_cast<int>(detected->id)) + ".";
-    } else {
-        choice.format = &given;
     }
     return choice;
+}
+
+std::string rowOutputIdsText() {
+    std::string ids;
+    for (const OutputFormat& format : kOutputFormats) {
+        if (format.writesRows) {
+            ids += (ids.empty() ? "" : ", ") + std::to_string(static_cast<int>(format.id));
+        }
+    }
+    return ids;
 }
 
 std::string withId(const InputFormat& format) {

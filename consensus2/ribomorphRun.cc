@@ -460,12 +460,7 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
     if (std::none_of(st.sequence.begin(), st.sequence.end(), isGap)) {
         return;
     }
-    std::string rowOutputs;
-    for (const OutputFormat& format : outputFormats()) {
-        if (format.writesRows) {
-            rowOutputs += (rowOutputs.empty() ? "" : ", ") + std::to_string(static_cast<int>(format.id));
-        }
-    }
+    const std::string rowOutputs = rowOutputIdsText();
     ERROR("Output format " + std::to_string(st.options.outputFormat) +
           " writes one molecule, but the structure is in the columns of an alignment whose sequence has gaps.\n"
           "Give --collapse N to carry it to the positions of sequence N, or choose an output per aligned sequence "
@@ -663,10 +658,6 @@ Reader chooseReader(RunState& st, const std::string& text) {
             std::cerr << choice.note << std::endl;
         }
         o.inputFormat = static_cast<int>(choice.format->id);
-        const std::string hint = given->detectedAs == InputKind::regions ? regionListHint(detection) : "";
-        if (!hint.empty()) {
-            std::cerr << hint << std::endl;
-        }
     }
     const InputFormat* format = findInputFormat(o.inputFormat);
     if (format == nullptr) {
@@ -676,6 +667,17 @@ Reader chooseReader(RunState& st, const std::string& text) {
         ERROR(refusedByAll + what + ".");
     }
     return format->read;
+}
+
+// An aligned FASTA input (--if auto) gives the alignment and an empty
+// structure: only an output of its rows has something to write.
+void refuseAlignmentWithoutRows(const RunState& st, Reader read) {
+    const OutputFormat* output = findOutputFormat(st.options.outputFormat);
+    if (read == alignedFastaReader() && output != nullptr && !output->writesRows) {
+        ERROR("The input looks like aligned FASTA (sequences without a structure), of which output id " +
+              std::to_string(st.options.outputFormat) + " has nothing to write: give it with -a beside a "
+              "structure, or write its rows (output ids " + rowOutputIdsText() + ").");
+    }
 }
 
 // The first lines of a Stockholm input file, as far as the format detection
@@ -1056,6 +1058,7 @@ int runRibomorph(int argc, char** argv) {
             ERROR(openFailureMessage("Error opening input file!", o.inputFile));
         }
         Reader read = chooseReader(st, text);
+        refuseAlignmentWithoutRows(st, read);
         reference = chooseReference(st);
         if (o.all) {
             return convertEachRecordOf(st, text, read, reference);

@@ -30,13 +30,14 @@ namespace {
 
 // The format each file extension of the real data holds. The SHAPE
 // reactivities (position, base or not, value) hold no structure: detection
-// must not take them for BPSEQ or a region list; the two-column layout is
-// numbers alone, refused by the readers that would take any text.
+// must not take them for BPSEQ or a region list, and names them a table of
+// values; the two-column layout is numbers alone, refused by the readers
+// that would take any text. The READMEs are prose.
 const std::map<std::string, InputKind> kByExtension = {
     {".sto", InputKind::stockholm}, {".afa", InputKind::alignedFasta}, {".ct", InputKind::ct},
     {".bpseq", InputKind::bpseq},   {".dp", InputKind::folding},       {".rnafold", InputKind::folding},
-    {".db", InputKind::folding},    {".bracket", InputKind::bracket},  {".shape", InputKind::none},
-    {".shape_2rows", InputKind::numbers}, {".st", InputKind::folding},
+    {".db", InputKind::folding},    {".bracket", InputKind::bracket},  {".shape", InputKind::noStructure},
+    {".shape_2rows", InputKind::numbers}, {".st", InputKind::folding}, {".md", InputKind::prose},
 };
 
 // Checks every file below the folder whose extension the table knows; gives
