@@ -232,10 +232,16 @@ BracketStyle bracketStyle(const RunState& st) {
     return style;
 }
 
+// The bracket line of the structure, with '&' between its strands.
+std::string markedBracket(const RunState& st) {
+    requireStrandsFit(st.strands, st.sequenceLength);
+    return withStrandMarks(stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st)), st.strands);
+}
+
 void writeNamedBracketOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st));
+    const std::string bracket = markedBracket(st);
     os << FASTA_CHAR << inputName(st) << '\n' << bracket << std::endl;
 }
 
@@ -254,7 +260,7 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
-    writeCtSingle(os, st.structure, st.sequence, st.ownName);
+    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands);
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
@@ -272,16 +278,28 @@ void writeBasePairListOutput(const RunState& st, std::ostream& os) {
 void writeBracketOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     requireBracketMemory(st);
-    os << stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st)) << std::endl;
+    os << markedBracket(st) << std::endl;
+}
+
+// A sequence line marks strand breaks with '&' and '+': a reader that took
+// them for letters (CT, BPSEQ, an alignment row) cannot give them to one.
+void refuseMarkLetters(const RunState& st) {
+    const auto mark = std::find_if(st.sequence.begin(), st.sequence.end(), isStrandMark);
+    if (mark != st.sequence.end()) {
+        ERROR("Position " + std::to_string(mark - st.sequence.begin() + 1) + " of the sequence holds the letter \"" +
+              std::string(1, *mark) + "\", which a sequence line reads as a strand break: output id " +
+              std::to_string(st.options.outputFormat) + " cannot write it.");
+    }
 }
 
 void writeSequenceBracketOutput(const RunState& st, std::ostream& os) {
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
     }
+    refuseMarkLetters(st);
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st));
-    os << st.sequence << '\n' << bracket << std::endl;
+    const std::string bracket = markedBracket(st);
+    os << withStrandMarks(st.sequence, st.strands) << '\n' << bracket << std::endl;
 }
 
 // A folding record: the name line, the sequence and the bracket line.
@@ -293,9 +311,11 @@ void writeNamedSequenceBracketOutput(const RunState& st, std::ostream& os) {
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
     }
+    refuseMarkLetters(st);
     requireBracketMemory(st);
-    const std::string bracket = stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st));
-    os << FASTA_CHAR << inputName(st) << '\n' << st.sequence << '\n' << bracket << std::endl;
+    const std::string bracket = markedBracket(st);
+    os << FASTA_CHAR << inputName(st) << '\n' << withStrandMarks(st.sequence, st.strands) << '\n' << bracket
+       << std::endl;
 }
 
 void writeTopologyOutput(const RunState& st, std::ostream& os) {
@@ -365,6 +385,7 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
     if (!st.sequence.empty() && st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
     }
+    requireStrandsFit(st.strands, st.sequenceLength);
     // The pages, the layout and the text: a few hundred bytes per position.
     requireMemory(400.0 * st.sequenceLength);
     return pairsForDrawing(st.structure, st.sequenceLength, &st.inputPages);
@@ -381,6 +402,7 @@ void writeBpRnaOutput(const RunState& st, std::ostream& os) {
 DrawingOptions drawingOptions(const RunState& st) {
     DrawingOptions options;
     options.firstNumber = static_cast<long long>(st.options.offset) + 1;
+    options.strandStarts = st.strands.starts;
     const DrawingData& data = st.drawing;
     if (data.values != nullptr) {
         options.values = valuesForPositions(*data.values, st.sequenceLength, st.sequence);
@@ -414,6 +436,20 @@ bool sameBase(char a, char b) {
     return base(a) == base(b);
 }
 
+// Structures of several strands are compared strand by strand: a slip of
+// one position does not reach from one strand into the next, as it would in
+// the continuous numbering. Every strand after the first moves on by one
+// position per break, which no pair has.
+void spreadOverStrands(CellList& cells, const Strands& strands) {
+    if (!strands.several()) {
+        return;
+    }
+    for (auto& [first, second] : cells) {
+        first += static_cast<int>(strandOf(strands, static_cast<std::size_t>(first)));
+        second += static_cast<int>(strandOf(strands, static_cast<std::size_t>(second)));
+    }
+}
+
 // The structure against the reference of --compare: one line under a header
 // line (with --all the run writes the header once and the totals last).
 void writeComparisonOutput(const RunState& st, std::ostream& os) {
@@ -421,6 +457,11 @@ void writeComparisonOutput(const RunState& st, std::ostream& os) {
     if (reference.length != st.sequenceLength) {
         ERROR("The structure has " + std::to_string(st.sequenceLength) + " positions and the reference (--compare) " +
               std::to_string(reference.length) + ": they cannot be compared.");
+    }
+    if (reference.strands.starts != st.strands.starts) {
+        ERROR("The structure has " + strandLayoutText(st.strands, st.sequenceLength) +
+              " and the reference (--compare) " + strandLayoutText(reference.strands, reference.length) +
+              ": they are compared strand by strand. Give --join-strands to compare them as one chain.");
     }
     if (!st.sequence.empty() && !reference.sequence.empty()) {
         for (std::size_t k = 0; k < st.sequence.size() && k < reference.sequence.size(); ++k) {
@@ -443,11 +484,17 @@ void writeComparisonOutput(const RunState& st, std::ostream& os) {
         CellList cells = cellsFromStems(stems, st.sequenceLength);
         sortCells(cells);
         cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
+        spreadOverStrands(cells, st.strands);
         return cells;
     };
-    const PairCounts counts =
+    // The pairs are matched over the positions spread by the strand breaks;
+    // the counts are of the structure's own positions.
+    const long long length = st.sequenceLength;
+    PairCounts counts =
         comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure, "The structure"),
-                     st.sequenceLength, st.options.slip);
+                     length + static_cast<long long>(st.strands.starts.size()), st.options.slip);
+    counts.length = length;
+    counts.positionPairs = length * (length - 1) / 2;
     if (!st.options.all) {
         os << comparisonHeader() << '\n';
     }
@@ -501,12 +548,14 @@ const InputFormat kInputFormats[] = {
 
 const OutputFormat kOutputFormats[] = {
     {.id = OutputId::regions, .usage = "region list", .write = writeRegionOutput},
-    {.id = OutputId::namedBracket, .usage = ">name and bracket line", .write = writeNamedBracketOutput},
+    {.id = OutputId::namedBracket, .usage = ">name and bracket line", .write = writeNamedBracketOutput,
+     .carriesStrands = true},
     {.id = OutputId::matrix, .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
-    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput, .writesOneMolecule = true},
+    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput, .writesOneMolecule = true,
+     .carriesStrands = true},
     {.id = OutputId::topology, .usage = "topology", .write = writeTopologyOutput},
     {.id = OutputId::basePairList, .usage = "base-pair list", .write = writeBasePairListOutput},
-    {.id = OutputId::bracket, .usage = "bracket line", .write = writeBracketOutput},
+    {.id = OutputId::bracket, .usage = "bracket line", .write = writeBracketOutput, .carriesStrands = true},
     {.id = OutputId::stemValues, .usage = "--matrix values of every stem", .write = writeStemStatisticsOutput},
     {.id = OutputId::rowCtGrown, .usage = "one CT per aligned sequence, helices grown",
      .write = writeIndividualsOutput, .writesRows = true},
@@ -523,18 +572,18 @@ const OutputFormat kOutputFormats[] = {
      .notReadBack = looksLikeStemLengthTable},
     {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput, .notReadBack = looksLikeMcSym},
     {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput,
-     .writesOneMolecule = true},
+     .writesOneMolecule = true, .carriesStrands = true},
     {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
      .notReadBack = looksLikePseudoviewer},
     {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
-     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true},
+     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true},
     {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
-     .write = writeComparisonOutput, .comparesWithReference = true},
+     .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
      .write = writeBpRnaOutput, .writesOneMolecule = true},
 };
@@ -721,6 +770,20 @@ void writeInputIdLines(std::ostream& os) {
 
 void writeOutputIdLines(std::ostream& os) {
     writeIdLines(os, kOutputFormats);
+}
+
+std::string strandOutputsText() {
+    std::vector<int> ids;
+    for (const OutputFormat& format : kOutputFormats) {
+        if (format.carriesStrands) {
+            ids.push_back(static_cast<int>(format.id));
+        }
+    }
+    std::string text;
+    for (std::size_t k = 0; k < ids.size(); ++k) {
+        text += (k == 0 ? "" : (k + 1 == ids.size() ? " and " : ", ")) + std::to_string(ids[k]);
+    }
+    return text;
 }
 
 Reader alignedFastaReader() {

@@ -96,6 +96,10 @@ struct OutputFormat {
     bool comparesWithReference = false;
     // Draws the structure: takes --values and --highlight.
     bool drawsData = false;
+    // Writes a structure of several strands as such (the mark '&', the CT
+    // chain break, a backbone per strand, a comparison strand by strand);
+    // every other output refuses one unless --join-strands makes it one chain.
+    bool carriesStrands = false;
 };
 
 std::span<const InputFormat> inputFormats();
@@ -136,6 +140,9 @@ std::string guessedFormatsText();
 // The lines of the usage text that list the ids.
 void writeInputIdLines(std::ostream& os);
 void writeOutputIdLines(std::ostream& os);
+
+// "2, 4, 7, 17, 20, 21, 22 and 23": the outputs that carry strands.
+std::string strandOutputsText();
 
 // The reader --if auto takes for an aligned FASTA input, which has no id:
 // its rows become the alignment and the structure is empty.

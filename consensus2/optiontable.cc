@@ -26,6 +26,7 @@ constexpr KnownOption kOptions[] = {
     {"--help", false},
     {"--highlight", true},
     {"--if", true},
+    {"--join-strands", false},
     {"--length", true},
     {"--log", true},
     {"--matrix", true},

@@ -181,6 +181,7 @@ void readOptions(RunState& st) {
         ERROR("Unknown notation \"" + quotedInput(notation) + "\": use --notation classic, dotbracket or wuss.");
     }
     o.nested = flagInFileOrLine(st, "-nested");
+    o.joinStrands = flagInFileOrLine(st, "-join-strands");
     readComparisonOptions(st);
     st.sequenceLength = o.length;
 }
@@ -893,21 +894,61 @@ void readText(RunState& st, std::string_view text, Reader read) {
     nameStrands(st.strands, st.ownName);
 }
 
+// --join-strands: a structure of several strands becomes one chain, with a
+// note (whose names the structure: "structure", "reference (--compare)").
+void joinStrands(const RunOptions& o, Strands& strands, const char* whose) {
+    if (o.joinStrands && strands.several()) {
+        std::cerr << "Note: the " << strands.count() << " strands of the " << whose
+                  << " were joined into one chain (--join-strands)." << std::endl;
+        strands = Strands();
+    }
+}
+
+// A step that moves positions (--collapse, --expand, --subset) would leave
+// the strand breaks where they were: before the steps, a structure of
+// several strands is refused, unless --join-strands made it one chain.
+void refuseMovingStrands(const RunState& st) {
+    const RunOptions& o = st.options;
+    const char* option = o.collapse >= 0 ? "--collapse" : o.expand >= 0 ? "--expand" : "--subset";
+    if (!st.strands.several() || (o.collapse < 0 && o.expand < 0 && st.subsetRanges.empty())) {
+        return;
+    }
+    // The length as read: the sequence's, or the structure's own.
+    const std::size_t length = st.sequence.empty() ? st.sequenceLength : st.sequence.size();
+    ERROR(std::string(option) + " moves the positions of the structure, which has " +
+          strandLayoutText(st.strands, length) +
+          ": its strand breaks would shift. Give --join-strands to treat the strands as one chain.");
+}
+
+// An output that has no mark for strands refuses a structure of several.
+void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
+    if (output.carriesStrands || !st.strands.several()) {
+        return;
+    }
+    ERROR("The structure has " + strandLayoutText(st.strands, st.sequenceLength) + ", which output id " +
+          std::to_string(st.options.outputFormat) + " cannot mark: outputs " + strandOutputsText() +
+          " carry strands. Give --join-strands to write them as one chain.");
+}
+
 // Steps 5 to 7 on what was read; with --compare, the reference (the text
 // of its structure) is read after the steps.
 void convertRead(RunState& st, const Reference* reference = nullptr, std::string_view referenceText = {}) {
     const RunOptions& o = st.options;
     replaceUnprintableLetters(st);
     readMatrixFile(st);
+    joinStrands(o, st.strands, "structure");
+    refuseMovingStrands(st);
     transform(st);
     if (reference != nullptr && reference->read != nullptr) {
         readReference(st, *reference, referenceText);
+        joinStrands(o, st.reference.strands, "reference (--compare)");
     }
     const OutputFormat* output = findOutputFormat(o.outputFormat);
     if (output == nullptr) {
         ERROR("Unknown output format id!");
     }
     refuseGappedMolecule(st, *output);
+    refuseSeveralStrands(st, *output);
     // The sequence may have been taken from a row of the alignment since.
     replaceUnprintableLetters(st);
     output->write(st, std::cout);
@@ -998,6 +1039,8 @@ void helpOutput(std::ostream& os) {
     os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
           "--nested keeps the largest nested subset of the pairs (after --subset).\n"
+          "Strands ('&' or '+' in bracket lines, CT chain breaks): outputs " << strandOutputsText() << "\n"
+          "  keep them; --join-strands makes one chain of them for the others.\n"
           "--compare FILE: the reference of the comparison output, read as --compare-if id|auto (default\n"
           "  auto); --slip 1 lets a pair be one position off.\n"
           "--values FILE fills the bases of the drawings (21, 22) by a value per position (--value-style\n"

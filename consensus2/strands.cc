@@ -171,7 +171,15 @@ std::size_t strandOf(const Strands& strands, std::size_t position) {
 }
 
 std::string strandLayoutText(const Strands& strands, std::size_t length) {
-    std::string text = std::to_string(strands.count()) + (strands.several() ? " strands of " : " strand of ");
+    std::string text = std::to_string(strands.count()) + (strands.several() ? " strands " : " strand ");
+    if (strands.names.size() == strands.count()) {
+        std::string names;
+        for (const std::string& name : strands.names) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        text += "(" + quotedInput(names) + ") ";
+    }
+    text += "of ";
     std::size_t from = 0;
     for (std::size_t k = 0; k < strands.count(); ++k) {
         const std::size_t to = k < strands.starts.size() ? strands.starts[k] : length;

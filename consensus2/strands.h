@@ -65,7 +65,8 @@ void nameStrands(Strands& strands, std::string_view name);
 // The strand (0-based) that holds the position.
 std::size_t strandOf(const Strands& strands, std::size_t position);
 
-// "2 strands of 74 and 76 positions", "1 strand of 150 positions".
+// "2 strands of 74 and 76 positions", "1 strand of 150 positions"; with
+// their names "2 strands (a, b) of 74 and 76 positions".
 std::string strandLayoutText(const Strands& strands, std::size_t length);
 
 // Ends the run when a strand would be empty or reach past the length.

@@ -1462,19 +1462,27 @@ private:
     bool first_ = true;
 };
 
-// Along the chain, through the empty corners of the loops.
+// Along the chain, through the empty corners of the loops: one path per
+// strand, so that no line joins the end of a strand to the next one's start.
 void writeBackbone(SvgText& out, const std::vector<Point>& layout, const std::vector<BackboneBend>& bends,
-                   const RadiateFrame& frame) {
-    out << "<path class=\"backbone\" d=\"M";
+                   const RadiateFrame& frame, const std::vector<unsigned int>& strandStarts) {
     std::size_t bend = 0;
+    std::size_t strand = 0;
     for (std::size_t k = 0; k < layout.size(); ++k) {
-        const Point p = frame.px(layout[k]);
-        if (k > 0) {
-            out << 'L';
+        const bool starts = k == 0 || (strand < strandStarts.size() && strandStarts[strand] == k);
+        if (starts && k > 0) {
+            ++strand;
+            out << "\"/>\n";
         }
+        out << (starts ? "<path class=\"backbone\" d=\"M" : "L");
+        const Point p = frame.px(layout[k]);
         out.fixed1(p.x) << ' ';
         out.fixed1(p.y);
+        const bool lastOfStrand = strand < strandStarts.size() && strandStarts[strand] == k + 1;
         for (; bend < bends.size() && bends[bend].after <= static_cast<long long>(k); ++bend) {
+            if (lastOfStrand) {
+                continue;  // a corner between two strands is on no line
+            }
             const Point c = frame.px(bends[bend].corner);
             out << 'L';
             out.fixed1(c.x) << ' ';
@@ -1619,7 +1627,7 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
     openSvg(out, frame.width(), legends + valueLegendHeight(options), name,
             (std::string(kRadiateStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
     if (n > 0) {
-        writeBackbone(out, layout, bends, frame);
+        writeBackbone(out, layout, bends, frame, options.strandStarts);
     }
     if (!options.highlighted.empty()) {
         writeRadiateHighlights(out, pairs, layout, frame, options);
@@ -1717,12 +1725,18 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
     const double legends = static_cast<double>(g.height) + legendHeight(pages);
     openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
             (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
-    const long long last = g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
-    out << "<line class=\"backbone\" x1=\"";
-    out.integer(g.margin) << "\" y1=\"";
-    out.integer(g.line) << "\" x2=\"";
-    out.integer(last) << "\" y2=\"";
-    out.integer(g.line) << "\"/>\n";
+    // One line per strand.
+    long long from = 0;
+    for (std::size_t strand = 0; strand <= options.strandStarts.size(); ++strand) {
+        const long long to = strand < options.strandStarts.size() ? options.strandStarts[strand]
+                                                                   : std::max<long long>(static_cast<long long>(length), 1);
+        out << "<line class=\"backbone\" x1=\"";
+        out.integer(g.margin + from * g.step) << "\" y1=\"";
+        out.integer(g.line) << "\" x2=\"";
+        out.integer(g.margin + (to - 1) * g.step) << "\" y2=\"";
+        out.integer(g.line) << "\"/>\n";
+        from = to;
+    }
     // The arc of a pair: its path's d attribute.
     auto writeArc = [&](const DrawnPair& p) {
         const long long x1 = g.margin + p.first * g.step;

@@ -78,6 +78,9 @@ struct DrawingOptions {
     // Whether each position is highlighted (a soft background behind it and
     // behind the pairs of two highlighted positions); empty: none.
     std::vector<bool> highlighted;
+    // Where each strand after the first begins (a duplex): the backbone is
+    // not drawn from one strand to the next.
+    std::vector<unsigned int> strandStarts;
 };
 
 // The SVG of the radiate layout. The sequence is empty (bases drawn as

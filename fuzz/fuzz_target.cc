@@ -247,15 +247,33 @@ void checkCt(const std::string& output) {
             finding("CT: the header of line " + std::to_string(at + 1) + " does not count the lines", output);
         }
         std::vector<long long> partner(static_cast<std::size_t>(n) + 1, 0);
+        // Several strands: a chain break (previous 0 at a strand's first
+        // line, next 0 at its last, the last line's too), each strand
+        // numbered from 1 in the last column; one strand: next n + 1 last.
+        bool breaks = false;
+        for (long long i = 2; i <= n; ++i) {
+            const std::vector<std::string> w = wordsOfLine(lines[at + static_cast<std::size_t>(i)]);
+            breaks = breaks || (w.size() > 2 && w[2] == "0");
+        }
+        long long strandStart = 1;
+        bool nextIsStart = true;
         for (long long i = 1; i <= n; ++i) {
             const std::vector<std::string> w = wordsOfLine(lines[at + static_cast<std::size_t>(i)]);
             long long index = 0, previous = 0, next = 0, p = 0, again = 0;
-            if (w.size() != 6 || !isCount(w[0], index) || index != i || !isLetter(w[1]) ||
-                !isCount(w[2], previous) || previous != i - 1 || !isCount(w[3], next) || next != i + 1 ||
-                !isCount(w[4], p) || !isCount(w[5], again) || again != i) {
+            const bool fields = w.size() == 6 && isCount(w[0], index) && index == i && isLetter(w[1]) &&
+                                isCount(w[2], previous) && isCount(w[3], next) && isCount(w[4], p) &&
+                                isCount(w[5], again);
+            const bool first = fields && previous == 0;
+            if (first) {
+                strandStart = i;
+            }
+            const bool last = i == n || next == 0;
+            if (!fields || first != nextIsStart || (!first && previous != i - 1) ||
+                (last && next != (breaks ? 0 : n + 1)) || (!last && next != i + 1) || again != i - strandStart + 1) {
                 finding("CT: line " + std::to_string(at + static_cast<std::size_t>(i) + 1) + " is no table line",
                         output);
             }
+            nextIsStart = next == 0;
             partner[static_cast<std::size_t>(i)] = p;
         }
         checkPartners(partner, "CT", output);
@@ -347,9 +365,9 @@ int readerOf(int outputId, bool all) {
     }
 }
 
-// Whether the sequence line of every folding record holds letters and gaps
-// alone (output 17: the first line of each pair; 20: the line after each
-// '>' line).
+// Whether the sequence line of every folding record holds letters, gaps and
+// the strand mark '&' alone (output 17: the first line of each pair; 20:
+// the line after each '>' line).
 // The writers keep printable signs as they were given as base letters (a
 // drawing escapes them), and a sequence line of brackets and dots is read as
 // a structure line: such a record is not expected to read back.
@@ -371,7 +389,7 @@ bool lettersReadBack(int outputId, const std::string& output) {
         if (sequenceLine) {
             for (char c : line) {
                 const unsigned char u = static_cast<unsigned char>(c);
-                if (!std::isalpha(u) && c != '-' && c != '.') {
+                if (!std::isalpha(u) && c != '-' && c != '.' && c != '&') {
                     return false;
                 }
             }

@@ -24,6 +24,7 @@
 #include "consensus2/stemhelp.h"
 #include "support/process.h"
 #include "support/realdata.h"
+#include "support/textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -67,14 +68,7 @@ std::string alphabetOf(const std::string& notation, int outputId = 0) {
     return ".()[]{}<>" + upper + lower;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using textlines::linesOf;
 
 PairSet pairsOfCells(const CellList& cells) {
     return PairSet(cells.begin(), cells.end());

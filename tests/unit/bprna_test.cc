@@ -22,6 +22,7 @@
 #include "consensus2/stemhelp.h"
 #include "in_process.h"
 #include "support/realdata.h"
+#include "support/textlines.h"
 
 namespace fs = std::filesystem;
 
@@ -66,14 +67,7 @@ std::vector<int> partnersOf(const std::string& brackets) {
     return partner;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
+using textlines::linesOf;
 
 // The line of the file that starts with the header and the knots' bracket
 // line (the line after the sequence).

@@ -21,6 +21,7 @@
 #include "consensus2/stockholm.h"
 #include "computations.h"
 #include "reference/dense.h"
+#include "support/textlines.h"
 #include "tools2/Vec.h"
 
 namespace {
@@ -100,15 +101,7 @@ PairSet pairsOf(const Vec<Stem>& stems) {
     return out;
 }
 
-std::vector<std::string> linesOf(const std::string& text) {
-    std::vector<std::string> out;
-    std::istringstream is(text);
-    std::string line;
-    while (std::getline(is, line)) {
-        out.push_back(line);
-    }
-    return out;
-}
+using textlines::linesOf;
 
 bool isGap(char c) {
     return c == '-' || c == '.';

@@ -4,6 +4,7 @@
 
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "consensus2/stemhelp.h"
@@ -181,6 +182,75 @@ TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
             },
             ::testing::ExitedWithCode(1), c.stderrPattern);
     }
+}
+
+// A CT table in RNAstructure's layout: count, base, previous, next,
+// partner (1-based, 0 unpaired) and the last column as given.
+std::string ctRows(const std::vector<std::tuple<char, int, int, int, int>>& rows) {
+    std::ostringstream os;
+    os << rows.size() << " t\n";
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const auto& [base, previous, next, partner, natural] = rows[i];
+        os << i + 1 << ' ' << base << ' ' << previous << ' ' << next << ' ' << partner << ' ' << natural << '\n';
+    }
+    return os.str();
+}
+
+TEST(CtRead, ChainBreaksAndLinkersStartStrands) {
+    struct Case {
+        std::string name;
+        std::string text;
+        std::string sequence;
+        std::vector<Triple> stems;
+        std::vector<unsigned int> starts;
+    };
+    const Case cases[] = {
+        {"one chain", ctRows({{'G', 0, 2, 4, 1}, {'A', 1, 3, 0, 2}, {'A', 2, 4, 0, 3}, {'C', 3, 0, 1, 4}}), "GAAC",
+         {{0, 3, 1}}, {}},
+        {"next 0 inside the table", ctRows({{'G', 0, 2, 4, 1}, {'A', 1, 0, 0, 2}, {'A', 2, 4, 0, 1}, {'C', 3, 0, 1, 2}}),
+         "GAAC", {{0, 3, 1}}, {2}},
+        {"previous 0 inside the table",
+         ctRows({{'G', 0, 2, 4, 1}, {'A', 1, 3, 0, 2}, {'A', 0, 4, 0, 1}, {'C', 3, 0, 1, 2}}), "GAAC", {{0, 3, 1}}, {2}},
+        {"three strands", ctRows({{'G', 0, 0, 3, 1}, {'A', 0, 0, 0, 1}, {'C', 0, 0, 1, 1}}), "GAC", {{0, 2, 1}}, {1, 2}},
+        {"the linker goes and the partners move up",
+         ctRows({{'G', 0, 2, 7, 1}, {'A', 1, 3, 0, 2}, {'I', 2, 4, 0, 0}, {'I', 3, 5, 0, 0}, {'I', 4, 6, 0, 0},
+                 {'A', 5, 7, 0, 1}, {'C', 6, 0, 1, 2}}),
+         "GAAC", {{0, 3, 1}}, {2}},
+        {"two I rows are bases",
+         ctRows({{'G', 0, 2, 6, 1}, {'I', 1, 3, 0, 0}, {'I', 2, 4, 0, 0}, {'A', 3, 5, 0, 1}, {'A', 4, 6, 0, 2},
+                 {'C', 5, 0, 1, 3}}),
+         "GIIAAC", {{0, 5, 1}}, {}},
+        {"I rows numbered in the last column are bases",
+         ctRows({{'G', 0, 2, 6, 1}, {'I', 1, 3, 0, 2}, {'I', 2, 4, 0, 3}, {'I', 3, 5, 0, 4}, {'A', 4, 6, 0, 5},
+                 {'C', 5, 0, 1, 6}}),
+         "GIIIAC", {{0, 5, 1}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.text);
+        Vec<Stem> read;
+        std::string sequence;
+        Strands strands;
+        strands.starts = {99};
+        readCtSingle(in, read, sequence, 1, &strands);
+        EXPECT_EQ(sequence, c.sequence);
+        EXPECT_EQ(triples(read), c.stems);
+        EXPECT_EQ(strands.starts, c.starts);
+    }
+}
+
+// Several strands: chain breaks, each strand numbered from 1.
+TEST(CtWrite, StrandsAsChainBreaks) {
+    Strands strands;
+    strands.starts = {2, 3};
+    std::ostringstream os;
+    writeCtSingle(os, stems({{0, 3, 1}}), "GAAC", "d", &strands);
+    EXPECT_EQ(os.str(),
+              "4 d\n"
+              "    1 G     0     2     4     1\n"
+              "    2 A     1     0     0     2\n"
+              "    3 A     0     0     0     1\n"
+              "    4 C     0     0     1     1\n");
 }
 
 TEST(CtWrite, HairpinGivesTheFixedWidthTable) {

@@ -185,6 +185,8 @@ TEST(Strands, PositionsLayoutAndMarksWritten) {
     EXPECT_EQ(strandLayoutText(Strands(), 150), "1 strand of 150 positions");
     strands.starts = {2, 5};
     EXPECT_EQ(strandLayoutText(strands, 9), "3 strands of 2, 3 and 4 positions");
+    strands.names = {"x", "y", "z"};
+    EXPECT_EQ(strandLayoutText(strands, 9), "3 strands (x, y, z) of 2, 3 and 4 positions");
     EXPECT_EQ(withStrandMarks("((.()..))", strands), "((&.()&..))");
     EXPECT_EQ(withStrandMarks("ACG", Strands()), "ACG");
     const std::pair<std::size_t, std::size_t> where[] = {{0, 0}, {1, 0}, {2, 1}, {4, 1}, {5, 2}, {8, 2}};
