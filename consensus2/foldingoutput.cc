@@ -190,6 +190,17 @@ std::size_t nextLineStart(std::string_view text, std::size_t pos) {
     return end == std::string_view::npos ? text.size() : end + 1;
 }
 
+// The name on a '>' line: its first word, or, after RNAstructure's energy
+// (ct2dot writes ">  ENERGY = -42.9  label"), the label.
+std::string headerName(std::string_view header) {
+    std::vector<std::string_view> words;
+    getWords(header, words);
+    if (words.size() >= 2 && words[0].starts_with("ENERGY") && header.find('=') != std::string_view::npos) {
+        return titleAfterEnergy(words);
+    }
+    return words.empty() ? "" : std::string(words[0]);
+}
+
 // The name of a record from its lines up to the end of its structure: its
 // '>' line or, in a bpRNA structure file, its '#Name:' line; bpRna tells
 // which of the two it was.
@@ -199,7 +210,7 @@ std::string recordName(std::string_view lines, bool& bpRna) {
     for (std::size_t pos = 0; pos < lines.size(); pos = nextLineStart(lines, pos)) {
         const std::string_view line = lineAt(lines, pos);
         if (!line.empty() && line[0] == FASTA_CHAR) {
-            return std::string(firstWord(line.substr(1)));
+            return headerName(line.substr(1));
         }
         if (line.starts_with(kBpRnaName)) {
             bpRna = true;

@@ -108,7 +108,9 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 }
 
 void readCtInput(RunState& st, std::istream& in) {
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, &st.strands);
+    const OutputFormat* output = findOutputFormat(st.options.outputFormat);
+    const bool keepCase = output != nullptr && output->keepsSequenceCase;
+    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, &st.strands, keepCase);
     noteRecordsLeftOut(countFurtherCtTables(in));
 }
 
@@ -575,17 +577,19 @@ const OutputFormat kOutputFormats[] = {
      .writesOneMolecule = true, .carriesStrands = true},
     {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
      .notReadBack = looksLikePseudoviewer},
-    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
+    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true,
+     .keepsSequenceCase = true},
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
-     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true},
+     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true,
+     .keepsSequenceCase = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
-     .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true},
+     .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
-     .write = writeBpRnaOutput, .writesOneMolecule = true},
+     .write = writeBpRnaOutput, .writesOneMolecule = true, .keepsSequenceCase = true},
 };
 
 // The row of the id in a table; null when there is none.

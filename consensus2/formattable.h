@@ -100,6 +100,10 @@ struct OutputFormat {
     // chain break, a backbone per strand, a comparison strand by strand);
     // every other output refuses one unless --join-strands makes it one chain.
     bool carriesStrands = false;
+    // Writes the sequence's letters in the case the input gives them: the
+    // outputs beyond the original eighteen, which the CT reader's upper case
+    // does not bind (the others get the CT's letters upper-cased).
+    bool keepsSequenceCase = false;
 };
 
 std::span<const InputFormat> inputFormats();

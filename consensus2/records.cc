@@ -10,6 +10,24 @@
 
 #include "../tools2/StringTools.h"
 
+std::string titleAfterEnergy(const std::vector<std::string_view>& words) {
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::size_t equals = words[k].find('=');
+        if (equals != std::string_view::npos) {
+            // "ENERGY = -20.3", "ENERGY= -20.3", "ENERGY =-20.3" or "dG=-20.3".
+            const bool valueFollows = equals + 1 == words[k].size();
+            first = k + (valueFollows ? 2 : 1);
+            break;
+        }
+    }
+    std::string title;
+    for (std::size_t k = first; k < words.size(); ++k) {
+        title += (title.empty() ? "" : " ") + std::string(words[k]);
+    }
+    return title;
+}
+
 std::string firstFastaRecordName(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());

@@ -78,6 +78,12 @@ private:
     bool seen_ = false;
 };
 
+// The title of a header's words: all of them, joined by one blank, or, when
+// they give an energy as RNAstructure writes it ("ENERGY = -20.3 a name",
+// "dG=-20.3 a name"), the words after it; empty when nothing follows the
+// energy.
+std::string titleAfterEnergy(const std::vector<std::string_view>& words);
+
 // The name the first record of a text gives itself on its '>' line (its
 // first word); empty when the first line that is not blank is no '>' line.
 std::string firstFastaRecordName(std::string_view text);
