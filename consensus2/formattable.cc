@@ -340,10 +340,9 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
 // The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
     const StockholmMarkup* markup = st.stockholmMarkup();
-    // The pages of a Stockholm input are kept in every notation.
-    const bool keepPages = st.options.notation != Notation::classic ||
-                           st.inputPages.source() == PairPages::Source::stockholm;
-    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, keepPages ? &st.inputPages : nullptr);
+    // The input's pages are kept in every notation, so that a consumer
+    // (cmbuild) builds the input's model whichever notation is asked for.
+    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, &st.inputPages);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
