@@ -184,6 +184,9 @@ void readStockholmInput(RunState& st, std::istream& in) {
         st.structure.clear();
         return;
     }
+    if (const std::string reversed = reversedConsensusPair(ssCons); !reversed.empty()) {
+        ERROR(reversed);
+    }
     unsigned int classCount = 0;
     std::vector<unsigned char> classes;
     CellList cells = secToCells(ssCons, classCount, &classes);
@@ -586,7 +589,8 @@ const OutputFormat kOutputFormats[] = {
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
      .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
-     .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true, .keepsSequenceCase = true},
+     .write = writeComparisonOutput, .notReadBack = looksLikeComparison, .comparesWithReference = true,
+     .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
      .write = writeBpRnaOutput, .writesOneMolecule = true, .keepsSequenceCase = true},
 };

@@ -139,7 +139,7 @@ TEST(FormatTable, FlagsOfMisfits) {
             reports.insert(static_cast<int>(f.id));
         }
     }
-    EXPECT_EQ(reports, (std::set<int>{15, 16, 18, 21, 22}));
+    EXPECT_EQ(reports, (std::set<int>{15, 16, 18, 21, 22, 23}));
 }
 
 TEST(FormatTable, ReaderForAnInputGivenWithIf) {

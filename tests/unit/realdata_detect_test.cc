@@ -18,6 +18,7 @@
 #include "consensus2/reporthelp.h"
 #include "consensus2/svgdrawing.h"
 #include "consensus2/bpseq.h"
+#include "consensus2/comparison.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"
@@ -127,6 +128,7 @@ TEST(RealDataDetect, OwnReportsAreRefused) {
         {viewer.str(), "(output id 18)"},
         {table.str(), "(output id 15)"},
         {arcs, "(output ids 21, 22)"},
+        {comparisonHeader() + "\nx\t20\t5\t5\t5\t0\t0\t1.0000\t1.0000\t1.0000\t1.0000\t0\n", "(output id 23)"},
     };
     for (const auto& [text, id] : reports) {
         const Detection d = detectInputFormat(text);
