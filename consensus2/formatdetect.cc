@@ -109,6 +109,14 @@ bool isSequenceRow(std::string_view line) {
     return letters;
 }
 
+// Letters and at least one strand mark between them ("ACGU&GGCC"): the
+// input of RNAcofold or RNAmultifold.
+bool isStrandSequence(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    return word.size() == line.size() && word.find_first_of("&+") != std::string_view::npos &&
+           std::all_of(word.begin(), word.end(), [](char c) { return isLetter(c) || c == '&' || c == '+'; });
+}
+
 // Gaps and letters, every letter as often in upper as in lower case
 // ("AAA---aaa"): the pseudoknot letters of bracket notation rather than an
 // aligned row.
@@ -192,10 +200,28 @@ bool isProseWord(std::string_view word) {
     return word.size() >= 2 && std::all_of(word.begin(), word.end(), isLetter);
 }
 
+// Lines "index base partner:probability ...", from the first data line (a
+// view into the text) on: the first line that has more than a base (within
+// the first thousand) holds a probability.
+bool hasPairProbabilities(std::string_view data, std::string_view text) {
+    LineCursor cursor(text.substr(static_cast<std::size_t>(data.data() - text.data())));
+    std::string_view line;
+    for (int k = 0; k < 1000 && cursor.next(line); ++k) {
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.size() > 2) {
+            return words[2].find(':') != std::string_view::npos;
+        }
+        if (words.size() != 2 || !isUnsignedNumber(words[0])) {
+            return false;
+        }
+    }
+    return false;
+}
+
 // What a first data line that holds no structure looks like, for the
 // message; empty when it looks like none of these. prose tells a line of
 // sentences apart from the tables.
-std::string noStructureText(const FirstLines& lines, bool& prose) {
+std::string noStructureText(const FirstLines& lines, std::string_view text, bool& prose) {
     const std::vector<std::string_view>& w = lines.dataWords;
     prose = false;
     if (w.empty() || w[0][0] == '>') {
@@ -204,11 +230,10 @@ std::string noStructureText(const FirstLines& lines, bool& prose) {
     if (w[0] == "Structure:" && lines.data.find("Energy =") != std::string_view::npos) {
         return "a list of energies (\"Structure: 1   Energy = -42.0\", as RNAstructure's efn2 writes it)";
     }
+    if (w.size() >= 2 && isUnsignedNumber(w[0]) && !isNumberWord(w[1]) && hasPairProbabilities(lines.data, text)) {
+        return "pair probabilities (\"index base partner:probability ...\", as EternaFold --posteriors writes them)";
+    }
     if (w.size() >= 3 && isUnsignedNumber(w[0]) && !isNumberWord(w[1])) {
-        if (w[2].find(':') != std::string_view::npos) {
-            return "pair probabilities (\"index base partner:probability ...\", as EternaFold --posteriors writes "
-                   "them)";
-        }
         const bool values = std::all_of(w.begin() + 2, w.end(), isNumberWord) &&
                             !std::all_of(w.begin() + 2, w.end(), isUnsignedNumber);
         if (values) {
@@ -269,6 +294,12 @@ Detection classifyRecord(const std::vector<std::string_view>& lines, bool named)
         return make(InputKind::folding);
     }
     if (named) {
+        if (std::all_of(lines.begin(), lines.end(), isStrandSequence)) {
+            Detection d = make(InputKind::noStructure);
+            d.message = "The input looks like a sequence of several strands joined by '&' or '+' (FASTA), which "
+                        "holds no structure.";
+            return d;
+        }
         for (std::string_view line : lines) {
             if (!isSequenceRow(line)) {
                 return make(InputKind::none);
@@ -406,7 +437,7 @@ Detection detectInputFormat(const std::string& text) {
         return make(InputKind::folding);  // suboptimal sets, local folds, duplexes
     }
     bool prose = false;
-    if (const std::string what = noStructureText(lines, prose); !what.empty()) {
+    if (const std::string what = noStructureText(lines, text, prose); !what.empty()) {
         Detection d;
         d.kind = prose ? InputKind::prose : InputKind::noStructure;
         d.message = "The input looks like " + what + ", which holds no structure.";

@@ -690,7 +690,7 @@ std::string noStructureRefusal(const InputFormat& given, const Detection& detect
         case InputKind::prose:
             return given.refusesOtherFormats ? detection.message : "";
         case InputKind::noStructure:
-            return readsMatrix(given) ? "" : detection.message;
+            return detection.message;
         case InputKind::alignedFasta:
             return "The input looks like aligned FASTA (sequences without a structure), which --if " + id +
                    " does not read: give it with -a beside a structure, or read it with --if auto to write its rows "

@@ -200,7 +200,15 @@ TEST(FormatTable, ReaderForAnInputGivenWithIf) {
         {"base-pair list, energies", 6, "Structure: 1   Energy = -42.0\n", 0,
          "The input looks like a list of energies (\"Structure: 1   Energy = -42.0\", as RNAstructure's efn2 writes "
          "it), which holds no structure."},
-        {"score matrix, a table of values per position: its own message", 3, "1 A -999\n", 3, ""},
+        {"score matrix, a table of values per position", 3, "1 A -999\n", 0,
+         "The input looks like a table of values per position (\"index base value\", such as SHAPE reactivities), "
+         "which holds no structure."},
+        {"CT reader, pair probabilities after positions without partners", 4, "1 U\n2 U\n3 A\n4 C 9:0.02 8:0.5\n", 0,
+         "The input looks like pair probabilities (\"index base partner:probability ...\", as EternaFold "
+         "--posteriors writes them), which holds no structure."},
+        {"Stockholm reader, two strands without a structure", 10, ">dimer\nGGGAAA&CCCUUU\n", 0,
+         "The input looks like a sequence of several strands joined by '&' or '+' (FASTA), which holds no "
+         "structure."},
         {"folding, aligned FASTA", 8, ">a\nAC-GU\n>b\nACGGU\n", 0,
          "The input looks like aligned FASTA (sequences without a structure), which --if 8 does not read: give it "
          "with -a beside a structure, or read it with --if auto to write its rows (output ids 9, 10, 11, 13, 14)."},
