@@ -538,7 +538,7 @@ const InputFormat kInputFormats[] = {
                      "not read it",
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
     {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
-     .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
+     .usage = "folding-program output (RNAfold, RNAsubopt, RNALfold, RNAduplex, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
      .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true,
      .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
