@@ -28,6 +28,31 @@ bool isSequenceLetters(std::string_view word) {
     return !word.empty();
 }
 
+// What LinearPartition writes above a table: a '>name' line and the
+// sequence on one line.
+struct TableHead {
+    bool named = false;
+    std::string sequence;
+    unsigned long sequenceLine = 0;
+    // Takes the line when it is the name line, or the sequence line after it.
+    bool takes(const std::vector<std::string_view>& words, unsigned long lineNumber) {
+        if (!named && words[0][0] == FASTA_CHAR) {
+            named = true;
+            return true;
+        }
+        if (named && sequence.empty() && words.size() == 1 && isSequenceLetters(words[0])) {
+            sequence = std::string(words[0]);
+            sequenceLine = lineNumber;
+            return true;
+        }
+        return false;
+    }
+};
+
+void refuseTableLine(unsigned long lineNumber, const std::string& line) {
+    ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+}
+
 // The records that begin at the line just read and after it: a line whose
 // index is 1 again, or a '>' line, begins one.
 unsigned int countRecordsFrom(std::istream& is, std::string line) {
@@ -60,40 +85,25 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
     std::string line;
     std::vector<std::string_view> words;
     unsigned long lineNumber = 0;
-    // LinearPartition writes a table under a '>name' line and the sequence.
-    bool named = false;
-    std::string sequenceLine;
-    unsigned long sequenceLineNumber = 0;
+    TableHead head;
     while (readLine(is, line)) {
         ++lineNumber;
         getWords(line, words);
-        if (words.empty() || words[0][0] == '#') {
+        if (words.empty() || words[0][0] == '#' || (partners.empty() && head.takes(words, lineNumber))) {
             continue;
         }
         const bool nameLine = words[0][0] == FASTA_CHAR;
-        if (partners.empty() && nameLine && !named && sequenceLine.empty()) {
-            named = true;
-            continue;
-        }
-        if (partners.empty() && named && sequenceLine.empty() && words.size() == 1 && isSequenceLetters(words[0])) {
-            sequenceLine = words[0];
-            sequenceLineNumber = lineNumber;
-            continue;
-        }
         unsigned long index = 0;
         if (!nameLine && !parseUnsignedLong(words[0], index)) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+            refuseTableLine(lineNumber, line);
         }
         if ((index == 1 || nameLine) && !partners.empty()) {
             furtherRecords = countRecordsFrom(is, line);
             break;
         }
-        if (nameLine) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
-        }
         unsigned long partner = 0;
-        if (words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+        if (nameLine || words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
+            refuseTableLine(lineNumber, line);
         }
         if (index != partners.size() + 1) {
             ERROR(bpseqLine(lineNumber) + "index " + std::to_string(index) + " where " +
@@ -128,8 +138,8 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         }
         result[static_cast<std::size_t>(i)] = static_cast<int>(p - 1);
     }
-    if (!sequenceLine.empty() && sequenceLine != sequence) {
-        ERROR(bpseqLine(sequenceLineNumber) + "the sequence line does not hold the " + std::to_string(n) +
+    if (!head.sequence.empty() && head.sequence != sequence) {
+        ERROR(bpseqLine(head.sequenceLine) + "the sequence line does not hold the " + std::to_string(n) +
               " bases of the table under it.");
     }
     return result;

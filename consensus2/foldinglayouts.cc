@@ -108,26 +108,8 @@ public:
         }
         return false;
     }
-    bool number(double& value) {
-        blanks();
-        const char* begin = text_.data() + pos_;
-        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
-        if (error != std::errc() || end == begin) {
-            return false;
-        }
-        pos_ += static_cast<std::size_t>(end - begin);
-        return true;
-    }
-    bool integer(unsigned long& value) {
-        blanks();
-        const char* begin = text_.data() + pos_;
-        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
-        if (error != std::errc() || end == begin) {
-            return false;
-        }
-        pos_ += static_cast<std::size_t>(end - begin);
-        return true;
-    }
+    bool number(double& value) { return parsed(value); }
+    bool integer(unsigned long& value) { return parsed(value); }
     bool word(std::string_view expected) {
         blanks();
         if (text_.substr(pos_).starts_with(expected)) {
@@ -142,6 +124,19 @@ public:
     }
 
 private:
+    // The number after the blanks, as from_chars reads it.
+    template <typename Number>
+    bool parsed(Number& value) {
+        blanks();
+        const char* begin = text_.data() + pos_;
+        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
+        if (error != std::errc() || end == begin) {
+            return false;
+        }
+        pos_ += static_cast<std::size_t>(end - begin);
+        return true;
+    }
+
     std::string_view text_;
     std::size_t pos_ = 0;
 };
@@ -267,6 +262,22 @@ std::string withRange(const std::string& name, unsigned long first, unsigned lon
 
 // --------------------------------------------------------------- the walks
 
+// The name of the name line at k, and k moved past it; empty, with k where
+// it is, when there is none.
+std::string takeNameLine(const std::vector<Line>& lines, std::size_t& k) {
+    if (k >= lines.size() || !isNameLine(lines[k].text)) {
+        return "";
+    }
+    const std::string name = nameOf(lines[k].text);
+    k = nextUsed(lines, k + 1);
+    return name;
+}
+
+// The line at k as a message names it, or the end of the input.
+std::string lineOrEnd(const std::vector<Line>& lines, std::size_t k) {
+    return k < lines.size() ? lineText(lines[k]) : std::string("the end of the input");
+}
+
 // The records of one block (a name line and what follows it), taken only
 // when the whole block reads.
 struct Block {
@@ -280,14 +291,10 @@ using Take = std::function<void(const LayoutRecord&)>;
 // the sequence; a sequence line after structures starts a set without a name.
 Block suboptimalBlock(const std::vector<Line>& lines, std::size_t& k) {
     Block block;
-    std::string name;
-    if (isNameLine(lines[k].text)) {
-        name = nameOf(lines[k].text);
-        k = nextUsed(lines, k + 1);
-    }
+    const std::string name = takeNameLine(lines, k);
     bool numbers = false;
     if (k >= lines.size() || !isSequenceLine(lines[k].text, numbers)) {
-        block.fault = "RNAsubopt output: " + (k < lines.size() ? lineText(lines[k]) : std::string("the end of the input")) +
+        block.fault = "RNAsubopt output: " + lineOrEnd(lines, k) +
                       " where the sequence of the set \"" + quotedInput(name) + "\" was expected.";
         return block;
     }
@@ -322,11 +329,7 @@ Block suboptimalBlock(const std::vector<Line>& lines, std::size_t& k) {
 // RNALfold: '>name', local structures, the sequence, its MFE line.
 Block localBlock(const std::vector<Line>& lines, std::size_t& k) {
     Block block;
-    std::string name;
-    if (isNameLine(lines[k].text)) {
-        name = nameOf(lines[k].text);
-        k = nextUsed(lines, k + 1);
-    }
+    const std::string name = takeNameLine(lines, k);
     struct Local {
         std::string_view structure;
         unsigned long start;
@@ -339,7 +342,7 @@ Block localBlock(const std::vector<Line>& lines, std::size_t& k) {
     }
     bool numbers = false;
     if (locals.empty() || k >= lines.size() || !isSequenceLine(lines[k].text, numbers) || numbers) {
-        block.fault = "RNALfold output: " + (k < lines.size() ? lineText(lines[k]) : std::string("the end of the input")) +
+        block.fault = "RNALfold output: " + lineOrEnd(lines, k) +
                       " where " + (locals.empty() ? "a local structure" : "the sequence after the local structures") +
                       " of \"" + quotedInput(name) + "\" was expected.";
         return block;
@@ -368,10 +371,7 @@ Block duplexBlock(const std::vector<Line>& lines, std::size_t& k) {
     Block block;
     std::string names[2];
     for (std::string& name : names) {
-        if (k < lines.size() && isNameLine(lines[k].text)) {
-            name = nameOf(lines[k].text);
-            k = nextUsed(lines, k + 1);
-        }
+        name = takeNameLine(lines, k);
     }
     unsigned long r[4] = {0, 0, 0, 0};
     for (; k < lines.size() && !isNameLine(lines[k].text); k = nextUsed(lines, k + 1)) {

@@ -390,22 +390,16 @@ std::string compressedMessage(std::string_view what, std::string_view text) {
     return "The " + std::string(what) + " is compressed (" + name + "): decompress it first (" + name + " -dc).";
 }
 
-Detection detectInputFormat(const std::string& text) {
-    if (std::string message = compressedMessage("input", text); !message.empty()) {
-        Detection d;
-        d.kind = InputKind::compressed;
-        d.message = std::move(message);
-        return d;
-    }
-    LineCursor cursor(text);
+namespace {
+
+// The first lines of the text (FirstLines), the cursor left after the first
+// data line. Blank lines and EternaFold's note are passed over.
+FirstLines firstLinesOf(LineCursor& cursor) {
     FirstLines lines;
     std::string_view line;
     bool found = false;
     while (!found && cursor.next(line)) {
-        if (isBlankLine(line)) {
-            continue;
-        }
-        if (isProgramNote(line)) {
+        if (isBlankLine(line) || isProgramNote(line)) {
             continue;
         }
         if (lines.first.empty()) {
@@ -421,6 +415,22 @@ Detection detectInputFormat(const std::string& text) {
         }
         cursor.rewind(afterData);
     }
+    return lines;
+}
+
+}  // namespace
+
+Detection detectInputFormat(const std::string& text) {
+    if (std::string message = compressedMessage("input", text); !message.empty()) {
+        Detection d;
+        d.kind = InputKind::compressed;
+        d.message = std::move(message);
+        return d;
+    }
+    LineCursor cursor(text);
+    const FirstLines lines = firstLinesOf(cursor);
+    const bool found = !lines.data.empty();
+    const std::string_view line = lines.data;
     if (const std::string report = reportsMatching(lines); !report.empty()) {
         Detection d;
         d.kind = InputKind::report;
