@@ -318,7 +318,7 @@ Block suboptimalBlock(const std::vector<Line>& lines, std::size_t& k) {
                           std::to_string(sequence.size()) + ".";
             return block;
         }
-        block.records.push_back({name, sequence, structure});
+        block.records.push_back({name, sequence, structure, ""});
     }
     if (block.records.empty()) {
         block.fault = "RNAsubopt output: the sequence of the set \"" + quotedInput(name) + "\" has no structure after it.";
@@ -356,7 +356,8 @@ Block localBlock(const std::vector<Line>& lines, std::size_t& k) {
         }
         const unsigned long last = local.start + local.structure.size() - 1;
         block.records.push_back(
-            {withRange(name, local.start, last), sequence.substr(local.start - 1, local.structure.size()), local.structure});
+            {withRange(name, local.start, last), sequence.substr(local.start - 1, local.structure.size()), local.structure,
+             ""});
     }
     // The whole sequence's MFE, " (-41.80)", closes the record.
     k = nextUsed(lines, k + 1);
@@ -370,7 +371,11 @@ Block localBlock(const std::vector<Line>& lines, std::size_t& k) {
 Block duplexBlock(const std::vector<Line>& lines, std::size_t& k) {
     Block block;
     std::string names[2];
+    std::string nameLines;  // as the input writes them, for each record's own text
     for (std::string& name : names) {
+        if (k < lines.size() && isNameLine(lines[k].text)) {
+            nameLines += std::string(lines[k].text) + '\n';
+        }
         name = takeNameLine(lines, k);
     }
     unsigned long r[4] = {0, 0, 0, 0};
@@ -387,8 +392,8 @@ Block duplexBlock(const std::vector<Line>& lines, std::size_t& k) {
                           range(r[0], r[1]) + " and " + range(r[2], r[3]) + ".";
             return block;
         }
-        block.records.push_back(
-            {withRange(names[0], r[0], r[1]) + "&" + withRange(names[1], r[2], r[3]), std::string_view(), structure});
+        block.records.push_back({withRange(names[0], r[0], r[1]) + "&" + withRange(names[1], r[2], r[3]),
+                                 std::string_view(), structure, nameLines + std::string(lines[k].text) + '\n'});
     }
     if (block.records.empty()) {
         block.fault = "RNAduplex output: the names \"" + quotedInput(names[0]) + "\" and \"" + quotedInput(names[1]) +
@@ -485,4 +490,8 @@ std::string composedRecord(const LayoutRecord& record) {
     }
     text += std::string(record.structure) + '\n';
     return text;
+}
+
+std::string recordText(const LayoutRecord& record) {
+    return record.own.empty() ? composedRecord(record) : record.own;
 }

@@ -41,6 +41,10 @@ struct LayoutRecord {
     std::string name;
     std::string_view sequence;   // the set's sequence, or the window; empty for a duplex
     std::string_view structure;  // the structure, without what follows it on its line
+    // The record in its program's own layout, where it reads as the same
+    // record on its own (a duplex: its two name lines and its line); empty
+    // where only the composed record does (composedRecord).
+    std::string own;
 };
 
 // Where a walk over the records of a layout stopped early: fault, when not
@@ -60,5 +64,8 @@ LayoutFault forEachLayoutRecord(std::string_view text, FoldingLayout layout,
 // The record as plain folding output: its name line (when it has a name),
 // its sequence (when it has one) and its structure, each with a line end.
 std::string composedRecord(const LayoutRecord& record);
+// The record's text as the splitter cuts it: its own layout where it has
+// one, else composed; read on its own, it gives the same record.
+std::string recordText(const LayoutRecord& record);
 
 #endif

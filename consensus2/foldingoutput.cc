@@ -264,7 +264,7 @@ void forEachFoldingRecord(std::string_view text, Take take) {
 std::vector<RecordText> splitLayoutRecords(std::string_view text, FoldingLayout layout) {
     std::vector<RecordText> records;
     const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
-        auto storage = std::make_shared<const std::string>(composedRecord(record));
+        auto storage = std::make_shared<const std::string>(recordText(record));
         records.push_back({std::string_view(*storage), record.name, storage});
     });
     if (!fault.fault.empty()) {

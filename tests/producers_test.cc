@@ -417,7 +417,7 @@ std::vector<Record> writtenRecords(const std::string& out, bool withSequence) {
 
 // Reads the file with --if auto --all and compares; gives the number of
 // records checked.
-std::size_t checkFile(const fs::path& file) {
+std::size_t checkFile(const fs::path& file, const fs::path& workDir) {
     std::string text;
     EXPECT_TRUE(readWholeFile(file, text)) << file;
     const Expected expected = expectedOf(file, linesOf(text));
@@ -428,7 +428,7 @@ std::size_t checkFile(const fs::path& file) {
     if (file.extension() != ".stk") {
         args.push_back("--all");
     }
-    const RunResult run = runProgram(RIBOMORPH_BINARY, args, file.parent_path());
+    const RunResult run = runProgram(RIBOMORPH_BINARY, args, workDir);
     const std::string label = file.filename().string();
     if (expected.noStructure) {
         EXPECT_EQ(run.exitCode, 1) << label << ": a file without a structure was read";
@@ -464,9 +464,11 @@ std::pair<std::size_t, std::size_t> checkFolder(const fs::path& folder) {
         }
     }
     std::sort(files.begin(), files.end());
+    // The runs happen elsewhere: the data folders stay as they are.
+    const TempFolder work("ribomorph-producers");
     std::size_t records = 0;
     for (const fs::path& file : files) {
-        records += checkFile(file);
+        records += checkFile(fs::absolute(file), work.path());
     }
     return {files.size(), records};
 }

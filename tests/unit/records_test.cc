@@ -80,7 +80,7 @@ TEST(Records, SplitsEachFormatIntoItsRecords) {
          {{">s/3-11\nGGAAACCCC\n.((...)).\n", "s/3-11"}, {">s/1-11\nGGGGAAACCCC\n((((...))))\n", "s/1-11"}}},
         {"folding, RNAduplex: the two ranges that pair", 8,
          ">a\n>b\n.((&)).   2,4   :   5,7   (-2.30)\n",
-         {{">a/2-4&b/5-7\n.((&)).\n", "a/2-4&b/5-7"}}},
+         {{">a\n>b\n.((&)).   2,4   :   5,7   (-2.30)\n", "a/2-4&b/5-7"}}},
         {"folding, RNALfold past the sequence: the rest for the reader", 8,
          ">s\n((...)) ( -1.70)    9\nGGGAAACCC\n (-1.70)\n",
          {{">s\n((...)) ( -1.70)    9\nGGGAAACCC\n (-1.70)\n", ""}}},
