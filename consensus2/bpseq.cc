@@ -205,7 +205,7 @@ std::string nameBefore(const std::vector<std::string_view>& comments) {
 
 }  // namespace
 
-std::vector<RecordText> splitBpseqRecords(const std::string& text) {
+std::vector<RecordText> splitBpseqRecords(std::string_view text) {
     const std::vector<std::string_view> lines = linesWithEnds(text);
     // Where each record begins (its line) and its name: at a '>' line, or at
     // the comment lines just before a first line of a table.

@@ -36,7 +36,7 @@ void writeBpseq(std::ostream& os, const std::string& name, const Vec<Stem>& stem
 // each table under a '>name' line and the sequence). A record is named by
 // its '>' line, or by its comment line when it has exactly one ("# name",
 // as the writer writes it; IPknot's "# name (max pF=...)").
-std::vector<RecordText> splitBpseqRecords(const std::string& text);
+std::vector<RecordText> splitBpseqRecords(std::string_view text);
 // The name of the first record, as the splitter names it; empty when it has
 // none.
 std::string firstBpseqRecordName(std::string_view text);

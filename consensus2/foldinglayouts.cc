@@ -3,6 +3,7 @@
 // an input and the walk over its records.
 #include "foldinglayouts.h"
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <system_error>
@@ -38,8 +39,9 @@ std::vector<Line> linesOf(std::string_view text) {
 
 bool isSkipped(std::string_view line);
 
-// The first count lines of the text that are not skipped (isSkipped).
-std::vector<Line> usedLines(std::string_view text, std::size_t count) {
+// The first count lines of the text that are not skipped (isSkipped); reach
+// receives where the reading stopped.
+std::vector<Line> usedLines(std::string_view text, std::size_t count, std::size_t& reach) {
     std::vector<Line> lines;
     std::size_t pos = 0;
     unsigned long number = 0;
@@ -56,6 +58,7 @@ std::vector<Line> usedLines(std::string_view text, std::size_t count) {
         }
         pos = end + 1;
     }
+    reach = std::min(pos, text.size());
     return lines;
 }
 
@@ -318,7 +321,7 @@ Block suboptimalBlock(const std::vector<Line>& lines, std::size_t& k) {
                           std::to_string(sequence.size()) + ".";
             return block;
         }
-        block.records.push_back({name, sequence, structure, ""});
+        block.records.push_back({name, sequence, structure, "", 0});
     }
     if (block.records.empty()) {
         block.fault = "RNAsubopt output: the sequence of the set \"" + quotedInput(name) + "\" has no structure after it.";
@@ -357,7 +360,7 @@ Block localBlock(const std::vector<Line>& lines, std::size_t& k) {
         const unsigned long last = local.start + local.structure.size() - 1;
         block.records.push_back(
             {withRange(name, local.start, last), sequence.substr(local.start - 1, local.structure.size()), local.structure,
-             ""});
+             "", 0});
     }
     // The whole sequence's MFE, " (-41.80)", closes the record.
     k = nextUsed(lines, k + 1);
@@ -393,7 +396,7 @@ Block duplexBlock(const std::vector<Line>& lines, std::size_t& k) {
             return block;
         }
         block.records.push_back({withRange(names[0], r[0], r[1]) + "&" + withRange(names[1], r[2], r[3]),
-                                 std::string_view(), structure, nameLines + std::string(lines[k].text) + '\n'});
+                                 std::string_view(), structure, nameLines + std::string(lines[k].text) + '\n', 0});
     }
     if (block.records.empty()) {
         block.fault = "RNAduplex output: the names \"" + quotedInput(names[0]) + "\" and \"" + quotedInput(names[1]) +
@@ -411,10 +414,14 @@ bool isProgramNote(std::string_view line) {
     return line.starts_with("Predicting using ") && line.ends_with(" estimator.");
 }
 
-FoldingLayout foldingLayoutOf(std::string_view text) {
+FoldingLayout foldingLayoutOf(std::string_view text, std::size_t* reach) {
     // Two name lines, the first line after them and two more tell the
     // layout; blank and comment lines between them do not count.
-    const std::vector<Line> lines = usedLines(text, 5);
+    std::size_t read = 0;
+    const std::vector<Line> lines = usedLines(text, 5, read);
+    if (reach != nullptr) {
+        *reach = read;
+    }
     std::size_t k = 0;
     while (k < lines.size() && k < 2 && isNameLine(lines[k].text)) {
         ++k;
@@ -472,7 +479,8 @@ LayoutFault forEachLayoutRecord(std::string_view text, FoldingLayout layout, con
             fault.start = blockStart;
             return fault;
         }
-        for (const LayoutRecord& record : block.records) {
+        for (LayoutRecord& record : block.records) {
+            record.blockStart = blockStart;
             take(record);
         }
     }

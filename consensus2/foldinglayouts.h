@@ -30,7 +30,9 @@ bool isProgramNote(std::string_view line);
 // The layout of folding-program output, told by its first record (lines
 // that begin with '#' and blank lines before it are skipped, and so is
 // EternaFold's "Predicting using ... estimator." line).
-FoldingLayout foldingLayoutOf(std::string_view text);
+// reach, when given, receives how far into the text it read (past the line
+// end of the last line it looked at).
+FoldingLayout foldingLayoutOf(std::string_view text, std::size_t* reach = nullptr);
 
 // One structure of a layout other than plain, as a record of its own.
 struct LayoutRecord {
@@ -45,6 +47,7 @@ struct LayoutRecord {
     // record on its own (a duplex: its two name lines and its line); empty
     // where only the composed record does (composedRecord).
     std::string own;
+    std::size_t blockStart = 0;  // where its block (the name line and what follows) begins in the text
 };
 
 // Where a walk over the records of a layout stopped early: fault, when not

@@ -2,6 +2,8 @@
 // structures, the record splitter and the reader into stems.
 #include "foldingoutput.h"
 
+#include <cctype>
+
 #include "../tools2/InputFile.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -21,11 +23,16 @@ bool isComment(const std::string& line) {
 
 // The structure on a line: the text up to its first white space; more tells
 // whether anything (an energy) follows it.
-std::string structureWord(const std::string& line, bool& more) {
-    const std::string text = trimEnd(line);
-    const std::size_t blank = text.find_first_of(" \t\n\v\f\r");
-    more = blank != std::string::npos;
-    return more ? text.substr(0, blank) : text;
+std::string_view structureWord(std::string_view line, bool& more) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+        line.remove_suffix(1);
+    }
+    std::size_t blank = 0;
+    while (blank < line.size() && !isWideCharacter(line[blank])) {
+        ++blank;
+    }
+    more = blank < line.size();
+    return line.substr(0, blank);
 }
 
 // Whether the next line of the stream can carry on a sequence or a
@@ -110,9 +117,9 @@ bool readSequencePieces(std::istream& is, std::vector<std::string>& pieces, std:
 // RNAduplex gives it).
 bool isBareStructure(const std::string& line) {
     bool more = false;
-    const std::string word = structureWord(line, more);
-    return beginsStructure(line) && word.find_first_of("()[]{}<>") != std::string::npos &&
-           word.find_first_not_of(".-()[]{}<>,:_~|&+") == std::string::npos;
+    const std::string_view word = structureWord(line, more);
+    return beginsStructure(line) && word.find_first_of("()[]{}<>") != std::string_view::npos &&
+           word.find_first_not_of(".-()[]{}<>,:_~|&+") == std::string_view::npos;
 }
 
 std::string joinedSequence(const std::vector<std::string>& pieces) {
@@ -162,7 +169,10 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
         pieces.pop_back();  // LinearPartition -M writes the sequence twice
     }
     sequence = joinedSequence(pieces);
-    const std::size_t target = trimEnd(sequence).size();
+    std::size_t target = sequence.size();
+    while (target > 0 && std::isspace(static_cast<unsigned char>(sequence[target - 1]))) {
+        --target;
+    }
     while (!more && structure.size() < target && nextLineContinues(is, false)) {
         readLine(is, line);
         structure += structureWord(line, more);
@@ -265,7 +275,7 @@ std::vector<RecordText> splitLayoutRecords(std::string_view text, FoldingLayout 
     std::vector<RecordText> records;
     const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
         auto storage = std::make_shared<const std::string>(recordText(record));
-        records.push_back({std::string_view(*storage), record.name, storage});
+        records.push_back({std::string_view(*storage), record.name, storage, text.data() + record.blockStart});
     });
     if (!fault.fault.empty()) {
         records.push_back({text.substr(fault.start), ""});
@@ -318,28 +328,39 @@ std::string firstFoldingRecordName(std::string_view text) {
 }
 
 FurtherFolding countFurtherFolding(std::string_view text) {
-    FurtherFolding further;
     const FoldingLayout layout = foldingLayoutOf(text);
     if (layout != FoldingLayout::plain) {
+        // Every structure a record: the records after the first, and the
+        // rest from a block that cannot be read.
         unsigned int records = 0;
         const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord&) { ++records; });
         records += fault.fault.empty() ? 0 : 1;
+        FurtherFolding further;
         further.records = records > 0 ? records - 1 : 0;
         return further;
     }
-    bool first = true;
-    forEachFoldingRecord(text, [&](std::size_t, const RecordSpan& record) {
-        if (first) {
-            further.structures = record.structures;
-            first = false;
-        } else {
-            ++further.records;
-        }
-    });
+    TextStream is(text);
+    std::string sequence;
+    std::string structure;
+    if (!readFoldingRecord(is, sequence, structure)) {
+        return FurtherFolding();
+    }
+    is.clear();
+    return countFurtherFolding(text, is.tellg() < 0 ? text.size() : static_cast<std::size_t>(is.tellg()));
+}
+
+FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStructure) {
+    FurtherFolding further;
+    bool bpRna = false;
+    recordName(text.substr(0, afterStructure), bpRna);
+    const std::size_t end = recordTail(text, afterStructure, bpRna, further.structures);
+    if (end < text.size()) {
+        forEachFoldingRecord(text.substr(end), [&](std::size_t, const RecordSpan&) { ++further.records; });
+    }
     return further;
 }
 
-std::vector<RecordText> splitFoldingRecords(const std::string& text) {
+std::vector<RecordText> splitFoldingRecords(std::string_view text) {
     const FoldingLayout layout = foldingLayoutOf(text);
     if (layout != FoldingLayout::plain) {
         return splitLayoutRecords(text, layout);

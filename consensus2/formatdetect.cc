@@ -40,14 +40,20 @@ public:
             line.remove_suffix(1);
         }
         pos_ = end + 1;
+        furthest_ = std::max(furthest_, pos_);
         return true;
     }
     std::size_t position() const { return pos_; }
     void rewind(std::size_t pos) { pos_ = pos; }
+    // How far any line read reached (past its line end).
+    std::size_t furthest() const { return furthest_; }
+    // A reading of the text beside the cursor's reached so far.
+    void reached(std::size_t end) { furthest_ = std::max(furthest_, end); }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t furthest_ = 0;
 };
 
 bool isLetter(char c) {
@@ -203,25 +209,29 @@ bool isProseWord(std::string_view word) {
 // Lines "index base partner:probability ...", from the first data line (a
 // view into the text) on: the first line that has more than a base (within
 // the first thousand) holds a probability.
-bool hasPairProbabilities(std::string_view data, std::string_view text) {
-    LineCursor cursor(text.substr(static_cast<std::size_t>(data.data() - text.data())));
+bool hasPairProbabilities(std::string_view data, std::string_view text, LineCursor& reading) {
+    const std::size_t from = static_cast<std::size_t>(data.data() - text.data());
+    LineCursor cursor(text.substr(from));
     std::string_view line;
+    bool found = false;
     for (int k = 0; k < 1000 && cursor.next(line); ++k) {
         const std::vector<std::string_view> words = wordsOf(line);
         if (words.size() > 2) {
-            return words[2].find(':') != std::string_view::npos;
+            found = words[2].find(':') != std::string_view::npos;
+            break;
         }
         if (words.size() != 2 || !isUnsignedNumber(words[0])) {
-            return false;
+            break;
         }
     }
-    return false;
+    reading.reached(from + cursor.furthest());
+    return found;
 }
 
 // What a first data line that holds no structure looks like, for the
 // message; empty when it looks like none of these. prose tells a line of
 // sentences apart from the tables.
-std::string noStructureText(const FirstLines& lines, std::string_view text, bool& prose) {
+std::string noStructureText(const FirstLines& lines, std::string_view text, LineCursor& reading, bool& prose) {
     const std::vector<std::string_view>& w = lines.dataWords;
     prose = false;
     if (w.empty() || w[0][0] == '>') {
@@ -230,7 +240,7 @@ std::string noStructureText(const FirstLines& lines, std::string_view text, bool
     if (w[0] == "Structure:" && lines.data.find("Energy =") != std::string_view::npos) {
         return "a list of energies (\"Structure: 1   Energy = -42.0\", as RNAstructure's efn2 writes it)";
     }
-    if (w.size() >= 2 && isUnsignedNumber(w[0]) && !isNumberWord(w[1]) && hasPairProbabilities(lines.data, text)) {
+    if (w.size() >= 2 && isUnsignedNumber(w[0]) && !isNumberWord(w[1]) && hasPairProbabilities(lines.data, text, reading)) {
         return "pair probabilities (\"index base partner:probability ...\", as EternaFold --posteriors writes them)";
     }
     if (w.size() >= 3 && isUnsignedNumber(w[0]) && !isNumberWord(w[1])) {
@@ -418,16 +428,13 @@ FirstLines firstLinesOf(LineCursor& cursor) {
     return lines;
 }
 
-}  // namespace
-
-Detection detectInputFormat(const std::string& text) {
+Detection detectWith(std::string_view text, LineCursor& cursor) {
     if (std::string message = compressedMessage("input", text); !message.empty()) {
         Detection d;
         d.kind = InputKind::compressed;
         d.message = std::move(message);
         return d;
     }
-    LineCursor cursor(text);
     const FirstLines lines = firstLinesOf(cursor);
     const bool found = !lines.data.empty();
     const std::string_view line = lines.data;
@@ -443,11 +450,14 @@ Detection detectInputFormat(const std::string& text) {
             return makeFound(format);
         }
     }
-    if (foldingLayoutOf(text) != FoldingLayout::plain) {
+    std::size_t layoutReach = 0;
+    const FoldingLayout layout = foldingLayoutOf(text, &layoutReach);
+    cursor.reached(layoutReach);
+    if (layout != FoldingLayout::plain) {
         return make(InputKind::folding);  // suboptimal sets, local folds, duplexes
     }
     bool prose = false;
-    if (const std::string what = noStructureText(lines, text, prose); !what.empty()) {
+    if (const std::string what = noStructureText(lines, text, cursor, prose); !what.empty()) {
         Detection d;
         d.kind = prose ? InputKind::prose : InputKind::noStructure;
         d.message = "The input looks like " + what + ", which holds no structure.";
@@ -484,6 +494,15 @@ Detection detectInputFormat(const std::string& text) {
     const std::size_t start = static_cast<std::size_t>(line.data() - text.data());
     cursor.rewind(start);
     return classifyRecord(recordLines(cursor, false), false);
+}
+
+}  // namespace
+
+Detection detectInputFormat(std::string_view text) {
+    LineCursor cursor(text);
+    Detection d = detectWith(text, cursor);
+    d.reach = std::min(cursor.furthest(), text.size());
+    return d;
 }
 
 bool isReadable(const Detection& detection) {

@@ -47,6 +47,9 @@ struct Detection {
     // Numbers alone that are one count and nothing after it: the header of a
     // CT table that is missing, as much as a matrix.
     bool loneCount = false;
+    // How far into the text the detection read (to the end of its last
+    // line): a text cut short there may have told otherwise.
+    std::size_t reach = 0;
 };
 
 // The compression whose magic bytes begin the text ("gzip", "bzip2", "xz",
@@ -60,7 +63,7 @@ std::string compressedMessage(std::string_view what, std::string_view text);
 // skipped). Reads only as far as the first record goes. The content tests
 // of the format table come first, in the table's order; then a record of
 // sequence and structure lines is told apart here.
-Detection detectInputFormat(const std::string& text);
+Detection detectInputFormat(std::string_view text);
 
 // True when --if auto reads the detected input: every kind but none,
 // ambiguous, the base-pair list, compressed data, a report, numbers, prose
