@@ -166,6 +166,7 @@ RunState readingState(const ReadOptions& options, Messages& messages) {
     o.lengthGiven = options.length > 0;
     o.stemMin = options.stemMin;
     o.threshold = options.threshold;
+    st.keepLetterCase = options.keepCase;
     st.sequenceLength = o.length;
     return st;
 }
@@ -305,7 +306,7 @@ Alignment alignmentOf(const RunState& st) {
 std::vector<FormatInfo> inputFormats() {
     std::vector<FormatInfo> list;
     for (const InputFormat& format : ::inputFormats()) {
-        list.push_back({static_cast<int>(format.id), format.word != nullptr ? format.word : "", format.usage});
+        list.push_back({static_cast<int>(format.id), format.word != nullptr ? format.word : "", format.usage, false});
     }
     return list;
 }
@@ -313,7 +314,8 @@ std::vector<FormatInfo> inputFormats() {
 std::vector<FormatInfo> outputFormats() {
     std::vector<FormatInfo> list;
     for (const OutputFormat& format : ::outputFormats()) {
-        list.push_back({static_cast<int>(format.id), format.word != nullptr ? format.word : "", format.usage});
+        list.push_back({static_cast<int>(format.id), format.word != nullptr ? format.word : "", format.usage,
+                        format.keepsSequenceCase});
     }
     return list;
 }

@@ -18,9 +18,7 @@
 // The reader of the input id or, for --if auto, the one the content asks
 // for (the id the run state's options then hold). Compressed data and the
 // tool's reports are refused, and a reader that takes any text refuses an
-// input of another format or hands it over (readerFor). Read as a region
-// list (id 1), an input that looks like another format gets a hint as a
-// note before the reader runs.
+// input of another format or hands it over (readerFor).
 Reader chooseReader(RunState& st, std::string_view text);
 
 // One text, the whole input or one record, read into the run state; the

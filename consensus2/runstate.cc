@@ -15,6 +15,7 @@ RunState stateForRecord(const RunState& run) {
     st.sink = run.sink;
     st.drawing = run.drawing;
     st.ctLines = run.ctLines;
+    st.keepLetterCase = run.keepLetterCase;
     st.sequenceLength = run.options.length;
     return st;
 }

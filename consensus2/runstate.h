@@ -91,6 +91,9 @@ struct RunState {
     // program's: standard error and standard output); never null while the
     // run reads or writes.
     ribomorph::Messages* sink = nullptr;
+    // The CT reader keeps the letters' case whatever the output (a library
+    // read that asks for it); else only for an output that keeps it.
+    bool keepLetterCase = false;
     // With --all: the CT lines every record's table is written from, built
     // once for the run (stateForRecord shares them); null otherwise.
     std::shared_ptr<CtTable> ctLines;

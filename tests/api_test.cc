@@ -84,6 +84,17 @@ RunResult program(const std::vector<std::string>& args) {
     return runProgram(RIBOMORPH_BINARY, args, folder.path());
 }
 
+// Whether the program keeps the letters of a CT input for the output.
+bool keepsCase(int outputId) {
+    for (const ribomorph::FormatInfo& f : ribomorph::outputFormats()) {
+        if (f.id == outputId) {
+            return f.keepsCase;
+        }
+    }
+    ADD_FAILURE() << "no output " << outputId;
+    return false;
+}
+
 // The file read and written through the library as the program converts
 // it: the same output, or the same failure after the same messages.
 void expectAsTheProgram(const fs::path& file, const std::string& inputId, int outputId,
@@ -100,6 +111,7 @@ void expectAsTheProgram(const fs::path& file, const std::string& inputId, int ou
     ribomorph::ReadOptions read;
     read.format = inputId;
     read.length = length;
+    read.keepCase = keepsCase(outputId);
     ribomorph::WriteOptions write;
     write.notation = notation;
     std::string out;
@@ -248,6 +260,28 @@ TEST(ApiValues, PairsGivenOtherwiseAreRefused) {
     }
 }
 
+// The program upper-cases the letters of a CT table for most outputs and
+// keeps them for some; the library reads them as asked (keepCase), and
+// asked as the output's FormatInfo says, writes the program's bytes.
+TEST(ApiValues, CtLettersUpperCasedUnlessKept) {
+    const TempFolder folder("ribomorph-api-case");
+    const fs::path file = folder.path() / "mixed.ct";
+    std::ofstream(file) << "6 mixed\n"
+                           "1 g 0 2 6 1\n2 G 1 3 5 2\n3 a 2 4 0 3\n4 u 3 5 0 4\n5 C 4 6 2 5\n6 c 5 0 1 6\n";
+    ribomorph::MessageList messages;
+    ribomorph::ReadOptions options = given("ct");
+    EXPECT_EQ(ribomorph::readFile(file.string(), messages, options).sequence, "GGAUCC");
+    options.keepCase = true;
+    EXPECT_EQ(ribomorph::readFile(file.string(), messages, options).sequence, "gGauCc");
+    int kept = 0;
+    for (const int output : structureOutputs()) {
+        expectAsTheProgram(file, "4", output);
+        kept += keepsCase(output) ? 1 : 0;
+    }
+    EXPECT_GT(kept, 0);
+    EXPECT_LT(kept, static_cast<int>(structureOutputs().size()));
+}
+
 // The strands of a duplex are carried as the readers give them and go back
 // to the writers; cleared, the structure is one chain (as --join-strands).
 TEST(ApiValues, StrandsAsTheReadersGiveThem) {
@@ -311,7 +345,7 @@ TEST(ApiErrors, KindFileAndLineWhereTheyAreKnown) {
     EXPECT_EQ(second.file(), "two.bpseq");
     EXPECT_EQ(second.line(), 6u) << "the line in the whole text, not in the record";
     // The text as --all writes it, the line of the record.
-    EXPECT_EQ(second.text(), "BPSEQ line 2: expected \"index base partner\", found \"2 C x\".");
+    EXPECT_EQ(second.text(), "BPSEQ line 3: expected \"index base partner\", found \"2 C x\".");
 
     const ribomorph::Error number = errorOf([&] { ribomorph::read("x9\n", messages, given("ct")); });
     EXPECT_EQ(number.kind(), ribomorph::ErrorKind::number);

@@ -107,6 +107,10 @@ struct FormatInfo {
     int id;
     std::string name;         // "ct"
     std::string description;  // its line in the tool's usage text
+    // For an output: the command line keeps the letters of a CT input as
+    // the file has them when it writes this output, and upper-cases them
+    // for the others (ReadOptions::keepCase).
+    bool keepsCase = false;
 };
 std::vector<FormatInfo> inputFormats();
 std::vector<FormatInfo> outputFormats();
@@ -132,6 +136,10 @@ struct ReadOptions {
     unsigned int stemMin = 1;
     // The score that makes a pair of a score matrix (-l).
     double threshold = 0.5;
+    // The letters of a CT table as the file has them, as the command line
+    // reads them for an output whose FormatInfo::keepsCase is set; else
+    // upper-cased, as it reads them for the other outputs.
+    bool keepCase = false;
 };
 
 // The first structure of the text, as the command line converts it; a text

@@ -479,7 +479,7 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 namespace StemTools {
 
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages, PairPages* pages,
-                      Strands* strands) {
+                      Strands* strands, std::size_t* structureLength) {
     std::string structure;
     if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
@@ -488,6 +488,9 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messag
     if (strands != nullptr) {
         *strands = Strands();
         strands->starts = std::move(starts);
+    }
+    if (structureLength != nullptr) {
+        *structureLength = structure.size();
     }
     unsigned int counter = 0;
     Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter, messages, pages);

@@ -49,7 +49,7 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const 
 
 namespace StemTools {
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages,
-                      PairPages* pages = nullptr, Strands* strands = nullptr);
+                      PairPages* pages = nullptr, Strands* strands = nullptr, std::size_t* structureLength = nullptr);
 }  // namespace StemTools
 
 // ---------------------------------------------------------- base-pair lists
