@@ -88,7 +88,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t input = data[0] % (inputs.size() + 1);
     options.format = input == inputs.size() ? "auto" : inputs[input].name;
     options.length = data[0] % 3 == 0 ? 0 : 50;
-    const std::string output = outputs[data[1] % outputs.size()].name;
+    const ribomorph::FormatInfo& written = outputs[data[1] % outputs.size()];
+    const std::string output = written.name;
+    // Read as the program reads for that output.
+    options.keepCase = written.keepsCase;
     const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
     readRecords(text, options, output);
     readAsAlignment(text);
