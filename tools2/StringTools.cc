@@ -529,24 +529,6 @@ std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
     return k;
 }
 
-std::uint64_t bitsOfEither(const char* at, char first, char second) {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(first);
-    const __m128i b = _mm_set1_epi8(second);
-    for (int k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b));
-        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(either))) << (16 * k);
-    }
-#else
-    for (int k = 0; k < 64; ++k) {
-        bits |= static_cast<std::uint64_t>(at[k] == first || at[k] == second) << k;
-    }
-#endif
-    return bits;
-}
-
 namespace {
 
 bool isRemovedWhiteSpace(char x) {

@@ -4,7 +4,6 @@
 #ifndef RIBOMORPH_STRINGTOOLS_H
 #define RIBOMORPH_STRINGTOOLS_H
 
-#include <cstdint>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -105,9 +104,6 @@ std::string removeWhiteSpaceFromString(const std::string& text);
 // control character (below '!', or DEL), or the size of the text when none
 // is; most alignment rows hold none, and they are tested 32 at a time.
 std::size_t findBlankOrControl(std::string_view text, std::size_t from);
-// A bit for each of the 64 bytes from at on that is first or second (bit k
-// for byte k).
-std::uint64_t bitsOfEither(const char* at, char first, char second);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
 // The refusal of an alignment row that holds a control character other than
