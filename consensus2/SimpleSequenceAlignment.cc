@@ -139,7 +139,7 @@ bool isFastaNameMarker(char c) {
     return c == '>' || c == '%' || c == '#';
 }
 
-FastaRecords::FastaRecords(LineSource& lines) : lines_(lines) {
+FastaRecords::FastaRecords(LineSource& lines, bool fingerprints) : lines_(lines), fingerprints_(fingerprints) {
     std::string_view view;
     // A first line ended by the end of the input (or no line at all) is
     // refused, as is a name line there after blank lines.
@@ -185,8 +185,19 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
         name = line_;
     }
     line_.clear();
+    TextFingerprint fingerprint;
+    if (fingerprints_) {
+        fingerprint.add(name);
+    }
+    // Each data line reaches take once, whole, by either way below.
+    auto give = [&](std::string_view view, const std::string& rowName, bool whole) {
+        if (fingerprints_) {
+            fingerprint.add(view);
+        }
+        return take(view, rowName, whole);
+    };
     std::string_view view;
-    for (takeWholeRowLines(name, take); lines_.next(view); takeWholeRowLines(name, take)) {
+    for (takeWholeRowLines(name, give); lines_.next(view); takeWholeRowLines(name, give)) {
         std::size_t first = 0;
         while (first < view.size() && isBlank(view[first])) {
             ++first;
@@ -204,12 +215,15 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
             break;
         }
         // The row readers take the piece and check it in one pass.
-        if (const std::string refusal = take(view, name, false); !refusal.empty()) {
+        if (const std::string refusal = give(view, name, false); !refusal.empty()) {
             ERROR(refusal);
         }
         if (lines_.endedByInputEnd()) {
             break;
         }
+    }
+    if (fingerprints_) {
+        fingerprint_ = fingerprint.value();
     }
     return true;
 }

@@ -28,6 +28,7 @@ constexpr KnownOption kOptions[] = {
     {"--if", true},
     {"--join-strands", false},
     {"--length", true},
+    {"--list-formats", false},
     {"--log", true},
     {"--matrix", true},
     {"--nested", false},

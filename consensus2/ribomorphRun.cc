@@ -476,14 +476,7 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
 // A blank, a control character or a byte outside ASCII is no base letter:
 // it is written as N, with one warning.
 void replaceUnprintableLetters(RunState& st) {
-    std::size_t replaced = 0;
-    for (char& c : st.sequence) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u >= 0x7f) {
-            c = 'N';
-            ++replaced;
-        }
-    }
+    const std::size_t replaced = ::replaceUnprintableLetters(st.sequence);
     if (replaced > 0) {
         std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
                   << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;
@@ -548,11 +541,11 @@ void readDrawingData(RunState& st) {
 // the rows are read again as they are asked for.
 void readAlignment(RunState& st) {
     const RunOptions& o = st.options;
-    std::ifstream file;
+    FileReader file;
     std::uint64_t start = 0;
     if (o.alignmentFile == "-") {
         skipByteOrderMark(std::cin);
-    } else if (!openForReading(file, o.alignmentFile)) {
+    } else if (!file.open(o.alignmentFile)) {
         ERROR(openFailureMessage("Error opening alignment file!", o.alignmentFile));
     } else {
         start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
@@ -569,7 +562,7 @@ void readAlignment(RunState& st) {
         unsigned int further = 0;
         if (streamsAlignment(st)) {
             auto streamed = std::make_unique<StreamedStockholmAlignment>();
-            streamed->readPieces(lines, o.alignmentFile, start, further);
+            streamed->readPieces(lines, {o.alignmentFile, file.identity()}, start, further);
             st.streamed = std::move(streamed);
         } else {
             st.alignment.readStockholm(lines, further);
@@ -579,7 +572,7 @@ void readAlignment(RunState& st) {
         // A pipe (a FIFO, or a process substitution like <(...)) cannot be
         // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
-        streamed->readNamesAndLengths(lines, o.alignmentFile);
+        streamed->readNamesAndLengths(lines, {o.alignmentFile, file.identity()});
         if (streamed->size() > 0) {
             st.streamed = std::move(streamed);
         }
@@ -997,13 +990,14 @@ int convertEachRecordIn(RunState& st) {
     st.ctLines = std::make_shared<CtTable>();
     std::size_t first = 0;  // the index of the batch's first record
     bool ready = true;      // the first batch is
-    const auto nextBatch = [&](std::size_t before) -> std::size_t {
+    const auto nextBatch = [&](std::size_t before) -> RecordBatch {
         first = before;
         if (!ready && !batches.next()) {
-            return 0;
+            return RecordBatch{};
         }
         ready = false;
-        return batches.records().size();
+        // A batch that reaches the end of the input holds every record left.
+        return RecordBatch{batches.records().size(), window.atEnd()};
     };
     const int exitCode = convertEachRecord(
         nextBatch,
@@ -1052,7 +1046,7 @@ void helpOutput(std::ostream& os) {
     os << "usage: ribomorph -i inputfile --if inputformat --of outputformat --collapse id "
           "--consensus frac --diag-zero n --expand expandid -a alignmentfile --gap-frac-alpha "
           "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
-          "minstemlength --wc 0|1"
+          "minstemlength --wc row"
        << '\n'
        << "Input format ids (--if):\n";
     writeInputIdLines(os);
@@ -1061,6 +1055,8 @@ void helpOutput(std::ostream& os) {
     writeOutputIdLines(os);
     os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
+          "--list-formats writes the format ids for scripts, tab-separated: kind, id, name, records,\n"
+          "  sequence, auto.\n"
           "--nested keeps the largest nested subset of the pairs (after --subset).\n"
           "Strands ('&' or '+' in bracket lines, CT chain breaks): outputs " << strandOutputsText() << "\n"
           "  keep them; --join-strands makes one chain of them for the others.\n"
@@ -1099,6 +1095,12 @@ int runRibomorph(int argc, char** argv) {
     getArg("V", shortVersion, argc, argv);
     if (version || shortVersion) {
         std::cout << "ribomorph " << RIBOMORPH_VERSION << std::endl;
+        return 0;
+    }
+    bool listFormats = false;
+    getArg("-list-formats", listFormats, argc, argv);
+    if (listFormats) {
+        writeFormatListing(std::cout);
         return 0;
     }
     getArg("-root", o.root, argc, argv, o.root);

@@ -1149,7 +1149,8 @@ void writeValueLegend(SvgText& out, const DrawingOptions& options, double x, dou
             const double v = options.range.min + (options.range.max - options.range.min) * (i + 0.5) / kScaleSteps;
             swatch(x + step * i, y, step, valueColour(v, options.style, options.range));
         }
-        const double mid = (options.range.min + options.range.max) / 2;
+        const double sum = options.range.min + options.range.max;
+        const double mid = std::isfinite(sum) ? sum / 2 : options.range.min / 2 + options.range.max / 2;
         label(x, y + 18, valueText(options.range.min), "start");
         label(x + width / 2, y + 18, valueText(mid), "middle");
         label(x + width, y + 18, valueText(options.range.max), "end");

@@ -653,3 +653,39 @@ bool readLine(std::istream& is, std::string& line) {
     readLineInto(is, line);
     return !(is.fail() && line.empty());
 }
+
+std::size_t replaceUnprintableLetters(std::string& text) {
+    std::size_t replaced = 0;
+    for (char& c : text) {
+        if (isUnprintableLetter(c)) {
+            c = 'N';
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
+namespace {
+
+std::uint64_t rotateLeft(std::uint64_t x, int bits) {
+    return (x << bits) | (x >> (64 - bits));
+}
+
+}  // namespace
+
+std::uint64_t TextFingerprint::value() const {
+    std::uint64_t h = bytes_ * kFactors[1];
+    for (int k = 0; k < 4; ++k) {
+        h = rotateLeft((h ^ lanes_[k]) * kFactors[0], 27);
+    }
+    h ^= h >> 33;
+    h *= kFactors[2];
+    h ^= h >> 29;
+    return h;
+}
+
+std::uint64_t textFingerprint(std::string_view piece, std::uint64_t before) {
+    TextFingerprint fingerprint(before);
+    fingerprint.add(piece);
+    return fingerprint.value();
+}
