@@ -5,6 +5,14 @@ generate.py FOLDER structure N        -> sN.ct, sN.bracket, sN.rnafold, sN.bpl, 
 generate.py FOLDER alignment ROWS COLS -> aROWSxCOLS.fa, aROWSxCOLS.bracket
 generate.py FOLDER records COUNT LEN   -> rCOUNT.rnafold: COUNT folding records of LEN positions
 generate.py FOLDER nested N           -> nN.bracket: nested helices only
+generate.py FOLDER fold N             -> fN.bracket: nested, shaped like a folded
+                                         random sequence (loops inside loops to
+                                         any depth, a few long-range branches)
+generate.py FOLDER domain N           -> dN.bracket: as fold, all of it closed by
+                                         one helix (a single domain)
+generate.py FOLDER rod N              -> rodN.bracket: one long hairpin of
+                                         helices of four pairs with a bulge
+generate.py FOLDER pairs N            -> pN.bpseq: random pairs, most crossing
 generate.py FOLDER files COUNT LEN    -> files/K/fI.EXT: COUNT small structure
                                          files of LEN positions, 1,000 a folder,
                                          in turn CT, BPSEQ, folding record (.dbn)
@@ -200,6 +208,68 @@ def nested(folder, n, rng):
         f.write(f'>n{n}\n{br}\n')
 
 
+def folded(n, rng):
+    """A partner list of nested helices as a folding program gives a random
+    sequence: each loop holds unpaired runs and branches, the first branch
+    of a stretch taking most of it, so that loops lie inside loops to any
+    depth; hairpins of 3 to 9."""
+    partner = [-1] * n
+    todo = [(0, n)]
+    while todo:
+        lo, hi = todo.pop()
+        i = lo
+        while i < hi:
+            left = hi - i
+            if left >= 12 and rng.random() < 0.55:
+                span = max(12, int(left * rng.random() ** 0.5))
+                pairs = rng.randint(3, min(9, (span - 3) // 2))
+                j = i + span - 1
+                for k in range(pairs):
+                    partner[i + k] = j - k
+                    partner[j - k] = i + k
+                todo.append((i + pairs, j - pairs + 1))
+                i = j + 1
+            else:
+                i += rng.randint(1, 4)
+    return partner
+
+
+def dots(partner):
+    return ''.join('.' if p < 0 else ('(' if p > i else ')') for i, p in enumerate(partner))
+
+
+def fold(folder, n, rng, single):
+    if single:
+        inner = folded(n - 10, rng)
+        br = '(((((' + dots(inner) + ')))))'
+        name = f'd{n}'
+    else:
+        br = dots(folded(n, rng))
+        name = f'f{n}'
+    with open(f'{folder}/{name}.bracket', 'w') as f:
+        f.write(f'>{name}\n{br}\n')
+
+
+def rod(folder, n):
+    units = (n - 8) // 9
+    br = '((((.' * units + '.' * (n - 9 * units) + '))))' * units
+    with open(f'{folder}/rod{n}.bracket', 'w') as f:
+        f.write(f'>rod{n}\n{br}\n')
+
+
+def random_pairs(folder, n, rng):
+    order = list(range(n))
+    rng.shuffle(order)
+    partner = [0] * n
+    for k in range(0, n - 1, 2):
+        a, b = sorted(order[k:k + 2])
+        if b - a > 3:
+            partner[a], partner[b] = b + 1, a + 1
+    with open(f'{folder}/p{n}.bpseq', 'w') as f:
+        for i in range(n):
+            f.write(f'{i + 1} {rng.choice("ACGU")} {partner[i]}\n')
+
+
 def records(folder, count, n, rng):
     with open(f'{folder}/r{count}.rnafold', 'w') as f:
         for r in range(count):
@@ -243,6 +313,12 @@ def main():
         structure(folder, int(sys.argv[3]), rng)
     elif kind == 'nested':
         nested(folder, int(sys.argv[3]), rng)
+    elif kind in ('fold', 'domain'):
+        fold(folder, int(sys.argv[3]), rng, kind == 'domain')
+    elif kind == 'rod':
+        rod(folder, int(sys.argv[3]))
+    elif kind == 'pairs':
+        random_pairs(folder, int(sys.argv[3]), rng)
     elif kind == 'files':
         files(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
     elif kind == 'records':

@@ -137,652 +137,6 @@ std::size_t utf8Length(const std::string& text, std::size_t at) {
     return length;
 }
 
-// ---------------------------------------------------------- plane geometry
-
-Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
-Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
-// The vector turned a quarter counterclockwise (y up).
-Point perp(Point a) { return {-a.y, a.x}; }
-double length(Point a) { return std::hypot(a.x, a.y); }
-
-// A placement of a local frame in its parent: the local origin goes to
-// origin, the local x axis to axis (a unit vector), the local y axis to
-// perp(axis).
-struct Placement {
-    Point origin;
-    Point axis{1.0, 0.0};
-};
-
-Point place(const Placement& p, Point local) {
-    return p.origin + local.x * p.axis + local.y * perp(p.axis);
-}
-
-// outer after inner: a frame placed by inner in a frame placed by outer.
-Placement compose(const Placement& outer, const Placement& inner) {
-    return {place(outer, inner.origin), inner.axis.x * outer.axis + inner.axis.y * perp(outer.axis)};
-}
-
-// The part of a loop polygon that its corners do not guard: no base or
-// empty corner of another part of the drawing may lie in it.
-struct Disk {
-    Point centre;
-    double radius = 0;
-};
-
-// An axis-parallel box; empty at first.
-struct Box {
-    double minX = std::numeric_limits<double>::infinity();
-    double maxX = -std::numeric_limits<double>::infinity();
-    double minY = std::numeric_limits<double>::infinity();
-    double maxY = -std::numeric_limits<double>::infinity();
-    void add(Point p, double r = 0.0) {
-        minX = std::min(minX, p.x - r);
-        maxX = std::max(maxX, p.x + r);
-        minY = std::min(minY, p.y - r);
-        maxY = std::max(maxY, p.y + r);
-    }
-    bool meets(const Box& o, double margin) const {
-        return minX < o.maxX + margin && o.minX < maxX + margin && minY < o.maxY + margin && o.minY < maxY + margin;
-    }
-};
-
-// The box around a box placed by p (its four corners placed).
-Box placedBox(const Placement& p, const Box& b) {
-    Box out;
-    for (const Point& q : {Point{b.minX, b.minY}, Point{b.minX, b.maxY}, Point{b.maxX, b.minY}, Point{b.maxX, b.maxY}}) {
-        out.add(place(p, q));
-    }
-    return out;
-}
-
-// ----------------------------------------------------------- loop tree
-
-// A helix of the nested pairs (first + k, last - k), k < pairs, and the loop
-// it closes: unpaired positions and inner helices in chain order.
-struct LoopElement {
-    long long position = -1;  // an unpaired position, or -1
-    std::size_t helix = 0;    // else the index of an inner helix
-};
-struct Helix {
-    long long first = 0;
-    long long last = 0;
-    long long pairs = 0;
-    std::vector<LoopElement> loop;
-    Placement placement;     // in the frame of the enclosing loop's helix (or the page)
-    std::size_t size = 0;    // bases of the helix, its loop and everything inside
-    std::vector<Point> cached;  // every base and empty corner of the subtree in the helix's frame (small subtrees only)
-    std::vector<Disk> disks;  // with the inner parts of its loops
-    Box box;                  // around both
-    std::vector<BackboneBend> bends;  // the empty corners of its loop, in its frame
-    double minX = 0, maxX = 0;  // x range of the subtree in the helix's frame
-    double lowMinX = 0, lowMaxX = 0;  // x range of its bases below y = 1
-};
-
-struct LoopTree {
-    std::vector<Helix> helices;         // parents before children
-    std::vector<LoopElement> exterior;  // the exterior loop in chain order
-    std::vector<long long> parent;      // the enclosing helix of each helix, -1 for the exterior
-};
-
-// Walks the loop from position from to position to (inclusive), adding its
-// unpaired positions and the helices that start in it.
-void collectLoop(const std::vector<long long>& partner, long long from, long long to, LoopTree& tree,
-                 std::vector<LoopElement>& loop, long long parentIndex) {
-    for (long long k = from; k <= to;) {
-        const long long p = partner[static_cast<std::size_t>(k)];
-        if (p > k) {
-            Helix h;
-            h.first = k;
-            h.last = p;
-            h.pairs = 1;
-            while (h.first + h.pairs < h.last - h.pairs &&
-                   partner[static_cast<std::size_t>(h.first + h.pairs)] == h.last - h.pairs) {
-                ++h.pairs;
-            }
-            loop.push_back({-1, tree.helices.size()});
-            tree.helices.push_back(std::move(h));
-            tree.parent.push_back(parentIndex);
-            k = p + 1;
-        } else {
-            loop.push_back({k, 0});
-            ++k;
-        }
-    }
-}
-
-LoopTree buildLoopTree(const std::vector<long long>& partner) {
-    LoopTree tree;
-    const long long n = static_cast<long long>(partner.size());
-    collectLoop(partner, 0, n - 1, tree, tree.exterior, -1);
-    // Helices are appended as their loops are walked: every child gets a
-    // higher index than its parent.
-    for (std::size_t h = 0; h < tree.helices.size(); ++h) {
-        std::vector<LoopElement> loop;
-        const long long from = tree.helices[h].first + tree.helices[h].pairs;
-        const long long to = tree.helices[h].last - tree.helices[h].pairs;
-        collectLoop(partner, from, to, tree, loop, static_cast<long long>(h));
-        tree.helices[h].loop = std::move(loop);
-    }
-    return tree;
-}
-
-// ------------------------------------------------------ loops as polygons
-
-// The corners of a loop: the innermost pair of its helix first and last,
-// between them each element's corners (one for an unpaired base, two for an
-// inner helix), after the closing 5' corner and after each element some
-// empty corners (gaps[0], gaps[e + 1]).
-struct LoopShape {
-    std::vector<Point> corners;       // every corner, empty ones included
-    std::vector<std::size_t> cornerOf;  // the first corner of each element
-    Point centre;
-    double apothem = 0;
-};
-
-LoopShape shapeLoop(const Helix& h, const std::vector<int>& gaps) {
-    const std::size_t elements = h.loop.size();
-    std::size_t m = 2;
-    for (const LoopElement& e : h.loop) {
-        m += e.position >= 0 ? 1 : 2;
-    }
-    for (int g : gaps) {
-        m += static_cast<std::size_t>(g);
-    }
-    const double pi = std::acos(-1.0);
-    const double angle = 2.0 * pi / static_cast<double>(m);
-    const double radius = 0.5 * kBaseSpacing / std::sin(pi / static_cast<double>(m));
-    const double apothem = radius * std::cos(pi / static_cast<double>(m));
-    const Point centre{0.0, static_cast<double>(h.pairs - 1) * kBaseSpacing + apothem};
-    LoopShape shape;
-    shape.centre = centre;
-    shape.apothem = apothem;
-    shape.corners.resize(m);
-    for (std::size_t v = 0; v < m; ++v) {
-        // Clockwise from the innermost 5' base at the lower left.
-        const double theta = -pi / 2.0 - pi / static_cast<double>(m) - static_cast<double>(v) * angle;
-        shape.corners[v] = {centre.x + radius * std::cos(theta), centre.y + radius * std::sin(theta)};
-    }
-    std::size_t v = 1 + static_cast<std::size_t>(gaps[0]);
-    for (std::size_t e = 0; e < elements; ++e) {
-        shape.cornerOf.push_back(v);
-        v += (h.loop[e].position >= 0 ? 1 : 2) + static_cast<std::size_t>(gaps[e + 1]);
-    }
-    return shape;
-}
-
-// The placement of an inner helix on the loop side from corner v to v + 1.
-Placement sidePlacement(const LoopShape& shape, std::size_t v) {
-    const Point a = shape.corners[v];
-    const Point b = shape.corners[v + 1];
-    const Point d = b - a;
-    return {0.5 * (a + b), (1.0 / length(d)) * d};
-}
-
-// Points closer than this belong to elements that need more room.
-constexpr double kCrowded = 0.999 * kBaseSpacing;
-// How far inside its rim a loop's disk starts: nearer the rim the corners
-// guard the polygon (a point there is closer than a unit to a corner).
-constexpr double kRim = 0.8 * kBaseSpacing;
-
-// What one element of a loop occupies in the loop's frame: its bases and
-// empty corners, and the disks of its loops.
-struct Occupied {
-    std::vector<Point> points;
-    std::vector<Disk> disks;
-    Box box;
-    bool placed = false;  // points and disks filled in (only where boxes meet)
-};
-
-// The disk of a loop shaped around centre with the given apothem.
-Disk loopDisk(const LoopShape& shape) {
-    return {shape.centre, std::max(0.0, shape.apothem - kRim)};
-}
-
-// The bases of a helix's ladder in its own frame: 5' strand on the left,
-// 3' strand on the right, outermost pair on the x axis.
-void ladderPoints(const Helix& h, std::vector<Point>& points) {
-    for (long long k = 0; k < h.pairs; ++k) {
-        const double y = static_cast<double>(k) * kBaseSpacing;
-        points.push_back({-0.5 * kBaseSpacing, y});
-        points.push_back({0.5 * kBaseSpacing, y});
-    }
-}
-
-// Counts the bases of h, its loop and everything inside (the inner helices
-// are laid out already); true when the loop is to be searched for free room:
-// the subtree is small enough and every inner helix kept its points.
-bool sizeSubtree(const LoopTree& tree, Helix& h) {
-    h.size = static_cast<std::size_t>(2 * h.pairs);
-    bool allCached = true;
-    for (const LoopElement& e : h.loop) {
-        if (e.position >= 0) {
-            ++h.size;
-        } else {
-            h.size += tree.helices[e.helix].size;
-            allCached = allCached && !tree.helices[e.helix].cached.empty();
-        }
-    }
-    return allCached && h.size <= kRadiateCheckedSize;
-}
-
-// The empty corners of the loop before any search: none, but for a hairpin
-// without unpaired bases, which gets one to make a triangle.
-std::vector<int> firstGaps(const Helix& h) {
-    std::vector<int> gaps(h.loop.size() + 1, 0);
-    std::size_t corners = 2;
-    for (const LoopElement& e : h.loop) {
-        corners += e.position >= 0 ? 1 : 2;
-    }
-    if (corners < 3) {
-        gaps[0] = static_cast<int>(3 - corners);  // a hairpin without unpaired bases: a triangle
-    }
-    return gaps;
-}
-
-
-// Cells of a unit grid, keyed by their two coordinates.
-std::uint64_t cellKey(long long cx, long long cy) {
-    return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
-}
-long long cellOf(double v) {
-    return std::llround(std::floor(v));
-}
-
-// The pairs of elements (e < f) that crowd each other: two points closer than
-// kCrowded, or a point of one inside a disk of the other; a point below the
-// line of the closing pair (y < 0) crowds the helix itself (element 0), so
-// that every subtree stays on the far side of its closing pair and cannot
-// reach into the loop it hangs from, whatever that loop's shape.
-std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const std::vector<Occupied>& elements) {
-    struct Entry {
-        std::size_t element;
-        Point p;
-    };
-    const std::size_t count = elements.size();
-    // Only the points and disks of an element within reach of another's box
-    // can crowd anything: the others are neither filed nor looked up.
-    std::vector<std::vector<std::size_t>> meets(count);
-    for (std::size_t e = 0; e < count; ++e) {
-        for (std::size_t f = e + 1; f < count; ++f) {
-            if (elements[e].placed && elements[f].placed && elements[e].box.meets(elements[f].box, kCrowded)) {
-                meets[e].push_back(f);
-                meets[f].push_back(e);
-            }
-        }
-    }
-    auto near = [&](std::size_t e, Point p, double r) {
-        for (const std::size_t f : meets[e]) {
-            const Box& b = elements[f].box;
-            const double m = kCrowded + r;
-            if (p.x > b.minX - m && p.x < b.maxX + m && p.y > b.minY - m && p.y < b.maxY + m) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::unordered_map<std::uint64_t, std::vector<Entry>> grid;
-    for (std::size_t e = 0; e < count; ++e) {
-        for (const Point& p : elements[e].points) {
-            if (near(e, p, 0.0)) {
-                grid[cellKey(cellOf(p.x), cellOf(p.y))].push_back({e, p});
-            }
-        }
-    }
-    std::vector<std::pair<std::size_t, std::size_t>> crowded;
-    auto crowd = [&crowded](std::size_t a, std::size_t b) { crowded.emplace_back(std::min(a, b), std::max(a, b)); };
-    for (std::size_t e = 0; e < count; ++e) {
-        for (const Point& p : elements[e].points) {
-            if (e > 0 && p.y < -1e-9) {
-                crowd(0, e);
-            }
-            if (!near(e, p, 0.0)) {
-                continue;
-            }
-            const long long cx = cellOf(p.x);
-            const long long cy = cellOf(p.y);
-            for (long long dx = -1; dx <= 1; ++dx) {
-                for (long long dy = -1; dy <= 1; ++dy) {
-                    const auto found = grid.find(cellKey(cx + dx, cy + dy));
-                    if (found == grid.end()) {
-                        continue;
-                    }
-                    for (const Entry& other : found->second) {
-                        if (other.element > e && length(other.p - p) < kCrowded) {
-                            crowd(e, other.element);
-                        }
-                    }
-                }
-            }
-        }
-        for (const Disk& d : elements[e].disks) {
-            if (d.radius <= 0 || !near(e, d.centre, d.radius)) {
-                continue;
-            }
-            // The cells of the disk's box that lie within the boxes it meets.
-            Box reach;
-            for (const std::size_t f : meets[e]) {
-                reach.add({elements[f].box.minX - kCrowded, elements[f].box.minY - kCrowded});
-                reach.add({elements[f].box.maxX + kCrowded, elements[f].box.maxY + kCrowded});
-            }
-            const long long x0 = cellOf(std::max(d.centre.x - d.radius, reach.minX));
-            const long long x1 = cellOf(std::min(d.centre.x + d.radius, reach.maxX));
-            const long long y0 = cellOf(std::max(d.centre.y - d.radius, reach.minY));
-            const long long y1 = cellOf(std::min(d.centre.y + d.radius, reach.maxY));
-            for (long long cx = x0; cx <= x1; ++cx) {
-                for (long long cy = y0; cy <= y1; ++cy) {
-                    const auto found = grid.find(cellKey(cx, cy));
-                    if (found == grid.end()) {
-                        continue;
-                    }
-                    for (const Entry& other : found->second) {
-                        if (other.element != e && length(other.p - d.centre) < d.radius) {
-                            crowd(e, other.element);
-                        }
-                    }
-                }
-            }
-        }
-    }
-    std::sort(crowded.begin(), crowded.end());
-    crowded.erase(std::unique(crowded.begin(), crowded.end()), crowded.end());
-    return crowded;
-}
-
-// What each element of the loop occupies with the loop as shaped, after the
-// closing helix's ladder and the loop's own disk at elements[0]; only the
-// elements whose boxes meet another's (or reach below the closing pair) get
-// their points and disks, the others only their box.
-void placeElements(const LoopTree& tree, const Helix& h, const LoopShape& shape, std::vector<Occupied>& elements) {
-    Occupied& own = elements[0];
-    own = Occupied();
-    ladderPoints(h, own.points);
-    own.disks.push_back(loopDisk(shape));
-    for (const Point& p : own.points) {
-        own.box.add(p);
-    }
-    own.box.add(own.disks[0].centre, own.disks[0].radius);
-    own.placed = true;
-    for (std::size_t e = 0; e < h.loop.size(); ++e) {
-        Occupied& o = elements[e + 1];
-        o = Occupied();
-        if (h.loop[e].position >= 0) {
-            o.points.push_back(shape.corners[shape.cornerOf[e]]);
-            o.box.add(o.points[0]);
-            o.placed = true;
-        } else {
-            o.box = placedBox(sidePlacement(shape, shape.cornerOf[e]), tree.helices[h.loop[e].helix].box);
-        }
-    }
-    for (std::size_t e = 1; e < elements.size(); ++e) {
-        if (elements[e].placed) {
-            continue;
-        }
-        bool meets = elements[e].box.minY < 0.0;
-        for (std::size_t f = 0; f < elements.size() && !meets; ++f) {
-            meets = f != e && elements[e].box.meets(elements[f].box, kCrowded);
-        }
-        if (!meets) {
-            continue;
-        }
-        const Helix& child = tree.helices[h.loop[e - 1].helix];
-        const Placement p = sidePlacement(shape, shape.cornerOf[e - 1]);
-        for (const Point& q : child.cached) {
-            elements[e].points.push_back(place(p, q));
-        }
-        for (const Disk& d : child.disks) {
-            elements[e].disks.push_back({place(p, d.centre), d.radius});
-        }
-        elements[e].placed = true;
-    }
-}
-
-// One more empty corner between two crowded elements, on the shorter way
-// round the loop from one to the other (corners elsewhere would only narrow
-// the angle between them), right after the first; at most one per gap and
-// round. Adds the corners made to extra.
-void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
-                  std::vector<int>& gaps, std::size_t& extra) {
-    // corners[e]: the corners of element e and of the gap after it (element 0:
-    // the closing pair's side).
-    std::vector<int> corners(gaps.size(), 0);
-    int total = 0;
-    for (std::size_t e = 0; e < gaps.size(); ++e) {
-        corners[e] = gaps[e] + (e == 0 ? 1 : (h.loop[e - 1].position >= 0 ? 1 : 2));
-        total += corners[e];
-    }
-    std::vector<bool> widened(gaps.size(), false);
-    for (const auto& [a, b] : crowded) {
-        int forward = 0;
-        for (std::size_t e = a; e < b; ++e) {
-            forward += corners[e];
-        }
-        const std::size_t gap = 2 * forward <= total ? a : b;
-        if (!widened[gap]) {
-            widened[gap] = true;
-            ++gaps[gap];
-            ++extra;
-        }
-    }
-}
-
-// The search for free room: empty corners are added between crowded
-// elements and the loop shaped anew until no two elements crowd each other,
-// or the corners added reach a bound that keeps the search linear.
-void searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps, LoopShape& shape) {
-    std::vector<Occupied> elements(h.loop.size() + 1);
-    const std::size_t extraBound = 2 * h.size + 20;
-    std::size_t extra = 0;
-    for (int round = 0; round < 400; ++round) {
-        placeElements(tree, h, shape, elements);
-        const auto crowded = crowdedElements(elements);
-        if (crowded.empty() || extra >= extraBound) {
-            break;
-        }
-        widenCrowded(h, crowded, gaps, extra);
-        shape = shapeLoop(h, gaps);
-    }
-}
-
-// The loop's bases on their corners, its inner helices on their sides, and
-// the empty corners after the closing 5' base and after each element as
-// bends.
-void placeLoop(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<int>& gaps,
-               std::vector<Point>& local) {
-    for (std::size_t e = 0; e < h.loop.size(); ++e) {
-        if (h.loop[e].position >= 0) {
-            local[static_cast<std::size_t>(h.loop[e].position)] = shape.corners[shape.cornerOf[e]];
-        } else {
-            tree.helices[h.loop[e].helix].placement = sidePlacement(shape, shape.cornerOf[e]);
-        }
-    }
-    // The empty corners after the closing 5' base and after each element.
-    for (std::size_t g = 0; g <= h.loop.size(); ++g) {
-        long long after = h.first + h.pairs - 1;
-        std::size_t corner = 1;
-        if (g > 0) {
-            const LoopElement& e = h.loop[g - 1];
-            after = e.position >= 0 ? e.position : tree.helices[e.helix].last;
-            corner = shape.cornerOf[g - 1] + (e.position >= 0 ? 1 : 2);
-        }
-        for (int k = 0; k < gaps[g]; ++k) {
-            h.bends.push_back({after, shape.corners[corner + static_cast<std::size_t>(k)]});
-        }
-    }
-}
-
-// The ladder of h in its frame.
-void placeLadder(const Helix& h, std::vector<Point>& local) {
-    for (long long k = 0; k < h.pairs; ++k) {
-        const double y = static_cast<double>(k) * kBaseSpacing;
-        local[static_cast<std::size_t>(h.first + k)] = {-0.5 * kBaseSpacing, y};
-        local[static_cast<std::size_t>(h.last - k)] = {0.5 * kBaseSpacing, y};
-    }
-}
-
-// The extent of h's subtree, from the subtree's points where they are kept
-// (search), else from the extents of the inner helices (their corners
-// placed); the inner helices' points are let go, and h keeps its own (with
-// its empty corners and the disks of its loops) when searched.
-void measureSubtree(LoopTree& tree, Helix& h, const LoopShape& shape, const std::vector<Point>& local,
-                    bool search) {
-    std::vector<Point> points;
-    std::vector<Disk> disks;
-    ladderPoints(h, points);
-    for (const BackboneBend& b : h.bends) {
-        points.push_back(b.corner);
-    }
-    disks.push_back(loopDisk(shape));
-    std::vector<Point> corners4;
-    for (const LoopElement& e : h.loop) {
-        if (e.position >= 0) {
-            points.push_back(local[static_cast<std::size_t>(e.position)]);
-            continue;
-        }
-        Helix& child = tree.helices[e.helix];
-        if (search) {
-            for (const Point& q : child.cached) {
-                points.push_back(place(child.placement, q));
-            }
-            for (const Disk& d : child.disks) {
-                disks.push_back({place(child.placement, d.centre), d.radius});
-            }
-        } else {
-            const double top = static_cast<double>(child.size) * kBaseSpacing;  // no subtree reaches further
-            for (const Point& q : {Point{child.minX, -top}, Point{child.maxX, -top}, Point{child.minX, top},
-                                   Point{child.maxX, top}}) {
-                corners4.push_back(place(child.placement, q));
-            }
-        }
-        std::vector<Point>().swap(child.cached);
-        std::vector<Disk>().swap(child.disks);
-    }
-    h.minX = h.maxX = 0.0;
-    h.lowMinX = -0.5 * kBaseSpacing;
-    h.lowMaxX = 0.5 * kBaseSpacing;
-    for (const std::vector<Point>* set : {&points, &corners4}) {
-        for (const Point& q : *set) {
-            h.minX = std::min(h.minX, q.x);
-            h.maxX = std::max(h.maxX, q.x);
-            if (q.y < kCrowded || set == &corners4) {
-                h.lowMinX = std::min(h.lowMinX, q.x);
-                h.lowMaxX = std::max(h.lowMaxX, q.x);
-            }
-        }
-    }
-    if (search) {
-        h.box = Box();
-        for (const Point& q : points) {
-            h.box.add(q);
-        }
-        for (const Disk& d : disks) {
-            h.box.add(d.centre, d.radius);
-        }
-        h.cached = std::move(points);
-        h.disks = std::move(disks);
-    }
-}
-
-// Shapes the loop of helix h once its inner helices are laid out: places
-// them on its sides, searches for free room when the subtree is small
-// enough, and records the local points of its loop bases, the subtree's
-// points (when small) and its extent.
-void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local) {
-    Helix& h = tree.helices[index];
-    const bool search = sizeSubtree(tree, h);
-    std::vector<int> gaps = firstGaps(h);
-    LoopShape shape = shapeLoop(h, gaps);
-    if (search) {
-        searchFreeRoom(tree, h, gaps, shape);
-    }
-    placeLoop(tree, h, shape, gaps, local);
-    placeLadder(h, local);
-    measureSubtree(tree, h, shape, local, search);
-}
-
-// The exterior loop is drawn as a ring when its branches side by side would
-// make a picture more than this many times as wide as high, it has at least
-// kRingBranches branches and at most kRingCorners corners (a genome keeps
-// its line).
-constexpr double kRingAspect = 3.0;
-constexpr std::size_t kRingBranches = 3;
-constexpr std::size_t kRingCorners = 400;
-
-// The exterior loop as a ring: a loop polygon like any other, its closing
-// pair (two corners at the bottom that hold no base) left open, so that the
-// chain starts and ends there; its branches are placed and searched for room
-// as in any loop. False, with nothing placed, when a branch was laid out
-// without keeping its points.
-bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneBend>& bends) {
-    const long long n = static_cast<long long>(local.size());
-    Helix ring;
-    ring.first = -1;
-    ring.last = n;
-    ring.pairs = 1;
-    ring.loop = tree.exterior;
-    ring.size = 2;
-    for (const LoopElement& e : ring.loop) {
-        if (e.position >= 0) {
-            ++ring.size;
-        } else if (tree.helices[e.helix].cached.empty()) {
-            return false;
-        } else {
-            ring.size += tree.helices[e.helix].size;
-        }
-    }
-    std::vector<int> gaps = firstGaps(ring);
-    LoopShape shape = shapeLoop(ring, gaps);
-    searchFreeRoom(tree, ring, gaps, shape);
-    placeLoop(tree, ring, shape, gaps, local);
-    // Empty corners before the 5' end and after the 3' end are not on the chain.
-    for (const BackboneBend& b : ring.bends) {
-        if (b.after >= 0 && b.after + 1 < n) {
-            bends.push_back(b);
-        }
-    }
-    return true;
-}
-
-// The exterior loop along the x axis, left to right; the subtrees side by
-// side, one unit apart, the unpaired bases clear of their low parts. Returns
-// how many times as wide as high the picture is.
-double layOutLine(LoopTree& tree, std::vector<Point>& local) {
-    const double none = -std::numeric_limits<double>::infinity();
-    double cursor = 0.0;      // the next free place on the line
-    double lastRight = none;  // right end of every subtree placed so far
-    double lastLow = none;    // right end of their parts near the line
-    double lastBase = none;   // the last unpaired base on the line
-    double left = 0.0;
-    double right = 0.0;
-    double top = 1.0;
-    bool first = true;
-    for (const LoopElement& e : tree.exterior) {
-        if (e.position >= 0) {
-            const double x = std::max(cursor, lastLow + kBaseSpacing);
-            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
-            lastBase = x;
-            cursor = x + kBaseSpacing;
-            left = first ? x : left;
-            right = x;
-            first = false;
-            continue;
-        }
-        Helix& h = tree.helices[e.helix];
-        double dx = cursor + 0.5 * kBaseSpacing;
-        dx = std::max(dx, lastRight + kBaseSpacing - h.minX);
-        dx = std::max(dx, lastBase + kBaseSpacing - h.lowMinX);
-        h.placement = {{dx, 0.0}, {1.0, 0.0}};
-        lastRight = dx + h.maxX;
-        lastLow = std::max(lastLow, dx + h.lowMaxX);
-        cursor = dx + 1.5 * kBaseSpacing;
-        left = first ? dx + h.minX : left;
-        right = std::max(right, lastRight);
-        top = std::max(top, h.cached.empty() ? static_cast<double>(h.size) : h.box.maxY);
-        first = false;
-    }
-    return (right - left) / top;
-}
-
 }  // namespace
 
 // ----------------------------------------------------------------- pairs
@@ -845,78 +199,6 @@ std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t lengt
     std::sort(pairs.begin(), pairs.end(),
               [](const DrawnPair& x, const DrawnPair& y) { return x.first < y.first; });
     return pairs;
-}
-
-// --------------------------------------------------------- radiate layout
-
-std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
-                                 std::vector<BackboneBend>* bends) {
-    std::vector<long long> partner(length, -1);
-    for (const DrawnPair& p : pairs) {
-        if (p.page == 0) {
-            partner[static_cast<std::size_t>(p.first)] = p.second;
-            partner[static_cast<std::size_t>(p.second)] = p.first;
-        }
-    }
-    LoopTree tree = buildLoopTree(partner);
-    std::vector<Point> local(length);
-    // Children have higher indices than their parents: backwards, every
-    // helix is laid out after everything inside it.
-    for (std::size_t h = tree.helices.size(); h-- > 0;) {
-        layOutHelix(tree, h, local);
-    }
-
-    std::vector<BackboneBend> ringBends;
-    const double aspect = layOutLine(tree, local);
-    std::size_t branches = 0;
-    std::size_t corners = 2;
-    for (const LoopElement& e : tree.exterior) {
-        branches += e.position >= 0 ? 0 : 1;
-        corners += e.position >= 0 ? 1 : 2;
-    }
-    if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
-        layOutRing(tree, local, ringBends);
-    }
-    for (const LoopElement& e : tree.exterior) {
-        if (e.position < 0) {
-            std::vector<Point>().swap(tree.helices[e.helix].cached);
-            std::vector<Disk>().swap(tree.helices[e.helix].disks);
-        }
-    }
-
-    // Every frame placed in the page, parents first.
-    std::vector<Placement> world(tree.helices.size());
-    for (std::size_t h = 0; h < tree.helices.size(); ++h) {
-        const long long parent = tree.parent[h];
-        world[h] = parent < 0 ? tree.helices[h].placement
-                              : compose(world[static_cast<std::size_t>(parent)], tree.helices[h].placement);
-    }
-    std::vector<Point> layout = local;
-    for (std::size_t h = 0; h < tree.helices.size(); ++h) {
-        const Helix& helix = tree.helices[h];
-        for (long long k = 0; k < helix.pairs; ++k) {
-            for (long long pos : {helix.first + k, helix.last - k}) {
-                layout[static_cast<std::size_t>(pos)] = place(world[h], local[static_cast<std::size_t>(pos)]);
-            }
-        }
-        for (const LoopElement& e : helix.loop) {
-            if (e.position >= 0) {
-                const std::size_t pos = static_cast<std::size_t>(e.position);
-                layout[pos] = place(world[h], local[pos]);
-            }
-        }
-        if (bends != nullptr) {
-            for (const BackboneBend& b : helix.bends) {
-                bends->push_back({b.after, place(world[h], b.corner)});
-            }
-        }
-    }
-    if (bends != nullptr) {
-        bends->insert(bends->end(), ringBends.begin(), ringBends.end());
-        std::stable_sort(bends->begin(), bends->end(),
-                         [](const BackboneBend& a, const BackboneBend& b) { return a.after < b.after; });
-    }
-    return layout;
 }
 
 // ------------------------------------------------- page colours and legend
@@ -1192,61 +474,62 @@ struct Label {
 
 // What a label must keep clear of: the bases, the middles of the chain's
 // steps and of the pairs' rungs, and the labels placed so far, in cells of
-// kCell units.
+// kCell units (the obstacles sorted by cell, column by column; the labels
+// filed by blocks of cells).
 class LabelRoom {
 public:
     LabelRoom(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
               const std::vector<BackboneBend>& bends) {
+        std::vector<Filed> filed;
+        filed.reserve(3 * layout.size() + bends.size());
+        auto add = [&filed](Point p, double radius) { filed.push_back({cellOf(p.x), cellOf(p.y), {p, radius}}); };
         for (const Point& p : layout) {
-            addPoint(p, kBaseRadius);
+            add(p, kBaseRadius);
         }
         for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
-            addPoint(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
+            add(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
         }
         for (const DrawnPair& p : pairs) {
             if (p.page == 0) {
-                addPoint(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
-                         kLineRadius);
+                add(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
+                    kLineRadius);
             }
         }
         for (const BackboneBend& b : bends) {
-            addPoint(b.corner, kLineRadius);
+            add(b.corner, kLineRadius);
         }
+        file(filed);
     }
 
     // Whether the label's box and its tick are clear of everything (the
     // tick may start at its own base).
     bool free(const Label& label, Point base) const {
         const double reach = std::hypot(label.halfWidth, label.halfHeight) + 1.5 * kCell;
-        bool clear = true;
-        visit(label.at, reach, [&](const Obstacle& o) {
-            if (boxDistance(label, o.p) < o.radius + kMargin) {
-                clear = false;
-            }
-            if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
-                if (length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius) {
-                    clear = false;
-                }
-            }
+        const bool tick = label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y;
+        const bool blocked = anyObstacle(label.at, reach, [&](const Obstacle& o) {
+            return boxDistance(label, o.p) < o.radius + kMargin ||
+                   (tick && length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius);
         });
-        if (!clear) {
-            return false;
-        }
-        for (const Label& other : nearLabels(label.at)) {
-            if (std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
-                std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin) {
-                return false;
-            }
-        }
-        return true;
+        return !blocked && !anyLabelNear(label.at, [&](const Label& other) {
+            return std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
+                   std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin;
+        });
     }
 
-    void add(const Label& label) { labels_[cellKey(cellOf(label.at.x), cellOf(label.at.y))].push_back(label); }
+    void add(const Label& label) {
+        const long long cx = cellOf(label.at.x);
+        const long long cy = cellOf(label.at.y);
+        labelBlocks_[cellKey(blockOf(cx), blockOf(cy))].push_back(labels_.size());
+        labels_.push_back({cx, cy, label});
+    }
 
     // The distance from p to the closest obstacle within the reach, or the reach.
     double clearance(Point p, double reach) const {
         double best = reach;
-        visit(p, reach, [&](const Obstacle& o) { best = std::min(best, length(o.p - p) - o.radius); });
+        anyObstacle(p, reach, [&](const Obstacle& o) {
+            best = std::min(best, length(o.p - p) - o.radius);
+            return false;
+        });
         return best;
     }
 
@@ -1255,43 +538,83 @@ private:
         Point p;
         double radius;
     };
+    struct Filed {
+        long long cx, cy;  // its cell
+        Obstacle o;
+    };
+    struct PlacedLabel {
+        long long cx, cy;  // its cell
+        Label label;
+    };
     static constexpr double kCell = 1.0;
     static constexpr double kBaseRadius = 0.4;
     static constexpr double kLineRadius = 0.15;
     static constexpr double kMargin = 0.08;
+    // Labels are filed by blocks of this many cells a side.
+    static constexpr long long kBlock = 8;
 
     static long long cellOf(double v) { return static_cast<long long>(std::floor(v / kCell)); }
+    static long long blockOf(long long cell) { return cell >= 0 ? cell / kBlock : -((-cell + kBlock - 1) / kBlock); }
     static std::uint64_t cellKey(long long cx, long long cy) {
         return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
     }
-    void addPoint(Point p, double radius) { cells_[cellKey(cellOf(p.x), cellOf(p.y))].push_back({p, radius}); }
 
-    template <typename F>
-    void visit(Point p, double reach, F f) const {
+    // The obstacles in order of their cells, column by column.
+    void file(std::vector<Filed>& filed) {
+        std::sort(filed.begin(), filed.end(),
+                  [](const Filed& a, const Filed& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; });
+        for (const Filed& f : filed) {
+            if (columns_.empty() || columns_.back() != f.cx) {
+                columns_.push_back(f.cx);
+                columnStart_.push_back(obstacles_.size());
+            }
+            rows_.push_back(f.cy);
+            obstacles_.push_back(f.o);
+        }
+        columnStart_.push_back(obstacles_.size());
+    }
+
+    // Whether test holds for an obstacle in the cells within the reach of p.
+    template <typename Test>
+    bool anyObstacle(Point p, double reach, Test test) const {
         const long long r = static_cast<long long>(std::ceil(reach / kCell));
-        for (long long dx = -r; dx <= r; ++dx) {
-            for (long long dy = -r; dy <= r; ++dy) {
-                const auto found = cells_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
-                if (found != cells_.end()) {
-                    for (const Obstacle& o : found->second) {
-                        f(o);
+        const long long cx = cellOf(p.x);
+        const long long cy = cellOf(p.y);
+        auto column = std::lower_bound(columns_.begin(), columns_.end(), cx - r);
+        for (; column != columns_.end() && *column <= cx + r; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column - columns_.begin());
+            const auto rowsEnd = rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c + 1]);
+            auto row = std::lower_bound(rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c]), rowsEnd, cy - r);
+            for (; row != rowsEnd && *row <= cy + r; ++row) {
+                if (test(obstacles_[static_cast<std::size_t>(row - rows_.begin())])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Whether test holds for a label placed in the cells near p (three
+    // columns and two rows on either side).
+    template <typename Test>
+    bool anyLabelNear(Point p, Test test) const {
+        const long long cx = cellOf(p.x);
+        const long long cy = cellOf(p.y);
+        for (long long bx = blockOf(cx - 3); bx <= blockOf(cx + 3); ++bx) {
+            for (long long by = blockOf(cy - 2); by <= blockOf(cy + 2); ++by) {
+                const auto found = labelBlocks_.find(cellKey(bx, by));
+                if (found == labelBlocks_.end()) {
+                    continue;
+                }
+                for (const std::size_t k : found->second) {
+                    const PlacedLabel& other = labels_[k];
+                    if (std::llabs(other.cx - cx) <= 3 && std::llabs(other.cy - cy) <= 2 && test(other.label)) {
+                        return true;
                     }
                 }
             }
         }
-    }
-
-    std::vector<Label> nearLabels(Point p) const {
-        std::vector<Label> near;
-        for (long long dx = -3; dx <= 3; ++dx) {
-            for (long long dy = -2; dy <= 2; ++dy) {
-                const auto found = labels_.find(cellKey(cellOf(p.x) + dx, cellOf(p.y) + dy));
-                if (found != labels_.end()) {
-                    near.insert(near.end(), found->second.begin(), found->second.end());
-                }
-            }
-        }
-        return near;
+        return false;
     }
 
     static double boxDistance(const Label& label, Point p) {
@@ -1306,8 +629,12 @@ private:
         return length(p - (a + t * d));
     }
 
-    std::unordered_map<std::uint64_t, std::vector<Obstacle>> cells_;
-    std::unordered_map<std::uint64_t, std::vector<Label>> labels_;
+    std::vector<long long> columns_;        // the cell columns that hold obstacles, ascending
+    std::vector<std::size_t> columnStart_;  // where each column's obstacles start, and the end
+    std::vector<long long> rows_;           // the cell row of each obstacle
+    std::vector<Obstacle> obstacles_;
+    std::vector<PlacedLabel> labels_;
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> labelBlocks_;
 };
 
 // The label at the first free place around the base, starting in the

@@ -15,15 +15,7 @@
 #include "drawingdata.h"
 #include "formatdetect.h"
 #include "helixplacement.h"
-
-// One base pair to draw, 0-based, first < second. Page 0 holds the nested
-// pairs; a pair on a later page is pseudoknotted (the page the dotbracket
-// notation puts it on; kMaxBracketPages when no page takes it).
-struct DrawnPair {
-    long long first = 0;
-    long long second = 0;
-    int page = 0;
-};
+#include "radiatelayout.h"
 
 // The pairs of the stems over a sequence of the given length, each once,
 // sorted by first position, with the page the bracket writers give its
@@ -33,38 +25,10 @@ struct DrawnPair {
 std::vector<DrawnPair> pairsForDrawing(const Vec<Stem>& stems, std::size_t length,
                                        const PairPages* pages = nullptr);
 
-struct Point {
-    double x = 0.0;
-    double y = 0.0;
-};
-
-// Distance between base centres in drawing units; the radiate layout keeps
-// neighbours along the chain and the two bases of a pair one unit apart.
-constexpr double kBaseSpacing = 1.0;
 // Pixels per drawing unit in the radiate SVG, and the size of a base there
 // (the font size of a letter, the diameter of a circle), in pixels.
 constexpr double kRadiatePixelsPerUnit = 20.0;
 constexpr double kRadiateBaseSize = 14.0;
-// Subtrees of more bases than this are placed without the search for free
-// room and may overlap themselves (the search costs about the part's size
-// per round: a single domain of 30,000 bases takes seconds, the genome
-// models tried, whose parts are small, a tenth of one).
-constexpr std::size_t kRadiateCheckedSize = 40000;
-
-// The radiate layout, one point per position, y pointing up: the exterior
-// loop runs along the x axis from left to right with its helices above it;
-// every loop is a regular polygon of side kBaseSpacing whose corners hold
-// its bases in order (some corners may stay empty, to make room between
-// branches); every helix is a straight ladder of rungs kBaseSpacing wide and
-// apart. Only page-0 pairs shape the layout.
-// The empty corners of the loops, when wanted, go to bends: the chain's line
-// from a position to the next passes through them, in chain order.
-struct BackboneBend {
-    long long after = 0;  // the position before the corner
-    Point corner;
-};
-std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
-                                 std::vector<BackboneBend>* bends = nullptr);
 
 // What a drawing shows besides the structure: the number of its first base
 // (a fragment of a longer molecule is numbered as in the molecule).

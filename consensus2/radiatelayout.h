@@ -1,0 +1,55 @@
+// The radiate layout of a structure's nested pairs, as coordinates: loops as
+// regular polygons of unit sides, helices as straight ladders, every loop's
+// branches given room so that no two parts of the picture meet, the exterior
+// loop along a line or round a ring. svgdrawing writes it as SVG.
+#ifndef RIBOMORPH_RADIATELAYOUT_H
+#define RIBOMORPH_RADIATELAYOUT_H
+
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
+// One base pair to draw, 0-based, first < second. Page 0 holds the nested
+// pairs; a pair on a later page is pseudoknotted (the page the dotbracket
+// notation puts it on; kMaxBracketPages when no page takes it).
+struct DrawnPair {
+    long long first = 0;
+    long long second = 0;
+    int page = 0;
+};
+
+struct Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+inline Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+inline Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
+// The vector turned a quarter counterclockwise (y up).
+inline Point perp(Point a) { return {-a.y, a.x}; }
+inline double length(Point a) { return std::hypot(a.x, a.y); }
+
+// Distance between base centres in drawing units; the radiate layout keeps
+// neighbours along the chain and the two bases of a pair one unit apart.
+constexpr double kBaseSpacing = 1.0;
+
+// The radiate layout, one point per position, y pointing up: the exterior
+// loop runs along the x axis from left to right with its helices above it;
+// every loop is a regular polygon of side kBaseSpacing whose corners hold
+// its bases in order (some corners may stay empty, to make room between
+// branches); every helix is a straight ladder of rungs kBaseSpacing wide and
+// apart. Only page-0 pairs shape the layout.
+// The empty corners of the loops, when wanted, go to bends: the chain's line
+// from a position to the next passes through them, in chain order.
+// A loop whose branches find no room apart within the search's bounds ends
+// the run with a message (no real structure does: a hairpin of thousands of
+// helices, each turned by a bulge, can).
+struct BackboneBend {
+    long long after = 0;  // the position before the corner
+    Point corner;
+};
+std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
+                                 std::vector<BackboneBend>* bends = nullptr);
+
+#endif
