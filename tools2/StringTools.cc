@@ -234,12 +234,18 @@ std::vector<std::string> getTokens(const std::string& text, const std::string& d
 
 std::string_view firstWord(std::string_view text) {
     std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) {
+    while (start < text.size() && isWideCharacter(text[start])) {
         ++start;
     }
+    // A long word (a sequence or structure line) is searched for its end
+    // among the blanks and control characters, sixteen bytes at a time.
     std::size_t end = start;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) {
+    const std::size_t quick = std::min(text.size(), start + 16);
+    while (end < quick && !isWideCharacter(text[end])) {
         ++end;
+    }
+    while (end < text.size() && !isWideCharacter(text[end])) {
+        end = findBlankOrControl(text, end + 1);
     }
     return text.substr(start, end - start);
 }
@@ -280,7 +286,7 @@ bool parseUnsignedLong(std::string_view word, unsigned long& value) {
 
 bool isBlankLine(std::string_view line) {
     for (char c : line) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
+        if (!isWideCharacter(c)) {
             return false;
         }
     }
@@ -288,7 +294,7 @@ bool isBlankLine(std::string_view line) {
 }
 
 std::string trimEnd(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    while (!text.empty() && isWideCharacter(text.back())) {
         text.pop_back();
     }
     return text;

@@ -126,6 +126,11 @@ std::string measureRowPiece(std::string_view piece, std::string_view rowName, st
 inline bool isWideCharacter(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
 }
+// A to Z and a to z: what std::isalpha takes in the C locale (the one the
+// program runs in), without a call to the C library for every character.
+inline bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
 std::string trimWhiteSpaceFromString(const std::string& text);
 void upperCase(std::string& text);
 // What no output writes as a base letter: a blank, a control character or a
