@@ -186,14 +186,13 @@ void readAlignment(RunState& st) {
     const RunOptions& o = st.options;
     FileReader file;
     std::uint64_t start = 0;
-    if (o.alignmentFile == "-") {
-        skipByteOrderMark(std::cin);
-    } else if (!file.open(o.alignmentFile)) {
+    const bool standardInput = o.alignmentFile == "-";
+    if (!standardInput && !file.open(o.alignmentFile)) {
         openFailure("Error opening alignment file!", o.alignmentFile);
-    } else {
+    } else if (!standardInput) {
         start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     }
-    LineSource lines(o.alignmentFile == "-" ? static_cast<std::istream&>(std::cin) : file);
+    LineSource lines(standardInput ? static_cast<std::istream&>(std::cin) : file, standardInput);
     std::string_view firstLine;
     if (lines.next(firstLine)) {
         lines.giveAgain();

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../tools2/StringTools.h"
@@ -416,12 +417,13 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     // byte is written.
     std::vector<std::string> names;
     std::size_t longest = 0;
+    std::vector<std::string_view> words;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
-        const std::vector<std::string> words = getTokens(alignment.getName(i));
+        getWords(alignment.getName(i), words);
         if (words.empty()) {
             ERROR("writeStockholm: No sequence name specified!");
         }
-        names.push_back(words[0]);
+        names.emplace_back(words[0]);
         longest = std::max(longest, words[0].size());
     }
     for (unsigned int i = 0; i < alignment.size(); ++i) {
@@ -434,7 +436,8 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     const int width = static_cast<int>(std::max<std::size_t>({19, longest, widestMarkupLabel(m)}));
     // Stockholm readers such as cmbuild refuse a name that two rows share;
     // the rows are not renamed.
-    std::map<std::string, unsigned int> firstRow;
+    std::unordered_map<std::string_view, unsigned int> firstRow;
+    firstRow.reserve(names.size());
     for (unsigned int i = 0; i < names.size(); ++i) {
         const auto found = firstRow.emplace(names[i], i);
         if (!found.second) {

@@ -638,6 +638,48 @@ TEST(WholeRowOperations, ResidueMapRelatesColumnsAndResidues) {
     EXPECT_TRUE(mapResidues("").residues.empty());
 }
 
+// Rows are mapped sixteen columns at a time: rows of every length up to 70
+// with gaps ('-' and '.') at random, in runs and nowhere, give what the
+// definition gives, with and without the columns of the residues.
+TEST(WholeRowOperations, ResidueMapOfEveryLengthAndGapPattern) {
+    unsigned seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (std::size_t length = 0; length <= 70; ++length) {
+        for (int pattern = 0; pattern < 12; ++pattern) {
+            std::string row(length, 'A');
+            for (std::size_t c = 0; c < length; ++c) {
+                const unsigned x = next() % 10;
+                const bool gap = pattern == 0 ? false : pattern == 1 ? true : pattern < 4 ? (c / 7) % 2 == 1 : x < 3;
+                row[c] = gap ? (x % 2 == 0 ? '-' : '.') : "ACGUacgu"[x % 8];
+            }
+            std::string residues;
+            std::vector<int> residueOf;
+            std::vector<int> columnOf;
+            for (std::size_t c = 0; c < length; ++c) {
+                const bool gap = row[c] == '-' || row[c] == '.';
+                residueOf.push_back(gap ? -1 : static_cast<int>(residues.size()));
+                if (!gap) {
+                    residues += row[c];
+                    columnOf.push_back(static_cast<int>(c));
+                }
+            }
+            const ResidueMap map = mapResidues(row);
+            ASSERT_EQ(map.residues, residues) << row;
+            ASSERT_EQ(map.residueOf, residueOf) << row;
+            ASSERT_EQ(map.columnOf, columnOf) << row;
+            ResidueMap reused;
+            mapResidues(std::string(90, 'G'), reused, false);
+            mapResidues(row, reused, false);
+            ASSERT_EQ(reused.residues, residues) << row;
+            ASSERT_EQ(reused.residueOf, residueOf) << row;
+            ASSERT_TRUE(reused.columnOf.empty()) << row;
+        }
+    }
+}
+
 TEST(CountConflictingBasePairs, EveryThresholdAgreesWithTheReference) {
     // (0,9) and (0,8) share position 0; (4,6) is alone.
     const Vec<Stem> structure = stemsOf({{0, 9, 1}, {0, 8, 1}, {4, 6, 1}});

@@ -2,6 +2,7 @@
 // and the conversions between partner lists and stems.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <tuple>
@@ -281,6 +282,55 @@ TEST(CtWrite, LargestTableKeepsItsNumbersApart) {
     EXPECT_EQ(text.substr(0, 38), "99998\n    1 A     0     2 99998     1\n");
     EXPECT_EQ(text.substr(text.size() - lastLine.size()), lastLine);
     EXPECT_EQ(text.size(), 6 + 99998 * 32u);
+}
+
+// The lines are built by counting: every line of a table long enough to
+// pass 10, 100, 1000 and 10000 is what the format's fixed widths give.
+TEST(CtWrite, EveryLineHasTheFixedWidths) {
+    const std::size_t n = 12345;
+    const std::string text = writeCt({{0, static_cast<int>(n) - 1, 2}}, std::string(n, 'G'));
+    std::string want = std::to_string(n) + "\n";
+    char line[64];
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::size_t partner = i == 1 ? n : i == 2 ? n - 1 : i == n ? 1 : i == n - 1 ? 2 : 0;
+        std::snprintf(line, sizeof line, "%5zu G%6zu%6zu%6zu%6zu\n", i, i - 1, i + 1, partner, i);
+        want += line;
+    }
+    EXPECT_TRUE(text == want) << "the tables differ";
+}
+
+// One table serves tables of every length, one after the other (longer,
+// shorter, with strands, named), as a table of each one's own would.
+TEST(CtWrite, OneTableForEveryLength) {
+    CtTable shared;
+    const struct {
+        std::string sequence;
+        std::vector<int> partners;
+        std::string name;
+        std::vector<unsigned int> strandStarts;
+    } tables[] = {
+        {"GGAACC", {5, 4, -1, -1, 1, 0}, "a", {}},
+        {"GAC", {2, -1, 0}, "", {}},
+        {"GGGGAAAACCCCU.", {11, 10, 9, 8, -1, -1, -1, -1, 3, 2, 1, 0, -1, -1}, "long one", {}},
+        {"GAAC", {3, -1, -1, 0}, "d", {2, 3}},
+        {"A", {-1}, "", {}},
+        {"GGAACC", {5, 4, -1, -1, 1, 0}, "again", {}},
+    };
+    for (const auto& t : tables) {
+        std::ostringstream reused;
+        shared.write(reused, t.sequence, t.partners.data(), t.name, t.strandStarts);
+        std::ostringstream own;
+        CtTable().write(own, t.sequence, t.partners.data(), t.name, t.strandStarts);
+        EXPECT_EQ(reused.str(), own.str()) << t.sequence;
+    }
+    std::ostringstream again;
+    shared.write(again, "GAAC", tables[3].partners.data(), "d", {2, 3});
+    EXPECT_EQ(again.str(),
+              "4 d\n"
+              "    1 G     0     2     4     1\n"
+              "    2 A     1     0     0     2\n"
+              "    3 A     0     0     0     1\n"
+              "    4 C     0     0     1     1\n");
 }
 
 TEST(CtWriteFailure, TooManyPositionsOrStemOutsideTheSequence) {
