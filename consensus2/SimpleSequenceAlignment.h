@@ -12,7 +12,7 @@
 #include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
-#include "stockholm.h"
+#include "formats/stockholm.h"
 
 // '>', '%' and '#' mark a name line of a FASTA alignment.
 bool isFastaNameMarker(char c);

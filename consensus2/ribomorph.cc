@@ -1,5 +1,5 @@
 // ribomorph: converts RNA secondary structures between text formats.
-#include "ribomorphRun.h"
+#include "run/ribomorphRun.h"
 
 int main(int argc, char** argv) {
     return ribomorphMain(argc, argv);

@@ -1,12 +1,12 @@
 // The containment of a failing --all record for the fuzzing build
-// (consensus2/recordchild.h): the shipped build runs the records in a child
+// (consensus2/batch/recordchild.h): the shipped build runs the records in a child
 // process, which a failure ends; here the same record loop runs in the
 // fuzzing process, and the error of a record that fails is written on its
 // standard error, as the child writes it, and ends only that record.
 #include <iostream>
 #include <streambuf>
 
-#include "consensus2/recordchild.h"
+#include "consensus2/batch/recordchild.h"
 #include "tools2/debug.h"
 
 namespace {

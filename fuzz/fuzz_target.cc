@@ -34,8 +34,8 @@
 #include <string_view>
 #include <vector>
 
-#include "consensus2/formattable.h"
-#include "consensus2/ribomorphRun.h"
+#include "consensus2/convert/formattable.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "tools2/debug.h"
 
 namespace fs = std::filesystem;

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/formattable.h"
-#include "consensus2/records.h"
+#include "consensus2/convert/formattable.h"
+#include "consensus2/core/records.h"
 #include "support/process.h"
 #include "support/realdata.h"
 

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/bpseq.h"
+#include "consensus2/formats/bpseq.h"
 #include "consensus2/stemhelp.h"
 #include "support/process.h"
 #include "support/realdata.h"

@@ -21,7 +21,7 @@
 #include <utility>
 #include <vector>
 
-#include "consensus2/formattable.h"
+#include "consensus2/convert/formattable.h"
 #include "support/process.h"
 #include "support/realdata.h"
 #include "support/textlines.h"

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/svgdrawing.h"
+#include "consensus2/drawing/svgdrawing.h"
 #include "support/drawcheck.h"
 #include "support/process.h"
 #include "support/realdata.h"

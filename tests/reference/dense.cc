@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/foldingoutput.h"
+#include "consensus2/formats/foldingoutput.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"
 #include "tools2/debug.h"

@@ -12,9 +12,9 @@
 #include "consensus2/CompensationScorer.h"
 #include "consensus2/SequenceAlignment.h"
 #include "consensus2/Stem.h"
-#include "consensus2/alignhelp.h"
-#include "consensus2/comparison.h"
-#include "consensus2/nesting.h"
+#include "consensus2/align/alignhelp.h"
+#include "consensus2/analysis/comparison.h"
+#include "consensus2/analysis/nesting.h"
 #include "consensus2/stemhelp.h"
 #include "tools2/Vec.h"
 

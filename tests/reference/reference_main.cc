@@ -7,22 +7,22 @@
 // reaches only the calls in the driver's source, not the declarations. A pair
 // operation that the driver starts to call must be added to this list.
 #include "consensus2/CompensationScorer.h"
-#include "consensus2/alignhelp.h"
-#include "consensus2/bpseq.h"
-#include "consensus2/bracketreading.h"
-#include "consensus2/comparison.h"
-#include "consensus2/conversion.h"
-#include "consensus2/ctformat.h"
-#include "consensus2/foldingoutput.h"
-#include "consensus2/individuals.h"
-#include "consensus2/matrixhelp.h"
-#include "consensus2/nesting.h"
-#include "consensus2/reporthelp.h"
-#include "consensus2/stockholm.h"
-#include "consensus2/ribomorphRun.h"
-#include "consensus2/formattable.h"
-#include "consensus2/runstate.h"
-#include "consensus2/svgdrawing.h"
+#include "consensus2/align/alignhelp.h"
+#include "consensus2/formats/bpseq.h"
+#include "consensus2/notation/bracketreading.h"
+#include "consensus2/analysis/comparison.h"
+#include "consensus2/convert/conversion.h"
+#include "consensus2/formats/ctformat.h"
+#include "consensus2/formats/foldingoutput.h"
+#include "consensus2/align/individuals.h"
+#include "consensus2/formats/matrixhelp.h"
+#include "consensus2/analysis/nesting.h"
+#include "consensus2/formats/reporthelp.h"
+#include "consensus2/formats/stockholm.h"
+#include "consensus2/run/ribomorphRun.h"
+#include "consensus2/convert/formattable.h"
+#include "consensus2/convert/runstate.h"
+#include "consensus2/drawing/svgdrawing.h"
 #include "consensus2/stemhelp.h"
 #include "numerics/vectornumerics.h"
 #include "reference/dense.h"
@@ -47,9 +47,9 @@
 #define largestNestedSubset dense::largestNestedSubset
 #define comparePairs dense::comparePairs
 
-#include "consensus2/ribomorphRun.cc"
-#include "consensus2/conversion.cc"
-#include "consensus2/formattable.cc"
+#include "consensus2/run/ribomorphRun.cc"
+#include "consensus2/convert/conversion.cc"
+#include "consensus2/convert/formattable.cc"
 
 int main(int argc, char** argv) {
     return ribomorphMain(argc, argv);

@@ -10,8 +10,8 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/Stem.h"
-#include "consensus2/alignhelp.h"
-#include "consensus2/matrixhelp.h"
+#include "consensus2/align/alignhelp.h"
+#include "consensus2/formats/matrixhelp.h"
 #include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/streamedalignment.h"
+#include "consensus2/align/streamedalignment.h"
 #include "failures.h"
 #include "support/heard.h"
 

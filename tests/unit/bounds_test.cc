@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/logfile.h"
-#include "consensus2/partnercheck.h"
+#include "consensus2/run/logfile.h"
+#include "consensus2/core/partnercheck.h"
 #include "failures.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"

@@ -16,9 +16,9 @@
 #include <utility>
 #include <vector>
 
-#include "consensus2/bprna.h"
-#include "consensus2/foldingoutput.h"
-#include "consensus2/ribomorphRun.h"
+#include "consensus2/analysis/bprna.h"
+#include "consensus2/formats/foldingoutput.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "consensus2/stemhelp.h"
 #include "failures.h"
 #include "in_process.h"

@@ -7,7 +7,7 @@
 #include <functional>
 #include <random>
 
-#include "consensus2/comparison.h"
+#include "consensus2/analysis/comparison.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/drawingdata.h"
+#include "consensus2/drawing/drawingdata.h"
 #include "failures.h"
 
 namespace {

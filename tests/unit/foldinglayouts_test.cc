@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/foldinglayouts.h"
+#include "consensus2/formats/foldinglayouts.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "consensus2/formatdetect.h"
+#include "consensus2/convert/formatdetect.h"
 
 namespace {
 

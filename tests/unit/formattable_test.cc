@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/formatdetect.h"
-#include "consensus2/formattable.h"
-#include "consensus2/ribomorphRun.h"
-#include "consensus2/runstate.h"
+#include "consensus2/convert/formatdetect.h"
+#include "consensus2/convert/formattable.h"
+#include "consensus2/run/ribomorphRun.h"
+#include "consensus2/convert/runstate.h"
 #include "support/heard.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/ribomorphRun.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "failures.h"
 #include "numerics/vectornumerics.h"
 #include "support/process.h"

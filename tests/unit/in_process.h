@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/ribomorphRun.h"
+#include "consensus2/run/ribomorphRun.h"
 
 namespace testhelp {
 

@@ -12,7 +12,7 @@
 #include "consensus2/CompensationScorer.h"
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/Stem.h"
-#include "consensus2/individuals.h"
+#include "consensus2/align/individuals.h"
 #include "consensus2/stemhelp.h"
 #include "computations.h"
 #include "failures.h"

@@ -13,7 +13,7 @@
 #include <fstream>
 #include <numeric>
 
-#include "consensus2/nesting.h"
+#include "consensus2/analysis/nesting.h"
 #include "consensus2/stemhelp.h"
 #include "reference/dense.h"
 #include "support/realdata.h"

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/alignhelp.h"
-#include "consensus2/ribomorphRun.h"
+#include "consensus2/align/alignhelp.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "consensus2/stemhelp.h"
 #include "in_process.h"
 #include "support/heard.h"

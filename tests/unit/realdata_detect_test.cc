@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "consensus2/formatdetect.h"
-#include "consensus2/formattable.h"
-#include "consensus2/foldingoutput.h"
-#include "consensus2/reporthelp.h"
-#include "consensus2/svgdrawing.h"
-#include "consensus2/bpseq.h"
-#include "consensus2/comparison.h"
+#include "consensus2/convert/formatdetect.h"
+#include "consensus2/convert/formattable.h"
+#include "consensus2/formats/foldingoutput.h"
+#include "consensus2/formats/reporthelp.h"
+#include "consensus2/drawing/svgdrawing.h"
+#include "consensus2/formats/bpseq.h"
+#include "consensus2/analysis/comparison.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"

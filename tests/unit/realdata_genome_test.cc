@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "consensus2/reporthelp.h"
+#include "consensus2/formats/reporthelp.h"
 #include "consensus2/stemhelp.h"
 #include "support/heard.h"
 

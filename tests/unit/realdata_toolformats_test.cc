@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/bpseq.h"
+#include "consensus2/formats/bpseq.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"

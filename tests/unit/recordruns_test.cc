@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "consensus2/recordruns.h"
+#include "consensus2/batch/recordruns.h"
 #include "tools2/debug.h"
 
 namespace {

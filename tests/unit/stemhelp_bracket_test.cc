@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/bracketreading.h"
+#include "consensus2/notation/bracketreading.h"
 #include "consensus2/stemhelp.h"
 #include "computations.h"
 #include "failures.h"

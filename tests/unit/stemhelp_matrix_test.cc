@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "consensus2/matrixhelp.h"
+#include "consensus2/formats/matrixhelp.h"
 #include "consensus2/stemhelp.h"
 #include "failures.h"
 #include "reference/dense.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/strands.h"
+#include "consensus2/core/strands.h"
 #include "failures.h"
 
 using testhelp::exactLines;

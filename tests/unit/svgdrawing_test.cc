@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "consensus2/stemhelp.h"
-#include "consensus2/svgdrawing.h"
+#include "consensus2/drawing/svgdrawing.h"
 #include "support/drawcheck.h"
 #include "support/heard.h"
 

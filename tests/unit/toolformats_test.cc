@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/bpseq.h"
-#include "consensus2/bracketreading.h"
-#include "consensus2/ctformat.h"
-#include "consensus2/foldingoutput.h"
-#include "consensus2/stockholm.h"
+#include "consensus2/formats/bpseq.h"
+#include "consensus2/notation/bracketreading.h"
+#include "consensus2/formats/ctformat.h"
+#include "consensus2/formats/foldingoutput.h"
+#include "consensus2/formats/stockholm.h"
 #include "failures.h"
 #include "structure_fixtures.h"
 #include "tools2/InputFile.h"

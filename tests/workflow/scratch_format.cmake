@@ -1,4 +1,4 @@
-# Writes a copy of consensus2/formattable.cc whose input table holds one row
+# Writes a copy of consensus2/convert/formattable.cc whose input table holds one row
 # more, the way a new format is added: id 99, "scratch records", records cut
 # like bracket notation, found by --if auto when the first line begins with
 # ">scratch". The workflow tests run the program built from it, to show that
