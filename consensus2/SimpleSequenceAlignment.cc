@@ -1,8 +1,9 @@
-// SimpleSequenceAlignment: row access, column operations and the FASTA
-// reader (the Stockholm reader is in stockholm.cc) and the FASTA records.
+// SimpleSequenceAlignment: row access, column operations, the FASTA reader
+// and the FASTA records, and the Stockholm reader's sink.
 #include "SimpleSequenceAlignment.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -261,4 +262,36 @@ bool FastaRecords::nextLength(std::string& name, std::size_t& length, bool& hasR
         }
         return measureRowPiece(view, rowName, length);
     });
+}
+
+namespace {
+
+// The rows of the held alignment: the pieces joined in memory.
+class HeldStockholmRows : public StockholmRowSink {
+public:
+    HeldStockholmRows(Vec<std::string>& names, Vec<std::string>& rows) : names_(names), rows_(rows) {}
+    void addRow(const std::string& name) override {
+        names_.push_back(name);
+        rows_.push_back(std::string());
+    }
+    void addPiece(unsigned int row, std::string_view piece, std::uint64_t) override { rows_[row] += piece; }
+    // The held markup joins its #=GR columns itself.
+    void addResiduePiece(std::size_t, std::string_view, std::uint64_t) override {}
+
+private:
+    Vec<std::string>& names_;
+    Vec<std::string>& rows_;
+};
+
+}  // namespace
+
+std::string SimpleSequenceAlignment::readStockholm(std::istream& is, unsigned int& alignmentsLeft) {
+    LineSource lines(is);
+    return readStockholm(lines, alignmentsLeft);
+}
+
+std::string SimpleSequenceAlignment::readStockholm(LineSource& lines, unsigned int& alignmentsLeft) {
+    clear();
+    HeldStockholmRows rows(names, sequences);
+    return readStockholmRows(lines, rows, markup, false, alignmentsLeft);
 }

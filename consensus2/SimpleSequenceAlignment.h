@@ -1,6 +1,5 @@
 // SimpleSequenceAlignment: the alignment as plain strings, and its FASTA and
-// Stockholm readers (the Stockholm reader is defined in stockholm.cc, with
-// the other parts of that format).
+// Stockholm readers (the Stockholm lines are read by align/stockholmmarkup).
 #ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 #define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 
@@ -12,7 +11,7 @@
 #include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
-#include "formats/stockholm.h"
+#include "align/stockholmmarkup.h"
 
 // '>', '%' and '#' mark a name line of a FASTA alignment.
 bool isFastaNameMarker(char c);

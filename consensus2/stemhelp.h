@@ -1,9 +1,7 @@
-// The structure formats: this header includes the module of every format
-// (region lists, bracket notation read and written, CT, base-pair lists,
-// plain and score matrices, folding-program output, BPSEQ, Stockholm) and
-// declares the conversions they share: walking the pairs of a stem, the set
-// cells of a contact matrix and the stems they form, partner lists, and the
-// subset step.
+// What the structure formats share about pairs: walking the pairs of a
+// stem, the set cells of a contact matrix and the stems they form, and
+// partner lists. Every format includes it; the formats themselves are
+// included together by formats/formats.h.
 #ifndef RIBOMORPH_STEMHELP_H
 #define RIBOMORPH_STEMHELP_H
 
@@ -17,16 +15,6 @@
 #include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
-#include "formats/basepairlist.h"
-#include "formats/bpseq.h"
-#include "analysis/bprna.h"
-#include "notation/bracketreading.h"
-#include "formats/ctformat.h"
-#include "formats/foldingoutput.h"
-#include "notation/helixplacement.h"
-#include "formats/matrixhelp.h"
-#include "formats/regionlist.h"
-#include "formats/stockholm.h"
 
 // Structures are computed on the list of their pairs, in time and memory that
 // grow with the input; only the formats that are matrices (plain and score
@@ -89,24 +77,6 @@ void sortCells(CellList& cells);
 // 0 .. nSize - 1 ends with "Range error.". Positions paired with themselves
 // are no cell; they are added to selfPairs when it is given.
 CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<int>* selfPairs = nullptr);
-
-// ----------------------------------------------------------- the subset step
-// The structure restricted to the listed positions, renumbered in list
-// order: a pair is kept when both its ends are listed and the number of stems
-// that hold it reaches thresh; stems outside 0 .. length - 1 are warned about
-// and cut (OutOfRange::warnAndStop), the list is checked as getSubset checks
-// it. The sequence, when not empty, becomes its listed letters.
-Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
-                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
-                           ribomorph::Messages& messages);
-// The same step where it needs the whole contact matrix: in matrix mode (the
-// matrix is written) and for a threshold of 0 or below (every cell reaches
-// it). The matrix is left restricted to the listed positions.
-Vec<Stem> selectMatrixSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
-                             const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
-                             Vec<Vec<double>>& matrix, ribomorph::Messages& messages);
-// Whether the subset step needs the matrix (see selectMatrixSubset).
-bool subsetNeedsMatrix(bool matrixMode, double thresh);
 
 // ------------------------------------------------------------- partner lists
 // The stems of a partner list (v[i] the partner of position i, -1 unpaired)

@@ -21,7 +21,7 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/formats/bpseq.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "support/process.h"
 #include "support/realdata.h"
 #include "support/heard.h"

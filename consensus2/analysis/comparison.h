@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "../convert/formatdetect.h"
+#include "../core/firstlines.h"
 
 // What a comparison counts; summed over records for the totals.
 struct PairCounts {

@@ -20,7 +20,7 @@
 #include "../formats/matrixhelp.h"
 #include "../analysis/nesting.h"
 #include "../convert/runstate.h"
-#include "../stemhelp.h"
+#include "../formats/formats.h"
 #include "../formats/stockholm.h"
 
 namespace ribomorph {

@@ -12,7 +12,8 @@
 #include "../align/alignhelp.h"
 #include "formatdetect.h"
 #include "../analysis/nesting.h"
-#include "../stemhelp.h"
+#include "../analysis/subset.h"
+#include "../formats/formats.h"
 
 namespace {
 

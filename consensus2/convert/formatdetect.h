@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../core/firstlines.h"
+
 enum class InputKind {
     none,          // fits no format that detection knows
     ambiguous,     // fits more than one equally
@@ -25,18 +27,6 @@ enum class InputKind {
     numbers,       // lines of numbers alone: a matrix (ids 3, 5), never guessed
     prose,         // sentences of words (a README): no structure
     noStructure,   // a table of values per position, pair probabilities or energies: no structure
-};
-
-// What the content test of a format (a row of the format table) sees of an
-// input: its first line that is not blank, its first data line (neither
-// blank nor a '#' comment) with the words of that line, and the line after
-// the data line that is not blank. Views into the input; empty when there is
-// no such line.
-struct FirstLines {
-    std::string_view first;
-    std::string_view data;
-    std::vector<std::string_view> dataWords;
-    std::string_view afterData;
 };
 
 struct Detection {

@@ -17,7 +17,7 @@
 #include "../drawing/drawingdata.h"
 #include "../align/streamedalignment.h"
 #include "../Stem.h"
-#include "../stemhelp.h"
+#include "../formats/formats.h"
 #include "../core/strands.h"
 
 // Option values as read; row numbers are 0-based, -1 (or below) means off.

@@ -13,7 +13,7 @@
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
 #include "drawingdata.h"
-#include "../convert/formatdetect.h"
+#include "../core/firstlines.h"
 #include "../notation/helixplacement.h"
 #include "radiatelayout.h"
 

@@ -12,7 +12,7 @@
 
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
-#include "../convert/formatdetect.h"
+#include "../core/firstlines.h"
 #include "../core/records.h"
 
 // Reads a BPSEQ table: '#' lines and blank lines are skipped; every other

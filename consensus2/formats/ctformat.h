@@ -15,7 +15,7 @@
 #include "../../include/ribomorph/errors.h"
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
-#include "../convert/formatdetect.h"
+#include "../core/firstlines.h"
 #include "../core/records.h"
 #include "../core/strands.h"
 

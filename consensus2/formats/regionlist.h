@@ -10,7 +10,7 @@
 
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
-#include "../convert/formatdetect.h"
+#include "../core/firstlines.h"
 
 // The list up to its first blank line or a number not above the one before;
 // lines of fewer than five words and '#' lines are skipped.

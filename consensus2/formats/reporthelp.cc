@@ -10,6 +10,7 @@
 #include "../../tools2/debug.h"
 #include "../RnaSecondaryStructure.h"
 #include "../align/alignhelp.h"
+#include "../notation/helixplacement.h"
 #include "../stemhelp.h"
 
 // ========================================================== MC-Sym

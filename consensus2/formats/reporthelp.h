@@ -9,7 +9,7 @@
 #include "../../tools2/Vec.h"
 #include "../SequenceAlignment.h"
 #include "../Stem.h"
-#include "../convert/formatdetect.h"
+#include "../core/firstlines.h"
 #include "../stemhelp.h"
 
 void writeMcSym(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence);

@@ -33,7 +33,7 @@
 #include "outputguard.h"
 #include "../batch/recordruns.h"
 #include "../core/records.h"
-#include "../stemhelp.h"
+#include "../formats/formats.h"
 #include "../formats/stockholm.h"
 
 namespace {

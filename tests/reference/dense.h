@@ -15,7 +15,8 @@
 #include "consensus2/align/alignhelp.h"
 #include "consensus2/analysis/comparison.h"
 #include "consensus2/analysis/nesting.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/analysis/subset.h"
+#include "consensus2/formats/formats.h"
 #include "tools2/Vec.h"
 
 namespace dense {

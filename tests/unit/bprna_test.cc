@@ -19,7 +19,7 @@
 #include "consensus2/analysis/bprna.h"
 #include "consensus2/formats/foldingoutput.h"
 #include "consensus2/run/ribomorphRun.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "failures.h"
 #include "in_process.h"
 #include "support/realdata.h"

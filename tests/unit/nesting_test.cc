@@ -14,7 +14,7 @@
 #include <numeric>
 
 #include "consensus2/analysis/nesting.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "reference/dense.h"
 #include "support/realdata.h"
 #include "support/heard.h"

@@ -19,7 +19,7 @@
 #include "consensus2/drawing/svgdrawing.h"
 #include "consensus2/formats/bpseq.h"
 #include "consensus2/analysis/comparison.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"
 

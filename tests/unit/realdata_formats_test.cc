@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "consensus2/SimpleSequenceAlignment.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "numerics/vectornumerics.h"
 #include "structure_fixtures.h"
 #include "support/heard.h"

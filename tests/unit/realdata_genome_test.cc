@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "consensus2/formats/reporthelp.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "support/heard.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/formats/bpseq.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"
 #include "tools2/StringTools.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "consensus2/Stem.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "failures.h"
 #include "structure_fixtures.h"
 #include "tools2/StringTools.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "consensus2/notation/bracketreading.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "computations.h"
 #include "failures.h"
 #include "reference/dense.h"

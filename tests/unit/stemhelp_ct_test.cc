@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "failures.h"
 #include "structure_fixtures.h"
 #include "support/heard.h"

@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "consensus2/formats/matrixhelp.h"
-#include "consensus2/stemhelp.h"
+#include "consensus2/analysis/subset.h"
+#include "consensus2/formats/formats.h"
 #include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"

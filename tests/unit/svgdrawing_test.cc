@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/stemhelp.h"
+#include "consensus2/formats/formats.h"
 #include "consensus2/drawing/svgdrawing.h"
 #include "support/drawcheck.h"
 #include "support/heard.h"

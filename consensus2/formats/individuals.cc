@@ -8,8 +8,9 @@
 
 #include "../../numerics/vectornumerics.h"
 #include "../../tools2/debug.h"
-#include "alignhelp.h"
+#include "../align/alignhelp.h"
 #include "../stemhelp.h"
+#include "ctformat.h"
 
 namespace {
 

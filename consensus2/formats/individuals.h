@@ -10,6 +10,7 @@
 #include "../CompensationScorer.h"
 #include "../SequenceAlignment.h"
 #include "../Stem.h"
+#include "../notation/helixplacement.h"
 #include "../stemhelp.h"
 
 // One CT block per sequence: gap columns dropped, helices grown (seeds are
