@@ -32,6 +32,7 @@
 #include "optiontable.h"
 #include "outputguard.h"
 #include "../batch/recordruns.h"
+#include "../batch/recordwindow.h"
 #include "../core/records.h"
 #include "../formats/formats.h"
 #include "../formats/stockholm.h"

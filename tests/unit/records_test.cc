@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "consensus2/convert/formattable.h"
+#include "consensus2/batch/recordwindow.h"
 #include "consensus2/core/records.h"
 
 namespace {
