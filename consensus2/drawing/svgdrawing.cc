@@ -1043,17 +1043,8 @@ const char* const kArcStyle =
     "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
     "\n.key{stroke:#1f77b4;stroke-width:2}";
 
-}  // namespace
-
-std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
-                          const std::string& name, const DrawingOptions& options) {
-    const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
-    const std::vector<int> pages = legendPages(pairs);
-    SvgText out(64 * length + 64 * pairs.size() + 2048);
-    const double legends = static_cast<double>(g.height) + legendHeight(pages);
-    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
-            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
-    // One line per strand.
+// The backbone line of each strand.
+void writeArcBackbones(SvgText& out, const ArcGeometry& g, std::size_t length, const DrawingOptions& options) {
     long long from = 0;
     for (std::size_t strand = 0; strand <= options.strandStarts.size(); ++strand) {
         const long long to = strand < options.strandStarts.size() ? options.strandStarts[strand]
@@ -1065,40 +1056,47 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
         out.integer(g.line) << "\"/>\n";
         from = to;
     }
-    // The arc of a pair: its path's d attribute.
-    auto writeArc = [&](const DrawnPair& p) {
-        const long long x1 = g.margin + p.first * g.step;
-        const long long x2 = g.margin + p.second * g.step;
-        const long long y = p.page == 0 ? g.arcFoot : g.line;
-        out << " d=\"M";
-        out.integer(x1) << ' ';
-        out.integer(y) << 'A';
-        out.integer((x2 - x1) / 2) << ' ';
-        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
-        out.integer(x2) << ' ';
-        out.integer(y) << "\"/>\n";
-    };
-    if (!options.highlighted.empty()) {
-        out << "<g id=\"highlights\">\n";
-        for (const DrawnPair& p : pairs) {
-            if (highlighted(options, static_cast<std::size_t>(p.first)) &&
-                highlighted(options, static_cast<std::size_t>(p.second))) {
-                out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
-                writeArc(p);
-            }
+}
+
+// The arc of a pair: its path's d attribute, and the end of the element.
+void writeArc(SvgText& out, const ArcGeometry& g, const DrawnPair& p) {
+    const long long x1 = g.margin + p.first * g.step;
+    const long long x2 = g.margin + p.second * g.step;
+    const long long y = p.page == 0 ? g.arcFoot : g.line;
+    out << " d=\"M";
+    out.integer(x1) << ' ';
+    out.integer(y) << 'A';
+    out.integer((x2 - x1) / 2) << ' ';
+    out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
+    out.integer(x2) << ' ';
+    out.integer(y) << "\"/>\n";
+}
+
+// The highlighted pairs under their arcs and the highlighted bases.
+void writeArcHighlights(SvgText& out, const ArcGeometry& g, const std::vector<DrawnPair>& pairs, std::size_t length,
+                        const DrawingOptions& options) {
+    out << "<g id=\"highlights\">\n";
+    for (const DrawnPair& p : pairs) {
+        if (highlighted(options, static_cast<std::size_t>(p.first)) &&
+            highlighted(options, static_cast<std::size_t>(p.second))) {
+            out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
+            writeArc(out, g, p);
         }
-        for (std::size_t k = 0; k < length; ++k) {
-            if (highlighted(options, k)) {
-                out << "<rect class=\"highlight\" x=\"";
-                out.fixed1(static_cast<double>(g.margin + static_cast<long long>(k) * g.step) - g.step / 2.0)
-                    << "\" y=\"";
-                out.integer(g.arcFoot - 2) << "\" width=\"";
-                out.integer(g.step) << "\" height=\"";
-                out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
-            }
-        }
-        out << "</g>\n";
     }
+    for (std::size_t k = 0; k < length; ++k) {
+        if (highlighted(options, k)) {
+            out << "<rect class=\"highlight\" x=\"";
+            out.fixed1(static_cast<double>(g.margin + static_cast<long long>(k) * g.step) - g.step / 2.0) << "\" y=\"";
+            out.integer(g.arcFoot - 2) << "\" width=\"";
+            out.integer(g.step) << "\" height=\"";
+            out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
+        }
+    }
+    out << "</g>\n";
+}
+
+void writeArcPairs(SvgText& out, const ArcGeometry& g, const std::vector<DrawnPair>& pairs,
+                   const DrawingOptions& options) {
     out << "<g id=\"pairs\">\n";
     for (const DrawnPair& p : pairs) {
         if (p.page == 0) {
@@ -1108,18 +1106,14 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
             out.integer(pageColour(p.page)) << '"';
         }
         writePairData(out, p, options);
-        writeArc(p);
+        writeArc(out, g, p);
     }
     out << "</g>\n";
-    if (!options.values.empty()) {
-        out << "<g id=\"value-discs\">\n";
-        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
-        for (std::size_t k = 0; k < length; ++k) {
-            writeValueDisc(out, k, static_cast<double>(g.margin + static_cast<long long>(k) * g.step),
-                           static_cast<double>(g.baseline), r, options);
-        }
-        out << "</g>\n";
-    }
+}
+
+// The bases on the line: letters, or discs where the letters would crowd.
+void writeArcBases(SvgText& out, const ArcGeometry& g, std::size_t length, const std::string& sequence,
+                   const DrawingOptions& options) {
     out << "<g id=\"bases\">\n";
     const long long radius10 = g.step * 3;  // the circle radius in tenths of a pixel
     for (std::size_t k = 0; k < length; ++k) {
@@ -1141,8 +1135,12 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
             out.fixed1(static_cast<double>(radius10) / 10.0) << "\"/>\n";
         }
     }
-    out << "</g>\n<g id=\"numbers\">\n";
-    // Every numberEvery-th number from options.firstNumber on.
+    out << "</g>\n";
+}
+
+// Every numberEvery-th number from options.firstNumber on, below the line.
+void writeArcNumbers(SvgText& out, const ArcGeometry& g, std::size_t length, const DrawingOptions& options) {
+    out << "<g id=\"numbers\">\n";
     const long long every = g.numberEvery;
     const long long firstNumber = options.firstNumber;
     long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
@@ -1156,6 +1154,34 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
         out.integer(k + firstNumber) << "</text>\n";
     }
     out << "</g>\n";
+}
+
+}  // namespace
+
+std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
+                          const std::string& name, const DrawingOptions& options) {
+    const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
+    const std::vector<int> pages = legendPages(pairs);
+    SvgText out(64 * length + 64 * pairs.size() + 2048);
+    const double legends = static_cast<double>(g.height) + legendHeight(pages);
+    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
+            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
+    writeArcBackbones(out, g, length, options);
+    if (!options.highlighted.empty()) {
+        writeArcHighlights(out, g, pairs, length, options);
+    }
+    writeArcPairs(out, g, pairs, options);
+    if (!options.values.empty()) {
+        out << "<g id=\"value-discs\">\n";
+        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
+        for (std::size_t k = 0; k < length; ++k) {
+            writeValueDisc(out, k, static_cast<double>(g.margin + static_cast<long long>(k) * g.step),
+                           static_cast<double>(g.baseline), r, options);
+        }
+        out << "</g>\n";
+    }
+    writeArcBases(out, g, length, sequence, options);
+    writeArcNumbers(out, g, length, options);
     writeLegend(out, pages, static_cast<double>(g.margin), static_cast<double>(g.height));
     writeValueLegend(out, options, static_cast<double>(g.margin), legends);
     out << "</svg>\n";

@@ -113,24 +113,16 @@ void warnUnmatched(const ClassScan& scan, std::size_t k, const std::string& sec,
     messages.warning(text);
 }
 
-}  // namespace
+// Every open position gets its cell when it is met, so the cells come in
+// the order of their first positions; a cell whose position is never closed
+// keeps kOpenCell and is dropped at the end. classOf gets each cell's class.
+constexpr int kOpenCell = -1;
 
-CellList secToCells(const std::string& sec, unsigned int& pkCounter, ribomorph::Messages& messages) {
-    return secToCells(sec, pkCounter, nullptr, messages);
-}
-
-CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector<unsigned char>* classes,
-                    ribomorph::Messages& messages) {
+CellList scanClasses(const std::string& sec, std::vector<ClassScan>& scans, std::vector<unsigned char>& classOf) {
     static_assert(kClassCount < 255, "class numbers fit a byte");
     const std::vector<unsigned char> table = classTable();
-    std::vector<ClassScan> scans(kClassCount);
-    // Every open position gets its cell when it is met, so the cells come
-    // in the order of their first positions; a cell whose position is never
-    // closed is dropped at the end.
-    constexpr int kOpen = -1;
     CellList cells;
     cells.reserve(sec.size() / 2 + 1);
-    std::vector<unsigned char> classOf;
     for (std::size_t i = 0; i < sec.size(); ++i) {
         const char c = sec[i];
         const std::size_t k = table[static_cast<unsigned char>(c)];
@@ -151,7 +143,7 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector
         }
         if (c == scan.open) {
             scan.stack.push_back(cells.size());
-            cells.emplace_back(static_cast<int>(i), kOpen);
+            cells.emplace_back(static_cast<int>(i), kOpenCell);
             classOf.push_back(static_cast<unsigned char>(k));
         } else if (scan.stack.empty()) {
             scan.illegal = true;
@@ -160,15 +152,20 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector
             scan.stack.pop_back();
         }
     }
-    // Classes in their order: the first illegal one ends the run, the
-    // classes before it have given their warnings.
-    pkCounter = 0;
+    return cells;
+}
+
+// Classes in their order: the first illegal one ends the run, the classes
+// before it have given their warnings. Counts the classes found in found.
+void settleClasses(const std::string& sec, std::vector<ClassScan>& scans, CellList& cells, unsigned int& found,
+                   ribomorph::Messages& messages) {
+    found = 0;
     for (std::size_t k = 0; k < kClassCount; ++k) {
         ClassScan& scan = scans[k];
         if (!scan.found) {
             continue;
         }
-        ++pkCounter;
+        ++found;
         if (scan.illegal) {
             ERROR("Illegal secondary structure!");
         }
@@ -185,9 +182,23 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector
             warnUnmatched(scan, k, sec, cells, messages);
         }
     }
+}
+
+}  // namespace
+
+CellList secToCells(const std::string& sec, unsigned int& pkCounter, ribomorph::Messages& messages) {
+    return secToCells(sec, pkCounter, nullptr, messages);
+}
+
+CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector<unsigned char>* classes,
+                    ribomorph::Messages& messages) {
+    std::vector<ClassScan> scans(kClassCount);
+    std::vector<unsigned char> classOf;
+    CellList cells = scanClasses(sec, scans, classOf);
+    settleClasses(sec, scans, cells, pkCounter, messages);
     std::size_t kept = 0;
     for (std::size_t m = 0; m < cells.size(); ++m) {
-        if (cells[m].second != kOpen) {
+        if (cells[m].second != kOpenCell) {
             cells[kept] = cells[m];
             classOf[kept] = classOf[m];
             ++kept;
