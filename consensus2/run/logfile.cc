@@ -53,8 +53,9 @@ bool isStandardStream(const struct stat& file) {
     return false;
 }
 
-}  // namespace
-
+// Whether path, a name from a command file with the root in front, lies
+// inside the root once every symbolic link on the way is resolved: the file
+// itself when it exists, else the folder that would hold it.
 bool resolvesInsideRoot(const std::string& path, const std::string& root) {
     const std::string top = resolved(root.empty() ? std::string(".") : root);
     if (top.empty()) {
@@ -73,16 +74,22 @@ bool resolvesInsideRoot(const std::string& path, const std::string& root) {
                            (top.back() == DIR_CHAR || real[top.size()] == DIR_CHAR));
 }
 
+}  // namespace
+
+std::string pathFromCommandFile(const std::string& name, const std::string& root) {
+    if (!staysInsideFolder(name) || !resolvesInsideRoot(root + name, root)) {
+        return std::string();
+    }
+    return root + name;
+}
+
 std::string appendToLog(const std::string& name, const std::string& root, bool fromCommandFile,
                         const std::vector<std::string>& readFiles, const std::string& text) {
     const std::string& shown = name;
     std::string path = name;
     if (fromCommandFile) {
-        if (!staysInsideFolder(name)) {
-            return refusal(shown, "a log named in a command file must stay inside the --root folder.");
-        }
-        path = root + name;
-        if (!resolvesInsideRoot(path, root)) {
+        path = pathFromCommandFile(name, root);
+        if (path.empty()) {
             return refusal(shown, "a log named in a command file must stay inside the --root folder.");
         }
     } else {

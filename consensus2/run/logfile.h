@@ -13,10 +13,12 @@
 // without a ".." part.
 bool staysInsideFolder(const std::string& name);
 
-// Whether path, a name from a command file with the root in front, lies
-// inside the root once every symbolic link on the way is resolved: the file
-// itself when it exists, else the folder that would hold it.
-bool resolvesInsideRoot(const std::string& path, const std::string& root);
+// The one rule for a file a command file names (the log, and the files of
+// the options whose row says so): the name with the root in front, when the
+// name stays inside the folder and the path lies inside the root once every
+// symbolic link on the way is resolved (the file itself when it exists, else
+// the folder that would hold it); empty when it would leave the root.
+std::string pathFromCommandFile(const std::string& name, const std::string& root);
 
 // Appends text to the log named name: with the root in front as for every
 // relative name, or, for a name from a command file, always inside the root

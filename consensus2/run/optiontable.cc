@@ -316,12 +316,12 @@ std::string pathInsideRoot(const RunState& st, std::string_view word, const std:
         return name;
     }
     // A command file names files inside the root only, links resolved.
-    const std::string& root = st.options.root;
-    if (!staysInsideFolder(name) || !resolvesInsideRoot(root + name, root)) {
+    const std::string path = pathFromCommandFile(name, st.options.root);
+    if (path.empty()) {
         failWith(ribomorph::ErrorKind::usage, std::string("The ") + row.insideRoot +
                                                   " named in the command file must stay inside the --root folder.");
     }
-    return root + name;
+    return path;
 }
 
 std::string findUnknownOption(int argc, char** argv) {

@@ -3,6 +3,8 @@
 // log names from command files and CT pairs that do not name each other.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 #include "consensus2/run/logfile.h"
 #include "consensus2/core/partnercheck.h"
 #include "failures.h"
+#include "support/process.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"
 #include "tools2/Vec.h"
@@ -142,6 +145,31 @@ TEST(LogNames, FromACommandFileOnlyInsideTheRoot) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(staysInsideFolder(c.name), c.inside);
+    }
+}
+
+// The one rule for every file a command file names: under the root, links
+// resolved, or nothing.
+TEST(LogNames, PathFromACommandFileStaysUnderTheRoot) {
+    const TempFolder folder("ribomorph-root");
+    const TempFolder outside("ribomorph-outside");
+    const std::string root = folder.path().string() + "/";
+    std::filesystem::create_directory(folder.path() / "sub");
+    std::ofstream(folder.path() / "sub" / "m.txt") << "1\n";
+    std::filesystem::create_symlink(outside.path(), folder.path() / "away");
+    std::ofstream(outside.path() / "x.log") << "log\n";
+    std::filesystem::create_symlink(outside.path() / "x.log", folder.path() / "link.log");
+    struct Case {
+        const char* name;
+        bool inside;
+    };
+    const std::vector<Case> cases = {
+        {"sub/m.txt", true},     {"new.log", true},        {"sub/new.log", true},   {"away/x.log", false},
+        {"link.log", false},     {"../x.log", false},      {"/etc/passwd", false},  {"missing/x.log", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(pathFromCommandFile(c.name, root), c.inside ? root + c.name : std::string());
     }
 }
 
