@@ -11,8 +11,8 @@
 //      once, partners in range and mutual, a printable letter, in each
 //      record) and read back by the tool's own reader of the format, where
 //      it has one
-// --all runs in the fuzzing process: the fuzzing build's containment of a
-// failing record catches its error (fuzz_failure.cc). Standard output and
+// --all runs in the fuzzing process, as in the program's: the record loop
+// catches the error of a failing record. Standard output and
 // standard error are discarded. A failure of the tool ends the run with its
 // error value (ribomorph::Error), and running out of the memory bound is an
 // orderly end too; anything else escaping is a finding, and so is an

@@ -2,6 +2,7 @@
 // standard output on a full device or on a pipe whose reader is gone, a log
 // name that is a symbolic link or a FIFO, an alignment from a FIFO, and
 // --all with files that cannot grow, TMPDIR and a run ended alone.
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -478,14 +479,16 @@ int waitAtMost(pid_t pid, double seconds) {
 
 }  // namespace
 
-// The child that converts the records of --all ends when the run is ended
-// alone (not its process group), also while it waits in a record: here on
-// a FIFO as the record's --matrix file, which no one opens for writing.
-TEST(AllRecords, TheChildEndsWithTheRun) {
+// The records of --all are converted in the run's own process: while a
+// record waits (here on a FIFO as the record's --matrix file, opened for
+// writing only once the record opens it for reading) the run has no child,
+// and ending the run alone (not its process group) leaves nothing behind.
+TEST(AllRecords, RecordsRunInTheRunsOwnProcess) {
     const TempFolder folder("ribomorph-io");
     std::ofstream(folder.path() / "r.fold") << unpairedRecord("a", 3) << unpairedRecord("b", 3);
-    ASSERT_EQ(mkfifo((folder.path() / "m.fifo").c_str(), 0600), 0);
-    // The child, left without its parent, comes to this process.
+    const std::filesystem::path fifo = folder.path() / "m.fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // A process left without its parent would come to this one.
     ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
     for (const int signal : {SIGTERM, SIGKILL}) {
         SCOPED_TRACE(strsignal(signal));
@@ -499,20 +502,17 @@ TEST(AllRecords, TheChildEndsWithTheRun) {
                   "m.fifo", static_cast<char*>(nullptr));
             _exit(127);
         }
-        std::vector<pid_t> children;
-        for (int k = 0; k < 1000 && children.empty(); ++k) {
+        int writer = -1;
+        for (int k = 0; k < 1000 && writer < 0; ++k) {
             usleep(10000);
-            children = childrenOf(run);
+            writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
         }
-        ASSERT_EQ(children.size(), 1u);
+        ASSERT_GE(writer, 0) << "the record never opened its matrix file";
+        EXPECT_TRUE(childrenOf(run).empty());
         kill(run, signal);
-        ASSERT_NE(waitAtMost(run, 10), -1);
-        const int status = waitAtMost(children[0], 5);
-        EXPECT_NE(status, -1) << "the child outlived the run";
-        if (status == -1) {
-            kill(children[0], SIGKILL);
-            waitpid(children[0], nullptr, 0);
-        }
+        EXPECT_NE(waitAtMost(run, 10), -1);
+        close(writer);
+        EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process outlived the run";
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

@@ -7,14 +7,12 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 #include <sstream>
 #include <string_view>
 
 #include "../../tools2/StringTools.h"
 #include "../../tools2/debug.h"
 #include "../run/outputguard.h"
-#include "recordchild.h"
 
 namespace {
 
@@ -206,10 +204,11 @@ std::string ofRecords(std::size_t n, std::size_t count, const char* one, const c
 
 }  // namespace
 
-RecordOutputs::RecordOutputs(std::size_t count, std::function<void(std::string_view)> passedOn)
+RecordOutputs::RecordOutputs(std::size_t count, std::streambuf& out, std::streambuf& err,
+                             std::function<void(std::string_view)> passedOn)
     : count_(count),
-      stdout_(std::cout.rdbuf()),
-      stderr_(std::cerr.rdbuf()),
+      stdout_(&out),
+      stderr_(&err),
       checked_(dynamic_cast<CheckedOutputBuffer*>(stdout_)),
       passedOn_(std::move(passedOn)) {
     if (checked_ != nullptr) {
@@ -258,7 +257,7 @@ void RecordOutputs::succeeded() {
     const bool outputHeld = out_.hold();
     const bool errorsHeld = err_.hold();
     if (!outputHeld || !errorsHeld) {
-        endFailed(0, false);
+        endFailed(true);
         return;
     }
     passErrors();
@@ -271,18 +270,16 @@ void RecordOutputs::succeeded() {
     ++next_;
 }
 
-void RecordOutputs::failed(int signal) {
-    endFailed(signal, true);
+void RecordOutputs::failed() {
+    endFailed(false);
 }
 
-// The record failed: in its child (by the signal, when not 0), or, after
-// it succeeded there, because what it wrote could not be held whole.
-void RecordOutputs::endFailed(int signal, bool inChild) {
+// The record failed, or, after it succeeded, what it wrote could not be
+// held whole.
+void RecordOutputs::endFailed(bool afterSuccess) {
     passErrors();
     std::string why;
-    if (signal != 0) {
-        why = "ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ").";
-    } else if (!inChild && !out_.failure().empty()) {
+    if (afterSuccess && !out_.failure().empty()) {
         why = "Cannot hold the output of the record: " + out_.failure() + ".";
     }
     if (!why.empty()) {
@@ -295,11 +292,6 @@ void RecordOutputs::endFailed(int signal, bool inChild) {
     err_.clear();
     ++failed_;
     ++next_;
-}
-
-void RecordOutputs::restart() {
-    out_.clear();
-    err_.clear();
 }
 
 // The records not converted from the record on, and those that failed
@@ -356,72 +348,95 @@ int RecordOutputs::finish() {
 
 namespace {
 
-// Puts back the format and error state of the standard streams when a
-// record ends, also when its failure is an exception (the fuzzing build).
-class StreamStateGuard {
+// What a record writes to one of its streams, given to the outputs in
+// pieces of up to 8 KiB.
+class RecordStream : public std::streambuf {
 public:
-    StreamStateGuard(const std::ios& out, const std::ios& err) : out_(out), err_(err) {}
-    ~StreamStateGuard() {
-        restore(std::cout, out_);
-        restore(std::cerr, err_);
+    RecordStream(RecordOutputs& outputs, bool errors) : outputs_(outputs), errors_(errors) {
+        setp(area_, area_ + sizeof area_);
     }
-    StreamStateGuard(const StreamStateGuard&) = delete;
-    StreamStateGuard& operator=(const StreamStateGuard&) = delete;
+    RecordStream(const RecordStream&) = delete;
+    RecordStream& operator=(const RecordStream&) = delete;
+
+protected:
+    int_type overflow(int_type c) override {
+        pass();
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            *pptr() = traits_type::to_char_type(c);
+            pbump(1);
+        }
+        return traits_type::not_eof(c);
+    }
+
+    std::streamsize xsputn(const char* s, std::streamsize n) override {
+        const std::size_t size = static_cast<std::size_t>(n);
+        if (size <= static_cast<std::size_t>(epptr() - pptr())) {
+            std::memcpy(pptr(), s, size);
+            pbump(static_cast<int>(size));
+        } else {
+            pass();
+            give(s, size);
+        }
+        return n;
+    }
+
+    int sync() override {
+        pass();
+        return 0;
+    }
 
 private:
-    // The whole format state is copied only when a part of it that records
-    // change differs: most records change none.
-    static void restore(std::ios& stream, const std::ios& saved) {
-        stream.clear();
-        if (stream.flags() != saved.flags() || stream.precision() != saved.precision() ||
-            stream.width() != saved.width() || stream.fill() != saved.fill() ||
-            stream.exceptions() != saved.exceptions() || stream.getloc() != saved.getloc()) {
-            stream.copyfmt(saved);
-        }
+    void give(const char* data, std::size_t size) {
+        errors_ ? outputs_.errors(data, size) : outputs_.output(data, size);
+    }
+    void pass() {
+        give(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+        setp(area_, area_ + sizeof area_);
     }
 
-    const std::ios& out_;
-    const std::ios& err_;
+    RecordOutputs& outputs_;
+    bool errors_;
+    char area_[8192];
 };
 
 }  // namespace
 
-void convertRecords(std::size_t first, std::size_t last, const RecordConversion& convert,
-                    const std::function<void(std::size_t)>& ended) {
-    // Each record starts from the streams' state before the first: no
-    // format flag or error state of an earlier record is left. The copies
-    // have a buffer of their own, so that they are good streams whatever
-    // exception mask they take over.
-    std::stringbuf outHolder;
-    std::stringbuf errHolder;
-    std::ios outFormat(&outHolder);
-    std::ios errFormat(&errHolder);
-    outFormat.copyfmt(std::cout);
-    errFormat.copyfmt(std::cerr);
-    for (std::size_t k = first; k < last; ++k) {
-        const StreamStateGuard guard(outFormat, errFormat);
-        convert(k);
-        std::cout.flush();
-        ended(k);
+void convertRecords(RecordOutputs& outputs, const RecordConversion& convert) {
+    RecordStream outBuffer(outputs, false);
+    RecordStream errBuffer(outputs, true);
+    while (!outputs.done()) {
+        // Streams of the record's own: no format flag or error state of an
+        // earlier record is left.
+        std::ostream out(&outBuffer);
+        std::ostream err(&errBuffer);
+        bool ok = true;
+        try {
+            convert(outputs.next(), out, err);
+        } catch (...) {
+            err << errorOfCurrentException().text() << '\n';
+            ok = false;
+        }
+        outBuffer.pubsync();
+        errBuffer.pubsync();
+        // Passing on may fail (the run's output gone): that ends the run.
+        ok ? outputs.succeeded() : outputs.failed();
     }
 }
 
-int convertEachRecord(std::size_t count, const RecordConversion& convert,
+int convertEachRecord(std::size_t count, const RecordConversion& convert, std::ostream& out, std::ostream& err,
                       const std::function<void(std::string_view)>& passedOn) {
     return convertEachRecord([count](std::size_t before) { return RecordBatch{before == 0 ? count : 0, true}; },
-                             convert, passedOn);
+                             convert, out, err, passedOn);
 }
 
-int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
-                      const std::function<void(std::string_view)>& passedOn) {
-    std::cout.flush();
-    std::cerr.flush();
-    RecordOutputs outputs(0, passedOn);
+int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert, std::ostream& out,
+                      std::ostream& err, const std::function<void(std::string_view)>& passedOn) {
+    out.flush();
+    err.flush();
+    RecordOutputs outputs(0, *out.rdbuf(), *err.rdbuf(), passedOn);
     for (RecordBatch batch = nextBatch(0); batch.size > 0; batch = nextBatch(outputs.count())) {
         outputs.addRecords(batch.size, batch.last);
-        while (!outputs.done()) {
-            containRecords(convert, outputs);
-        }
+        convertRecords(outputs, convert);
     }
     return outputs.finish();
 }

@@ -1,6 +1,6 @@
-// The record loop of --all: the records converted one after the other, what
-// each wrote passed on in order, and a record that fails ending only itself.
-// How a failure is contained is containRecords (recordchild.h).
+// The record loop of --all: the records converted one after the other in
+// this process, what each wrote passed on in order, and a record that fails
+// (its error value) ending only itself.
 #ifndef RIBOMORPH_RECORDRUNS_H
 #define RIBOMORPH_RECORDRUNS_H
 
@@ -8,13 +8,15 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <ostream>
 #include <streambuf>
 #include <string>
 #include <string_view>
 
-// Converts the record of the index (0-based) to standard output and standard
-// error; it fails as every conversion does (tools2/debug.h).
-using RecordConversion = std::function<void(std::size_t)>;
+// Converts the record of the index (0-based): its result to out, its
+// messages to err (streams of its own, in their first state); it fails as
+// every conversion does, with an error value (tools2/debug.h).
+using RecordConversion = std::function<void(std::size_t, std::ostream& out, std::ostream& err)>;
 
 // What one record writes to one stream: held in memory up to a few MiB,
 // past that in an unnamed temporary file in the folder that TMPDIR names
@@ -71,17 +73,18 @@ class CheckedOutputBuffer;
 // its standard error with every line prefixed "Record N: " (N 1-based), then
 // its standard output when it succeeded. The output of a record that failed
 // is left out; so is that of a record whose output could not be held whole,
-// which fails with a message saying why. Writes to the stream buffers that
-// standard output and standard error had when it was made. When standard
-// output is the run's checked output (outputguard.h), a write to it that
-// fails ends the run with a message naming the first record whose output it
-// does not hold whole, and how many records were not converted.
+// which fails with a message saying why. Writes to the stream buffers it is
+// given for the run's standard output and standard error. When the output
+// is the run's checked output (outputguard.h), a write to it that fails
+// ends the run with a message naming the first record whose output it does
+// not hold whole, and how many records were not converted.
 class RecordOutputs {
 public:
     // passedOn, when given, sees the standard output of every record that
     // succeeded, in pieces, as it is passed on (the comparison output sums
     // it).
-    explicit RecordOutputs(std::size_t count, std::function<void(std::string_view)> passedOn = {});
+    RecordOutputs(std::size_t count, std::streambuf& out, std::streambuf& err,
+                  std::function<void(std::string_view)> passedOn = {});
     ~RecordOutputs();
     RecordOutputs(const RecordOutputs&) = delete;
     RecordOutputs& operator=(const RecordOutputs&) = delete;
@@ -103,11 +106,8 @@ public:
 
     // The record being written ended well: its output is passed on.
     void succeeded();
-    // It failed (ended by the signal, when not 0): only its standard error
-    // is passed on.
-    void failed(int signal = 0);
-    // Forgets what it wrote so far, as if it had not started.
-    void restart();
+    // It failed: only its standard error is passed on.
+    void failed();
 
     // After the last record: the line that counts the failures, if any, and
     // the exit code (1 when a record failed).
@@ -121,7 +121,7 @@ private:
         bool failed;
     };
     void passErrors();
-    void endFailed(int signal, bool inChild);
+    void endFailed(bool afterSuccess);
     void noteEnd(bool failed);
     std::string notConvertedLine(std::size_t record, std::size_t failedBefore) const;
     [[noreturn]] void stop(const std::string& message, std::size_t record);
@@ -140,16 +140,18 @@ private:
     std::function<void(std::string_view)> passedOn_;
 };
 
-// The records from first to last (exclusive), one after the other, each
-// followed by ended(index); a failure ends the loop where it happens.
-void convertRecords(std::size_t first, std::size_t last, const RecordConversion& convert,
-                    const std::function<void(std::size_t)>& ended);
+// Converts the records from outputs.next() on until the last is done, one
+// after the other in this process, and gives outputs what each wrote and how
+// it ended: a record whose conversion raises an error (any exception: the
+// text the program would write for it) has that text on its standard error
+// and fails, and the loop goes on with the next.
+void convertRecords(RecordOutputs& outputs, const RecordConversion& convert);
 
-// Converts the count records (--all) and returns the exit code: 0 when every
-// record succeeded, else 1 after a line on standard error that counts the
-// failures. After a failure the records go on with the next one. passedOn
-// is as for RecordOutputs.
-int convertEachRecord(std::size_t count, const RecordConversion& convert,
+// Converts the count records (--all), passing on what they write to out and
+// err, and returns the exit code: 0 when every record succeeded, else 1
+// after a line on err that counts the failures. After a failure the records
+// go on with the next one. passedOn is as for RecordOutputs.
+int convertEachRecord(std::size_t count, const RecordConversion& convert, std::ostream& out, std::ostream& err,
                       const std::function<void(std::string_view)>& passedOn = {});
 
 // The same for records that come a batch at a time: nextBatch, given the
@@ -162,7 +164,7 @@ struct RecordBatch {
     bool last = true;
 };
 using RecordBatchSource = std::function<RecordBatch(std::size_t)>;
-int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
-                      const std::function<void(std::string_view)>& passedOn = {});
+int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert, std::ostream& out,
+                      std::ostream& err, const std::function<void(std::string_view)>& passedOn = {});
 
 #endif

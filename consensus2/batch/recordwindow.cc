@@ -14,7 +14,7 @@
 namespace {
 
 char* mapWindow(std::size_t bytes) {
-    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (mapping == MAP_FAILED) {
         throw std::bad_alloc();
     }
@@ -49,8 +49,8 @@ RecordWindow::~RecordWindow() {
 }
 
 void RecordWindow::grow() {
-    // A shared mapping cannot grow in place: its pages are copied to one
-    // twice as large.
+    // The mapping is not grown in place: its pages are copied to one twice
+    // as large.
     char* larger = mapWindow(2 * capacity_);
     std::memcpy(larger, data_, end_);
     munmap(data_, capacity_);

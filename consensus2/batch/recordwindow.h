@@ -11,8 +11,8 @@
 #include "../core/records.h"
 
 // The input of --all, read a window at a time instead of held: the bytes go
-// into one anonymous shared mapping, which a child process shares rather
-// than copies, and the records are cut from the whole lines in it. The
+// into one anonymous mapping, whose pages go back to the system when the run
+// ends with it, and the records are cut from the whole lines in it. The
 // caller converts every record of the window but the last (which may go on
 // past it), then keeps the text from that record on and reads on; the window
 // grows only when what is kept fills it, so memory is bounded by the largest

@@ -39,14 +39,20 @@
 
 namespace {
 
-// The program's messages: warnings and notes on standard error, progress on
-// standard output, each with a line end as it comes (standard error is tied
-// to standard output, which is flushed first).
-class StandardStreams : public ribomorph::Messages {
+// The program's messages: warnings and notes on the error stream, progress
+// on the output stream, each with a line end as it comes (standard error is
+// tied to standard output, which is flushed first). A record of --all has
+// streams of its own.
+class StreamMessages : public ribomorph::Messages {
 public:
-    void warning(std::string_view text) override { std::cerr << text << std::endl; }
-    void note(std::string_view text) override { std::cerr << text << std::endl; }
-    void progress(std::string_view text) override { std::cout << text << std::endl; }
+    StreamMessages(std::ostream& out, std::ostream& err) : out_(out), err_(err) {}
+    void warning(std::string_view text) override { err_ << text << std::endl; }
+    void note(std::string_view text) override { err_ << text << std::endl; }
+    void progress(std::string_view text) override { out_ << text << std::endl; }
+
+private:
+    std::ostream& out_;
+    std::ostream& err_;
 };
 
 // ---------------------------------------------------------------- options
@@ -440,9 +446,10 @@ void readMatrixFile(RunState& st) {
     }
 }
 
-// Steps 5 to 7 on what was read; with --compare, the reference (the text
-// of its structure) is read after the steps.
-void convertRead(RunState& st, const Reference* reference = nullptr, std::string_view referenceText = {}) {
+// Steps 5 to 7 on what was read, the result written to out; with --compare,
+// the reference (the text of its structure) is read after the steps.
+void convertRead(RunState& st, std::ostream& out, const Reference* reference = nullptr,
+                 std::string_view referenceText = {}) {
     replaceUnprintableLetters(st);
     readMatrixFile(st);
     joinStrands(st.options, st.strands, "structure", st.messages());
@@ -452,14 +459,13 @@ void convertRead(RunState& st, const Reference* reference = nullptr, std::string
         readReference(st, *reference, referenceText);
         joinStrands(st.options, st.reference.strands, "reference (--compare)", st.messages());
     }
-    writeResult(st, std::cout);
-    std::cout.flush();
+    writeResult(st, out);
+    out.flush();
 }
 
 // --all: the records converted one after the other, each from a fresh run
 // state; a record that fails ends only itself (recordruns). The input is
-// read a window at a time (RecordWindow, in a mapping a child process
-// shares), never held whole: the first window holds at least what the
+// read a window at a time (RecordWindow), never held whole: the first window holds at least what the
 // format detection reads of it. With --compare, each record is compared
 // with the reference's record in the same place: the whole input comes into
 // one window first, so that the numbers of records are checked before any
@@ -511,19 +517,21 @@ int convertEachRecordIn(RunState& st) {
     };
     const int exitCode = convertEachRecord(
         nextBatch,
-        [&](std::size_t k) {
+        [&](std::size_t k, std::ostream& out, std::ostream& err) {
             const RecordText& text = batches.records()[k - first];
+            StreamMessages messages(out, err);
             RunState record = stateForRecord(st);
+            record.sink = &messages;
             record.ownName = text.name;
             record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
             if (comparing) {
                 requireSameName(record.ownName, references[k]);
             }
             readText(record, text.text, read);
-            convertRead(record, comparing ? &reference : nullptr,
+            convertRead(record, out, comparing ? &reference : nullptr,
                         comparing ? std::string_view(references[k].text) : std::string_view());
         },
-        sum);
+        std::cout, std::cerr, sum);
     if (comparing) {
         std::cout << comparisonLine(kTotalsName, totals.counts()) << std::endl;
     }
@@ -570,7 +578,7 @@ void parameterOutput(std::ostream& os, int argc, char** argv) {
 }
 
 int runRibomorph(int argc, char** argv) {
-    StandardStreams streams;
+    StreamMessages streams(std::cout, std::cerr);
     RunState st;
     st.argc = argc;
     st.argv = argv;
@@ -627,7 +635,7 @@ int runRibomorph(int argc, char** argv) {
     if (reference.read != nullptr) {
         referenceText = firstReferenceRecord(reference, st.messages());
     }
-    convertRead(st, &reference, referenceText);
+    convertRead(st, std::cout, &reference, referenceText);
     return 0;
 }
 

@@ -1,13 +1,12 @@
-// The record loop of --all with its child process: what each record writes
-// passed on in order, a failing record (by the failure functions or by a
-// signal) ending only itself, large outputs, and no stream state carried from
-// one record to the next.
+// The record loop of --all: what each record writes passed on in order, a
+// failing record (by the failure functions or by any other exception)
+// ending only itself, large outputs, and no stream state carried from one
+// record to the next.
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <cstdio>
-#include <iostream>
+#include <new>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "consensus2/batch/recordruns.h"
@@ -21,69 +20,65 @@ struct Outcome {
     int exitCode;
 };
 
-// Runs convertEachRecord with standard output and error caught.
+// Runs convertEachRecord into two text streams.
 Outcome runRecords(std::size_t count, const RecordConversion& convert) {
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
     std::ostringstream out;
     std::ostringstream err;
-    std::streambuf* oldOut = std::cout.rdbuf(out.rdbuf());
-    std::streambuf* oldErr = std::cerr.rdbuf(err.rdbuf());
-    const int code = convertEachRecord(count, convert);
-    std::cout.rdbuf(oldOut);
-    std::cerr.rdbuf(oldErr);
+    const int code = convertEachRecord(count, convert, out, err);
     return {out.str(), err.str(), code};
 }
 
 TEST(RecordRuns, FailuresEndOnlyTheirRecord) {
     // Record 3 warns and succeeds, 5 fails after writing part of its output,
-    // 6 fails with a message of two lines, 8 is killed right after record 7
-    // ended (whose end may not have reached the parent yet), 9 writes a line
-    // without an end and is killed, 10 is the last and fails.
-    const Outcome o = runRecords(10, [](std::size_t k) {
+    // 6 fails with a message of two lines, 7 raises an exception that is no
+    // error value and 8 an allocation failure (each the program's message
+    // for it), 9 writes a line without an end and succeeds, 10 is the last
+    // and fails.
+    const Outcome o = runRecords(10, [](std::size_t k, std::ostream& out, std::ostream& err) {
         const std::size_t n = k + 1;
         if (n == 3) {
-            std::cerr << "Warning: three" << std::endl;
+            err << "Warning: three" << std::endl;
         }
-        std::cout << "out " << n << "\n";
+        out << "out " << n << "\n";
         if (n == 5) {
             ERROR("Five failed.");
         }
         if (n == 6) {
             ERROR_IF(true, "Six failed,\ntwice.");
         }
+        if (n == 7) {
+            throw std::runtime_error("seven");
+        }
         if (n == 8) {
-            std::raise(SIGKILL);
+            throw std::bad_alloc();
         }
         if (n == 9) {
-            std::cerr << "no line end";
-            std::raise(SIGKILL);
+            err << "no line end";
         }
         if (n == 10) {
             ERROR("Ten failed.");
         }
     });
-    EXPECT_EQ(o.out, "out 1\nout 2\nout 3\nout 4\nout 7\n");
+    EXPECT_EQ(o.out, "out 1\nout 2\nout 3\nout 4\nout 9\n");
     EXPECT_EQ(o.err,
               "Record 3: Warning: three\n"
               "Record 5: Five failed.\n"
               "Record 6: Six failed,\n"
               "Record 6: twice.\n"
-              "Record 8: ended by signal 9 (Killed).\n"
+              "Record 7: Unexpected failure: seven\n"
+              "Record 8: Not enough memory to convert this input.\n"
               "Record 9: no line end\n"
-              "Record 9: ended by signal 9 (Killed).\n"
               "Record 10: Ten failed.\n"
               "5 of 10 records failed.\n");
     EXPECT_EQ(o.exitCode, 1);
 }
 
 TEST(RecordRuns, OneRecordAndNoFailure) {
-    const Outcome one = runRecords(1, [](std::size_t) { std::cout << "x"; });
+    const Outcome one = runRecords(1, [](std::size_t, std::ostream& out, std::ostream&) { out << "x"; });
     EXPECT_EQ(one.out, "x");
     EXPECT_EQ(one.err, "");
     EXPECT_EQ(one.exitCode, 0);
-    const Outcome failed = runRecords(1, [](std::size_t) { ERROR("No."); });
+    const Outcome failed = runRecords(1, [](std::size_t, std::ostream&, std::ostream&) { ERROR("No."); });
     EXPECT_EQ(failed.out, "");
     EXPECT_EQ(failed.err, "Record 1: No.\n1 of 1 record failed.\n");
     EXPECT_EQ(failed.exitCode, 1);
@@ -95,18 +90,18 @@ TEST(RecordRuns, OneRecordAndNoFailure) {
 TEST(RecordRuns, LargeOutputsWholeAndInOrder) {
     const std::string big(5u << 20, 'b');
     const std::string middle(100000, 'm');
-    const Outcome o = runRecords(4, [&](std::size_t k) {
+    const Outcome o = runRecords(4, [&](std::size_t k, std::ostream& out, std::ostream&) {
         if (k == 0) {
-            std::cout << big << "\n";
+            out << big << "\n";
         } else if (k == 1) {
             for (int line = 0; line < 1000; ++line) {
-                std::cout << middle.substr(0, 97) << "\n";
+                out << middle.substr(0, 97) << "\n";
             }
         } else if (k == 2) {
-            std::cout << big;
+            out << big;
             ERROR("Too big.");
         } else {
-            std::cout << middle;
+            out << middle;
         }
     });
     std::string expected = big + "\n";
@@ -122,11 +117,11 @@ TEST(RecordRuns, LargeOutputsWholeAndInOrder) {
 // A record that changes how numbers are written does not change it for the
 // next one, in the same process.
 TEST(RecordRuns, NoStreamStateCarriedOver) {
-    const Outcome o = runRecords(3, [](std::size_t k) {
-        std::cout << 255 << " " << 1.5 << "\n";
+    const Outcome o = runRecords(3, [](std::size_t k, std::ostream& out, std::ostream&) {
+        out << 255 << " " << 1.5 << "\n";
         if (k == 0) {
-            std::cout << std::hex << std::fixed;
-            std::cout.setstate(std::ios::failbit);
+            out << std::hex << std::fixed;
+            out.setstate(std::ios::failbit);
         }
     });
     EXPECT_EQ(o.out, "255 1.5\n255 1.5\n255 1.5\n");
