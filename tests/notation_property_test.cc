@@ -22,9 +22,9 @@
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/formats/bpseq.h"
 #include "consensus2/formats/formats.h"
+#include "support/heard.h"
 #include "support/process.h"
 #include "support/realdata.h"
-#include "support/heard.h"
 #include "support/textlines.h"
 
 namespace fs = std::filesystem;

@@ -12,16 +12,16 @@
 #include "../../tools2/InputFile.h"
 #include "../../tools2/StringTools.h"
 #include "../../tools2/debug.h"
+#include "../analysis/nesting.h"
 #include "../convert/conversion.h"
-#include "../drawing/drawingdata.h"
 #include "../convert/formatdetect.h"
 #include "../convert/formattable.h"
-#include "../notation/helixplacement.h"
-#include "../formats/matrixhelp.h"
-#include "../analysis/nesting.h"
 #include "../convert/runstate.h"
+#include "../drawing/drawingdata.h"
 #include "../formats/formats.h"
+#include "../formats/matrixhelp.h"
 #include "../formats/stockholm.h"
+#include "../notation/helixplacement.h"
 
 namespace ribomorph {
 

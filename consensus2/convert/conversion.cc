@@ -10,10 +10,10 @@
 #include "../../tools2/StringTools.h"
 #include "../../tools2/debug.h"
 #include "../align/alignhelp.h"
-#include "formatdetect.h"
 #include "../analysis/nesting.h"
 #include "../analysis/subset.h"
 #include "../formats/formats.h"
+#include "formatdetect.h"
 
 namespace {
 

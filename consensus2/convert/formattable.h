@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "../analysis/comparison.h"
-#include "formatdetect.h"
 #include "../core/records.h"
+#include "formatdetect.h"
 
 struct RunState;
 

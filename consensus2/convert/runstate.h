@@ -14,11 +14,11 @@
 #include "../../tools2/Vec.h"
 #include "../CompensationScorer.h"
 #include "../SimpleSequenceAlignment.h"
-#include "../drawing/drawingdata.h"
-#include "../align/streamedalignment.h"
 #include "../Stem.h"
-#include "../formats/formats.h"
+#include "../align/streamedalignment.h"
 #include "../core/strands.h"
+#include "../drawing/drawingdata.h"
+#include "../formats/formats.h"
 
 // Option values as read; row numbers are 0-based, -1 (or below) means off.
 struct RunOptions {

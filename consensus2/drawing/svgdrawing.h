@@ -12,9 +12,9 @@
 
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
-#include "drawingdata.h"
 #include "../core/firstlines.h"
 #include "../notation/helixplacement.h"
+#include "drawingdata.h"
 #include "radiatelayout.h"
 
 // The pairs of the stems over a sequence of the given length, each once,

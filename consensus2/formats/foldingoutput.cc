@@ -8,8 +8,8 @@
 #include "../../tools2/StringTools.h"
 #include "../../tools2/debug.h"
 #include "../notation/bracketreading.h"
-#include "foldinglayouts.h"
 #include "../stemhelp.h"
+#include "foldinglayouts.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "../../include/ribomorph/errors.h"
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
-#include "../notation/helixplacement.h"
 #include "../core/records.h"
 #include "../core/strands.h"
+#include "../notation/helixplacement.h"
 
 // A line of a record that begins with one of these starts its structure.
 inline constexpr std::string_view kStructureStartCharacters = ".-()[]{}<>,:_~";

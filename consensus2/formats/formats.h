@@ -13,8 +13,8 @@
 #include "bpseq.h"
 #include "ctformat.h"
 #include "foldingoutput.h"
-#include "matrixhelp.h"
 #include "individuals.h"
+#include "matrixhelp.h"
 #include "regionlist.h"
 #include "stockholm.h"
 

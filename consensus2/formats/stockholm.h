@@ -14,8 +14,8 @@
 
 #include "../../tools2/Vec.h"
 #include "../SequenceAlignment.h"
-#include "../align/stockholmmarkup.h"
 #include "../Stem.h"
+#include "../align/stockholmmarkup.h"
 #include "../core/firstlines.h"
 #include "../notation/helixplacement.h"
 

@@ -14,9 +14,9 @@
 #include "../../include/ribomorph/errors.h"
 #include "../../tools2/Vec.h"
 #include "../Stem.h"
-#include "helixplacement.h"
 #include "../core/records.h"
 #include "../core/strands.h"
+#include "helixplacement.h"
 
 // The first record of a FASTA-style bracket file as stems; pages, when
 // given, receives the page of every pair (its bracket kind). The strand

@@ -10,9 +10,9 @@
 #include "../../tools2/StringTools.h"
 #include "../../tools2/debug.h"
 #include "../convert/formattable.h"
+#include "../convert/runstate.h"
 #include "../notation/helixplacement.h"
 #include "logfile.h"
-#include "../convert/runstate.h"
 
 namespace {
 

@@ -8,23 +8,23 @@
 // operation that the driver starts to call must be added to this list.
 #include "consensus2/CompensationScorer.h"
 #include "consensus2/align/alignhelp.h"
-#include "consensus2/formats/bpseq.h"
-#include "consensus2/notation/bracketreading.h"
 #include "consensus2/analysis/comparison.h"
-#include "consensus2/convert/conversion.h"
-#include "consensus2/formats/ctformat.h"
-#include "consensus2/formats/foldingoutput.h"
-#include "consensus2/formats/individuals.h"
-#include "consensus2/formats/matrixhelp.h"
 #include "consensus2/analysis/nesting.h"
-#include "consensus2/formats/reporthelp.h"
-#include "consensus2/formats/stockholm.h"
-#include "consensus2/run/ribomorphRun.h"
+#include "consensus2/analysis/subset.h"
+#include "consensus2/convert/conversion.h"
 #include "consensus2/convert/formattable.h"
 #include "consensus2/convert/runstate.h"
 #include "consensus2/drawing/svgdrawing.h"
-#include "consensus2/analysis/subset.h"
+#include "consensus2/formats/bpseq.h"
+#include "consensus2/formats/ctformat.h"
+#include "consensus2/formats/foldingoutput.h"
 #include "consensus2/formats/formats.h"
+#include "consensus2/formats/individuals.h"
+#include "consensus2/formats/matrixhelp.h"
+#include "consensus2/formats/reporthelp.h"
+#include "consensus2/formats/stockholm.h"
+#include "consensus2/notation/bracketreading.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "numerics/vectornumerics.h"
 #include "reference/dense.h"
 #include "tools2/FileName.h"
@@ -48,9 +48,9 @@
 #define largestNestedSubset dense::largestNestedSubset
 #define comparePairs dense::comparePairs
 
-#include "consensus2/run/ribomorphRun.cc"
 #include "consensus2/convert/conversion.cc"
 #include "consensus2/convert/formattable.cc"
+#include "consensus2/run/ribomorphRun.cc"
 
 int main(int argc, char** argv) {
     return ribomorphMain(argc, argv);

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/run/logfile.h"
 #include "consensus2/core/partnercheck.h"
+#include "consensus2/run/logfile.h"
 #include "failures.h"
-#include "support/process.h"
 #include "numerics/vectornumerics.h"
+#include "support/process.h"
 #include "tools2/StringTools.h"
 #include "tools2/Vec.h"
 

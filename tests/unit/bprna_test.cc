@@ -18,8 +18,8 @@
 
 #include "consensus2/analysis/bprna.h"
 #include "consensus2/formats/foldingoutput.h"
-#include "consensus2/run/ribomorphRun.h"
 #include "consensus2/formats/formats.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "failures.h"
 #include "in_process.h"
 #include "support/realdata.h"

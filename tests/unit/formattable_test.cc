@@ -15,8 +15,8 @@
 
 #include "consensus2/convert/formatdetect.h"
 #include "consensus2/convert/formattable.h"
-#include "consensus2/run/ribomorphRun.h"
 #include "consensus2/convert/runstate.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "support/heard.h"
 
 namespace {

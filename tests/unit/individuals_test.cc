@@ -9,15 +9,15 @@
 #include <utility>
 #include <vector>
 
+#include "computations.h"
 #include "consensus2/CompensationScorer.h"
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/Stem.h"
-#include "consensus2/formats/individuals.h"
 #include "consensus2/formats/formats.h"
-#include "computations.h"
+#include "consensus2/formats/individuals.h"
 #include "failures.h"
-#include "reference/dense.h"
 #include "numerics/vectornumerics.h"
+#include "reference/dense.h"
 #include "tools2/Vec.h"
 
 using testhelp::exactLines;

@@ -16,8 +16,8 @@
 #include "consensus2/analysis/nesting.h"
 #include "consensus2/formats/formats.h"
 #include "reference/dense.h"
-#include "support/realdata.h"
 #include "support/heard.h"
+#include "support/realdata.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "consensus2/convert/runstate.h"
 #include "consensus2/run/optiontable.h"
 #include "consensus2/run/ribomorphRun.h"
-#include "consensus2/convert/runstate.h"
 #include "tools2/GetArg.h"
 
 namespace {

@@ -15,8 +15,8 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/align/alignhelp.h"
-#include "consensus2/run/ribomorphRun.h"
 #include "consensus2/formats/formats.h"
+#include "consensus2/run/ribomorphRun.h"
 #include "in_process.h"
 #include "support/heard.h"
 

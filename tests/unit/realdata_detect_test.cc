@@ -12,14 +12,14 @@
 #include <utility>
 #include <vector>
 
+#include "consensus2/analysis/comparison.h"
 #include "consensus2/convert/formatdetect.h"
 #include "consensus2/convert/formattable.h"
-#include "consensus2/formats/foldingoutput.h"
-#include "consensus2/formats/reporthelp.h"
 #include "consensus2/drawing/svgdrawing.h"
 #include "consensus2/formats/bpseq.h"
-#include "consensus2/analysis/comparison.h"
+#include "consensus2/formats/foldingoutput.h"
 #include "consensus2/formats/formats.h"
+#include "consensus2/formats/reporthelp.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"
 

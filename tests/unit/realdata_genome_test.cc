@@ -9,8 +9,8 @@
 #include <string>
 #include <utility>
 
-#include "consensus2/formats/reporthelp.h"
 #include "consensus2/formats/formats.h"
+#include "consensus2/formats/reporthelp.h"
 #include "support/heard.h"
 
 namespace {

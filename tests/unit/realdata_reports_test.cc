@@ -11,19 +11,19 @@
 #include <utility>
 #include <vector>
 
+#include "computations.h"
 #include "consensus2/CompensationScorer.h"
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/Stem.h"
 #include "consensus2/align/alignhelp.h"
+#include "consensus2/formats/formats.h"
 #include "consensus2/formats/individuals.h"
 #include "consensus2/formats/reporthelp.h"
-#include "consensus2/formats/formats.h"
 #include "consensus2/formats/stockholm.h"
-#include "computations.h"
 #include "reference/dense.h"
+#include "support/heard.h"
 #include "support/textlines.h"
 #include "tools2/Vec.h"
-#include "support/heard.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "consensus2/formats/bpseq.h"
 #include "consensus2/formats/formats.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 #include "support/realdata.h"
 #include "tools2/StringTools.h"
-#include "support/heard.h"
 
 using structfix::pairsOf;
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/convert/formattable.h"
 #include "consensus2/batch/recordwindow.h"
+#include "consensus2/convert/formattable.h"
 #include "consensus2/core/records.h"
 
 namespace {

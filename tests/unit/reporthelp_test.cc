@@ -13,8 +13,8 @@
 #include "consensus2/formats/reporthelp.h"
 #include "consensus2/formats/stockholm.h"
 #include "failures.h"
-#include "tools2/Vec.h"
 #include "support/heard.h"
+#include "tools2/Vec.h"
 
 using testhelp::assertionReport;
 using testhelp::exactLines;

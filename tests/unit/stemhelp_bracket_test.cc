@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/notation/bracketreading.h"
-#include "consensus2/formats/formats.h"
 #include "computations.h"
+#include "consensus2/formats/formats.h"
+#include "consensus2/notation/bracketreading.h"
 #include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"

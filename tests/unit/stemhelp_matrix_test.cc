@@ -11,9 +11,9 @@
 #include <utility>
 #include <vector>
 
-#include "consensus2/formats/matrixhelp.h"
 #include "consensus2/analysis/subset.h"
 #include "consensus2/formats/formats.h"
+#include "consensus2/formats/matrixhelp.h"
 #include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"

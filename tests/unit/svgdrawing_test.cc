@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "consensus2/formats/formats.h"
 #include "consensus2/drawing/svgdrawing.h"
+#include "consensus2/formats/formats.h"
 #include "support/drawcheck.h"
 #include "support/heard.h"
 

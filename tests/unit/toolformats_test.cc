@@ -12,14 +12,14 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/formats/bpseq.h"
-#include "consensus2/notation/bracketreading.h"
 #include "consensus2/formats/ctformat.h"
 #include "consensus2/formats/foldingoutput.h"
 #include "consensus2/formats/stockholm.h"
+#include "consensus2/notation/bracketreading.h"
 #include "failures.h"
 #include "structure_fixtures.h"
-#include "tools2/InputFile.h"
 #include "support/heard.h"
+#include "tools2/InputFile.h"
 
 using structfix::stems;
 using testhelp::exactLines;
