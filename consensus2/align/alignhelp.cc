@@ -361,13 +361,11 @@ double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned
     return static_cast<double>(count) / static_cast<double>(alignment.size());
 }
 
-Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems) {
+CellList consensusPairs(double thresh, const AlignmentRows& alignment, const CellList& pairs, std::string& first) {
     // One reading of the rows in order, counting per pair: memory in pairs,
     // and an alignment read again from its file is read once more only.
-    const CellList cells = cellsFromStems(stems, alignment.getLength());
-    std::vector<unsigned int> complementary(cells.size(), 0);
-    // The letters come from the first row (none without rows).
-    std::string first;
+    std::vector<unsigned int> complementary(pairs.size(), 0);
+    first.clear();
     for (unsigned int k = 0; k < alignment.size(); ++k) {
         const std::string& row = alignment.getSequence(k);
         if (k == 0) {
@@ -375,33 +373,43 @@ Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, cons
         }
         // A row that ends before a column has a gap there.
         const auto at = [&row](int c) { return static_cast<std::size_t>(c) < row.size() ? row[static_cast<std::size_t>(c)] : GAP_CHAR; };
-        for (std::size_t p = 0; p < cells.size(); ++p) {
-            complementary[p] += isComplementary(at(cells[p].second), at(cells[p].first)) ? 1 : 0;
+        for (std::size_t p = 0; p < pairs.size(); ++p) {
+            complementary[p] += isComplementary(at(pairs[p].second), at(pairs[p].first)) ? 1 : 0;
         }
     }
     CellList kept;
-    for (std::size_t p = 0; p < cells.size(); ++p) {
+    for (std::size_t p = 0; p < pairs.size(); ++p) {
         const double f = static_cast<double>(complementary[p]) / static_cast<double>(alignment.size());
         if (f >= thresh) {
-            kept.push_back(cells[p]);
+            kept.push_back(pairs[p]);
         }
     }
+    return kept;
+}
+
+Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems) {
+    std::string first;
+    CellList kept = consensusPairs(thresh, alignment, cellsFromStems(stems, alignment.getLength()), first);
     return generateStemsFromCells(std::move(kept), 1, first);
 }
 
-Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems) {
+CellList complementaryPairs(const std::string& sequence, const CellList& pairs) {
     CellList kept;
-    for (const std::pair<int, int>& cell : cellsFromStems(stems, static_cast<unsigned int>(sequence.size()))) {
+    for (const std::pair<int, int>& cell : pairs) {
         if (isComplementary(sequence[static_cast<std::size_t>(cell.second)],
                             sequence[static_cast<std::size_t>(cell.first)])) {
             kept.push_back(cell);
         }
     }
-    return generateStemsFromCells(std::move(kept), 1, sequence);
+    return kept;
 }
 
-unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh) {
-    const CellList cells = cellsFromStems(stems, nSize);
+Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems) {
+    return generateStemsFromCells(
+        complementaryPairs(sequence, cellsFromStems(stems, static_cast<unsigned int>(sequence.size()))), 1, sequence);
+}
+
+unsigned int conflictingPositions(const CellList& pairs, unsigned int nSize, double thresh) {
     if (thresh <= 0.0) {
         // Every cell but the diagonal reaches the threshold: each position
         // has nSize - 1 partners.
@@ -411,7 +419,7 @@ unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSiz
         return 0;  // no cell reaches it (above 1, or not a number)
     }
     std::vector<unsigned int> partners(nSize, 0);
-    for (const std::pair<int, int>& cell : cells) {
+    for (const std::pair<int, int>& cell : pairs) {
         ++partners[static_cast<std::size_t>(cell.first)];
         ++partners[static_cast<std::size_t>(cell.second)];
     }
@@ -420,4 +428,8 @@ unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSiz
         conflicts += count > 1 ? 1 : 0;
     }
     return conflicts;
+}
+
+unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh) {
+    return conflictingPositions(cellsFromStems(stems, nSize), nSize, thresh);
 }

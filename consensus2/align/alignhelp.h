@@ -90,13 +90,22 @@ inline bool isComplementary(char c1, char c2) {
 }
 double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned int i, unsigned int j);
 // The pairs whose two columns are complementary in at least thresh of the
-// rows; letters from the first row. The rows are read once, in order.
+// rows, in their order; first gets the first row (empty without rows). The
+// rows are read once, in order.
+CellList consensusPairs(double thresh, const AlignmentRows& alignment, const CellList& pairs, std::string& first);
+// The same on stems: pairs outside the columns end with "Range error.", the
+// stems kept are made with letters from the first row.
 Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems);
-// The pairs whose two letters are complementary.
+// The pairs whose two letters are complementary, in their order.
+CellList complementaryPairs(const std::string& sequence, const CellList& pairs);
+// The same on stems (pairs outside the sequence: "Range error."), letters
+// from the sequence.
 Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems);
 // Positions paired with two or more positions, where every pair scores 1.0
 // and every other cell 0.0, and a partner counts when it scores at least
-// thresh.
+// thresh; the pairs lie in 0 .. nSize - 1.
+unsigned int conflictingPositions(const CellList& pairs, unsigned int nSize, double thresh);
+// The same on stems (pairs outside: "Range error.").
 unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh);
 
 #endif

@@ -56,7 +56,7 @@ PageOrigin originOf(const PairPages& pages) {
 // against the memory bound before they are listed.
 Structure structureOf(const RunState& st) {
     double pairs = 0.0;
-    for (const Stem& stem : st.structure) {
+    for (const Stem& stem : st.structure.stems()) {
         pairs += stem.getLength() > 0 ? static_cast<double>(stem.getLength()) : 0.0;
     }
     requireMemory(4.0 * sizeof(Pair) * pairs);
@@ -66,7 +66,7 @@ Structure structureOf(const RunState& st) {
     s.sequence = st.sequence;
     s.length = st.sequenceLength;
     s.pageOrigin = originOf(st.inputPages);
-    for (const auto& [first, second] : pairsOfStems(st.structure)) {
+    for (const auto& [first, second] : pairsOfStems(st.structure.stems())) {
         const int page = s.pageOrigin == PageOrigin::none ? 0 : st.inputPages.rankOf(first, second);
         s.pairs.push_back({first, second, page});
     }
@@ -463,7 +463,7 @@ Comparison compare(const Structure& predicted, const Structure& reference, Messa
         st.options.outputFormat = outputFormatId("comparison");
         st.options.slip = slip;
         RunState ref = stateOf(reference, messages);
-        st.reference.structure = ref.structure;
+        st.reference.structure = ref.structure.stems();
         st.reference.sequence = reference.sequence;
         st.reference.strands = ref.strands;
         st.reference.length =

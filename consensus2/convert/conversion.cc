@@ -58,9 +58,9 @@ void collapseRows(RunState& st, unsigned int row) {
         holdStreamedRows(st);
     }
     if (st.streamed) {
-        collapseAllColumns(st.columns(), row, st.structure);
+        collapseAllColumns(st.columns(), row, st.structure.editStems());
     } else {
-        collapseAlignment(st.alignment, row, st.structure);
+        collapseAlignment(st.alignment, row, st.structure.editStems());
     }
 }
 
@@ -105,7 +105,7 @@ void collapseOrExpand(RunState& st) {
                                        std::to_string(st.matrix.size()));
             }
         } else {
-            const std::string text = expandSecondary(st.rows(), e, st.structure);
+            const std::string text = expandSecondary(st.rows(), e, st.structure.editStems());
             if (o.verbose >= 1) {
                 st.messages().progress("New length of secondary structure after collapsing: " +
                                        std::to_string(text.size()));
@@ -130,12 +130,12 @@ void selectSubset(RunState& st) {
     // The positions move: the input's pages are not followed.
     st.inputPages = PairPages();
     if (subsetNeedsMatrix(st.matrixMode, o.threshold)) {
-        st.structure = selectMatrixSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold,
+        st.structure = selectMatrixSubset(st.structure.stems(), st.sequence, st.sequenceLength, st.subsetList, o.threshold,
                                           o.stemMin, st.matrix, st.messages());
     } else {
         st.matrix.clear();
         st.structure =
-            selectStemSubset(st.structure, st.sequence, st.sequenceLength, st.subsetList, o.threshold, o.stemMin,
+            selectStemSubset(st.structure.stems(), st.sequence, st.sequenceLength, st.subsetList, o.threshold, o.stemMin,
                              st.messages());
     }
     st.sequenceLength = static_cast<unsigned int>(st.subsetList.size());
@@ -148,12 +148,12 @@ void makeNested(RunState& st) {
         ERROR("--nested works on the pairs of the structure, but output id " + std::to_string(st.options.outputFormat) +
               " writes the score matrix read as it is; choose another output.");
     }
-    const PairList pairs = pairsOfStems(st.structure);
+    const PairList pairs = pairsOfStems(st.structure.stems());
     const PairList kept = largestNestedSubset(pairs);
     if (kept.size() == pairs.size()) {
         return;
     }
-    st.structure = keepOnlyPairs(st.structure, kept);
+    st.structure = keepOnlyPairs(st.structure.stems(), kept);
     st.messages().note("Removed " + std::to_string(pairs.size() - kept.size()) + " of " +
                        std::to_string(pairs.size()) + " pairs to make the structure nested.");
 }
@@ -310,17 +310,22 @@ void transform(RunState& st) {
             ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
         }
         requireRow(st, o.wc, "--wc");
-        st.structure = removeNonComplementary(alignment.getSequence(static_cast<unsigned int>(o.wc)),
-                                              st.structure);
+        // The pair steps share the pairs; stems are made from them when a
+        // step or the writer takes stems.
+        std::string row = alignment.getSequence(static_cast<unsigned int>(o.wc));
+        CellList kept = complementaryPairs(row, st.structure.pairs(static_cast<unsigned int>(row.size())));
+        st.structure.setPairs(std::move(kept), std::move(row));
     }
 
     if (o.consensus > 0.0) {
-        st.structure = removeNonConsensus(o.consensus, alignment, st.structure);
+        std::string first;
+        CellList kept = consensusPairs(o.consensus, alignment, st.structure.pairs(alignment.getLength()), first);
+        st.structure.setPairs(std::move(kept), std::move(first));
     }
 
     if (alignment.size() > 0) {
         const unsigned int length = alignment.getLength();
-        const unsigned int conflicts = countConflictingBasePairs(st.structure, length, 0.5);
+        const unsigned int conflicts = conflictingPositions(st.structure.pairs(length), length, 0.5);
         if (o.verbose >= 2) {
             // The share as a stream writes a double by default.
             std::ostringstream text;

@@ -110,7 +110,7 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 void readCtInput(RunState& st, std::istream& in) {
     const OutputFormat* output = findOutputFormat(st.options.outputFormat);
     const bool keepCase = st.keepLetterCase || (output != nullptr && output->keepsSequenceCase);
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, st.messages(), &st.strands, keepCase);
+    readCtSingle(in, st.structure.editStems(), st.sequence, st.options.stemMin, st.messages(), &st.strands, keepCase);
     noteRecordsLeftOut(countFurtherCtTables(in), st.messages());
 }
 
@@ -222,7 +222,7 @@ void readFastaAlignmentInput(RunState& st, std::istream& in) {
 // ---------------------------------------------------------------- writers
 
 void writeRegionOutput(const RunState& st, std::ostream& os) {
-    writeStems(os, st.structure, st.options.offset);
+    writeStems(os, st.structure.stems(), st.options.offset);
 }
 
 void requireSequenceLength(const RunState& st) {
@@ -250,7 +250,7 @@ BracketStyle bracketStyle(const RunState& st) {
 // The bracket line of the structure, with '&' between its strands.
 std::string markedBracket(const RunState& st) {
     requireStrandsFit(st.strands, st.sequenceLength);
-    return withStrandMarks(stemsToBracketFasta(st.structure, st.sequenceLength, bracketStyle(st)), st.strands);
+    return withStrandMarks(stemsToBracketFasta(st.structure.stems(), st.sequenceLength, bracketStyle(st)), st.strands);
 }
 
 void writeNamedBracketOutput(const RunState& st, std::ostream& os) {
@@ -267,7 +267,7 @@ void writeMatrixOutput(const RunState& st, std::ostream& os) {
         writeMatrix(os, st.matrix);
         return;
     }
-    writeStemMatrix(os, st.structure, st.sequenceLength, st.messages());
+    writeStemMatrix(os, st.structure.stems(), st.sequenceLength, st.messages());
 }
 
 void writeCtOutput(const RunState& st, std::ostream& os) {
@@ -275,19 +275,19 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
-    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands, st.ctLines.get());
+    writeCtSingle(os, st.structure.stems(), st.sequence, st.ownName, &st.strands, st.ctLines.get());
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     // Every pair of every stem becomes a line; a stem of more pairs than the
     // sequence has positions (a mistyped region length) would write billions.
-    for (const Stem& stem : st.structure) {
+    for (const Stem& stem : st.structure.stems()) {
         if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength) {
             ERROR("Stem index out of bounds!");
         }
     }
-    writeBPLStems(os, inputName(st), st.sequence, st.structure);
+    writeBPLStems(os, inputName(st), st.sequence, st.structure.stems());
 }
 
 void writeBracketOutput(const RunState& st, std::ostream& os) {
@@ -341,19 +341,19 @@ void writeNamedSequenceBracketOutput(const RunState& st, std::ostream& os) {
 
 void writeTopologyOutput(const RunState& st, std::ostream& os) {
     requireBracketMemory(st);
-    os << convertStemsToTopology(st.structure, st.sequenceLength) << std::endl;
+    os << convertStemsToTopology(st.structure.stems(), st.sequenceLength) << std::endl;
 }
 
 void writeStemStatisticsOutput(const RunState& st, std::ostream& os) {
-    writeStemStatistics(os, st.structure, st.statisticsMatrix, st.options.stemLength);
+    writeStemStatistics(os, st.structure.stems(), st.statisticsMatrix, st.options.stemLength);
 }
 
 void writeIndividualsOutput(const RunState& st, std::ostream& os) {
-    writeIndividuals(os, st.structure, st.rows(), st.scorer);
+    writeIndividuals(os, st.structure.stems(), st.rows(), st.scorer);
 }
 
 void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.rows(), st.scorer, 2, 1, st.options.notation);
+    writeIndividualsNoGrow(os, st.structure.stems(), st.rows(), st.scorer, 2, 1, st.options.notation);
 }
 
 // The rows of a Stockholm file go back out with their markup.
@@ -364,27 +364,27 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The input's pages are kept in every notation, so that a consumer
     // (cmbuild) builds the input's model whichever notation is asked for.
-    writeStockholm(os, st.structure, st.rows(), st.messages(), st.options.notation, markup, &st.inputPages);
+    writeStockholm(os, st.structure.stems(), st.rows(), st.messages(), st.options.notation, markup, &st.inputPages);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.rows(), st.scorer, 2, 0, st.options.notation);
+    writeIndividualsNoGrow(os, st.structure.stems(), st.rows(), st.scorer, 2, 0, st.options.notation);
 }
 
 void writeIndividualsAlignedCtOutput(const RunState& st, std::ostream& os) {
-    writeIndividualsNoGrow(os, st.structure, st.rows(), st.scorer, 4, 0);
+    writeIndividualsNoGrow(os, st.structure.stems(), st.rows(), st.scorer, 4, 0);
 }
 
 void writeStatisticsOutput(const RunState& st, std::ostream& os) {
-    writeStatistics1(os, st.structure, st.sequenceLength);
+    writeStatistics1(os, st.structure.stems(), st.sequenceLength);
 }
 
 void writeMcSymOutput(const RunState& st, std::ostream& os) {
-    writeMcSym(os, st.structure, st.sequence);
+    writeMcSym(os, st.structure.stems(), st.sequence);
 }
 
 void writePseudoviewerOutput(const RunState& st, std::ostream& os) {
-    writePseudoviewerStems(os, inputName(st), st.structure, st.sequence);
+    writePseudoviewerStems(os, inputName(st), st.structure.stems(), st.sequence);
 }
 
 // The sequence of a table of positions, as long as the structure; without
@@ -398,7 +398,7 @@ std::string sequenceOrN(const RunState& st) {
 }
 
 void writeBpseqOutput(const RunState& st, std::ostream& os) {
-    writeBpseq(os, inputName(st), st.structure, sequenceOrN(st));
+    writeBpseq(os, inputName(st), st.structure.stems(), sequenceOrN(st));
 }
 
 // The pairs of a drawing, checked before anything is written; without a
@@ -411,12 +411,12 @@ std::vector<DrawnPair> pairsToDraw(const RunState& st) {
     requireStrandsFit(st.strands, st.sequenceLength);
     // The pages, the layout and the text: a few hundred bytes per position.
     requireMemory(400.0 * st.sequenceLength);
-    return pairsForDrawing(st.structure, st.sequenceLength, &st.inputPages);
+    return pairsForDrawing(st.structure.stems(), st.sequenceLength, &st.inputPages);
 }
 
 // A bpRNA structure file; without a sequence every base is N.
 void writeBpRnaOutput(const RunState& st, std::ostream& os) {
-    writeBpRnaStructureFile(os, inputName(st), st.structure, sequenceOrN(st));
+    writeBpRnaStructureFile(os, inputName(st), st.structure.stems(), sequenceOrN(st));
 }
 
 // The drawings number the bases from --offset plus one, and show the values
@@ -514,7 +514,7 @@ PairCounts countAgainstReference(const RunState& st) {
     // the counts are of the structure's own positions.
     const long long length = st.sequenceLength;
     PairCounts counts =
-        comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure, "The structure"),
+        comparePairs(pairs(reference.structure, "The reference (--compare)"), pairs(st.structure.stems(), "The structure"),
                      length + static_cast<long long>(st.strands.starts.size()), st.options.slip);
     counts.length = length;
     counts.positionPairs = length * (length - 1) / 2;

@@ -17,6 +17,7 @@
 #include "../Stem.h"
 #include "../align/streamedalignment.h"
 #include "../core/strands.h"
+#include "../core/workingstructure.h"
 #include "../drawing/drawingdata.h"
 #include "../formats/formats.h"
 
@@ -100,7 +101,8 @@ struct RunState {
 
     // Filled by the reader, changed by the steps, read by the writer.
 
-    Vec<Stem> structure;
+    // Stems, or the pairs of the pair steps (core/workingstructure).
+    WorkingStructure structure;
     // The page of every pair, when the input said (bracket kinds); emptied
     // by the steps that move positions (--collapse, --expand, --subset).
     PairPages inputPages;

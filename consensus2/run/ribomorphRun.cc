@@ -390,7 +390,7 @@ void readReference(RunState& st, const Reference& reference, std::string_view te
     ref.inputText = text;
     TextStream in(text);
     reference.read(ref, in);
-    st.reference.structure = std::move(ref.structure);
+    st.reference.structure = ref.structure.takeStems();
     st.reference.sequence = ref.sequence;
     st.reference.strands = std::move(ref.strands);
     st.reference.length =

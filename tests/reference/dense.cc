@@ -651,6 +651,76 @@ unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSiz
     return conflicts;
 }
 
+namespace {
+
+// The contact matrix of the pairs: 1.0 at both cells of each.
+Vec<Vec<double>> matrixOfPairs(const CellList& pairs, std::size_t n) {
+    Vec<Vec<double>> matrix(n, Vec<double>(n, 0.0));
+    for (const std::pair<int, int>& pair : pairs) {
+        matrix[static_cast<std::size_t>(pair.first)][static_cast<std::size_t>(pair.second)] = 1.0;
+        matrix[static_cast<std::size_t>(pair.second)][static_cast<std::size_t>(pair.first)] = 1.0;
+    }
+    return matrix;
+}
+
+// The set cells above the diagonal, row by row.
+CellList pairsOfMatrix(const Vec<Vec<double>>& matrix) {
+    CellList pairs;
+    for (std::size_t i = 0; i < matrix.size(); ++i) {
+        for (std::size_t j = i + 1; j < matrix.size(); ++j) {
+            if (matrix[i][j] > 0.0) {
+                pairs.emplace_back(static_cast<int>(i), static_cast<int>(j));
+            }
+        }
+    }
+    return pairs;
+}
+
+}  // namespace
+
+CellList consensusPairs(double thresh, const AlignmentRows& rows, const CellList& pairs, std::string& first) {
+    const SimpleSequenceAlignment alignment = heldRows(rows);
+    Vec<Vec<double>> matrix = matrixOfPairs(pairs, alignment.getLength());
+    for (unsigned int i = 1; i < matrix.size(); ++i) {
+        for (unsigned int j = 0; j < i; ++j) {
+            if (matrix[i][j] > 0.0 && !(computeComplementaryFraction(alignment, i, j) >= thresh)) {
+                matrix[i][j] = 0.0;
+                matrix[j][i] = 0.0;
+            }
+        }
+    }
+    first = alignment.size() > 0 ? alignment.getSequence(0) : std::string();
+    return pairsOfMatrix(matrix);
+}
+
+CellList complementaryPairs(const std::string& sequence, const CellList& pairs) {
+    Vec<Vec<double>> matrix = matrixOfPairs(pairs, sequence.size());
+    for (std::size_t i = 1; i < sequence.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+            if (!isComplementary(sequence[i], sequence[j])) {
+                matrix[i][j] = 0.0;
+                matrix[j][i] = 0.0;
+            }
+        }
+    }
+    return pairsOfMatrix(matrix);
+}
+
+unsigned int conflictingPositions(const CellList& pairs, unsigned int nSize, double thresh) {
+    const Vec<Vec<double>> matrix = matrixOfPairs(pairs, nSize);
+    unsigned int conflicts = 0;
+    for (unsigned int i = 0; i < nSize; ++i) {
+        unsigned int partners = 0;
+        for (unsigned int j = 0; j < nSize; ++j) {
+            if (j != i && matrix[i][j] >= thresh) {
+                ++partners;
+            }
+        }
+        conflicts += partners > 1 ? 1 : 0;
+    }
+    return conflicts;
+}
+
 // ================================================= per-sequence structures
 
 void removeNonMatching(Vec<Vec<double>>& matrix, const std::string& sequence) {

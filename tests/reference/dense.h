@@ -76,6 +76,11 @@ std::string expandSecondary(const AlignmentRows& alignment, unsigned int row, Ve
 Vec<Stem> removeNonConsensus(double thresh, const AlignmentRows& alignment, const Vec<Stem>& stems);
 Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& stems);
 unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh);
+// The same steps on a pair list whose positions lie inside (the working
+// structure's pairs): through a contact matrix, the cells listed row by row.
+CellList consensusPairs(double thresh, const AlignmentRows& alignment, const CellList& pairs, std::string& first);
+CellList complementaryPairs(const std::string& sequence, const CellList& pairs);
+unsigned int conflictingPositions(const CellList& pairs, unsigned int nSize, double thresh);
 
 // ------------------------------------------------ per-sequence structures
 // Extends every helix of the matrix at both ends while the letters form

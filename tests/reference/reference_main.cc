@@ -43,6 +43,9 @@
 #define removeNonConsensus dense::removeNonConsensus
 #define removeNonComplementary dense::removeNonComplementary
 #define countConflictingBasePairs dense::countConflictingBasePairs
+#define consensusPairs dense::consensusPairs
+#define complementaryPairs dense::complementaryPairs
+#define conflictingPositions dense::conflictingPositions
 #define writeIndividuals dense::writeIndividuals
 #define writeIndividualsNoGrow dense::writeIndividualsNoGrow
 #define largestNestedSubset dense::largestNestedSubset
