@@ -30,6 +30,12 @@ inline Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
 inline Point perp(Point a) { return {-a.y, a.x}; }
 inline double length(Point a) { return std::hypot(a.x, a.y); }
 
+// A straight line of a picture.
+struct Segment {
+    Point a;
+    Point b;
+};
+
 // Distance between base centres in drawing units; the radiate layout keeps
 // neighbours along the chain and the two bases of a pair one unit apart.
 constexpr double kBaseSpacing = 1.0;

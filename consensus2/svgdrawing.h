@@ -43,15 +43,34 @@ struct DrawingOptions {
     // behind the pairs of two highlighted positions); empty: none.
     std::vector<bool> highlighted;
     // Where each strand after the first begins (a duplex): the backbone is
-    // not drawn from one strand to the next.
+    // not drawn from one strand to the next, each strand has its 5' and 3'
+    // marks and its name (strandNames, or "strand 2").
     std::vector<unsigned int> strandStarts;
+    std::vector<std::string> strandNames;
+    // The radiate drawing turned clockwise on the page by rotate degrees,
+    // after its upright orientation and, with flip, a mirror left to right.
+    double rotate = 0.0;
+    bool flip = false;
+    // The arc diagram keeps its letters at any length (12 pixels a base).
+    bool keepLetters = false;
 };
 
-// The SVG of the radiate layout. The sequence is empty (bases drawn as
-// circles) or as long as the layout. Every base whose number is a multiple
-// of ten is numbered beside it with a tick, the ends are marked 5' and 3'
-// (no label on a base or another label); pseudoknotted pairs are bows in
-// their page's colour, with a legend of the pages below the picture.
+// Turns the radiate layout and its bends as the picture shows them: a
+// molecule closed by its ends (the exterior loop holds one branch, with at
+// most 8 unpaired bases before and after it, as a tRNA's acceptor stem
+// closes it) upright, its ends at the top and the branch below them with
+// the 5' strand on the left, as the cloverleaf is drawn; any other with its
+// exterior loop along the bottom as laid out; then mirrored left to right
+// with flip and turned clockwise by the rotate degrees of the options.
+void orientLayout(std::vector<Point>& layout, std::vector<BackboneBend>& bends, const std::vector<DrawnPair>& pairs,
+                  const DrawingOptions& options);
+
+// The SVG of the radiate layout, turned by orientLayout. The sequence is
+// empty (bases drawn as circles) or as long as the layout. Every base whose
+// number is a multiple of ten is numbered beside it with a tick, the ends of
+// each strand are marked 5' and 3' (no label on a base, a line or another
+// label); pseudoknotted pairs are routed around the letters in their page's
+// colour (routePseudoknots), with a legend of the pages below the picture.
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
                        const std::vector<BackboneBend>& bends, const std::string& sequence,
                        const std::string& name, const DrawingOptions& options = {});
