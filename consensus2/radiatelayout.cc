@@ -552,36 +552,94 @@ void placeBodies(const LoopTree& tree, const Helix& h, const LoopShape& shape, O
     }
 }
 
+// Calls visit(e) for each element e of the loop that is a base on a corner
+// within reach of the circle: the corners in the arc of the polygon's
+// circumcircle that comes so near, and one more on either side.
+template <typename Visit>
+void basesNear(const Helix& h, const LoopShape& shape, const Circle& circle, double reach, Visit visit) {
+    const double pi = std::acos(-1.0);
+    const double m = static_cast<double>(shape.corners);
+    const Point d = circle.centre - shape.centre;
+    const double distance = length(d);
+    const double r = circle.radius + reach + kSlack;
+    double half = pi;  // the arc's half width, in radians
+    if (distance < 1e-12) {
+        if (r < shape.radius) {
+            return;
+        }
+    } else {
+        const double cosine =
+            (shape.radius * shape.radius + distance * distance - r * r) / (2.0 * shape.radius * distance);
+        if (cosine > 1.0) {
+            return;
+        }
+        half = cosine < -1.0 ? pi : std::acos(cosine);
+    }
+    // Corner v lies at the angle -pi/2 - pi/m - v * step from the centre.
+    const double step = 2.0 * pi / m;
+    const double middle = (-pi / 2.0 - pi / m - std::atan2(d.y, d.x)) / step;
+    long long from = static_cast<long long>(std::floor(middle - half / step)) - 1;
+    long long to = static_cast<long long>(std::ceil(middle + half / step)) + 1;
+    const long long corners = static_cast<long long>(shape.corners);
+    if (to - from + 1 >= corners) {
+        from = 0;
+        to = corners - 1;
+    }
+    for (long long v = from; v <= to; ++v) {
+        const std::size_t c = static_cast<std::size_t>(((v % corners) + corners) % corners);
+        const auto at = std::upper_bound(shape.cornerOf.begin(), shape.cornerOf.end(), c);
+        if (at == shape.cornerOf.begin()) {
+            continue;
+        }
+        const std::size_t e = static_cast<std::size_t>(at - shape.cornerOf.begin()) - 1;
+        if (shape.cornerOf[e] == c && h.loop[e].position >= 0) {
+            visit(e + 1);
+        }
+    }
+}
+
 // The pairs of elements (e < f) that crowd each other: two points closer than
 // kCrowded, or a point of one inside a disk of the other; a point below the
 // line of the closing pair (y < 0) crowds the helix itself (element 0), so
 // that every subtree stays on the far side of its closing pair and cannot
-// reach into the loop it hangs from, whatever that loop's shape. Only the
-// elements whose circles come near are compared, found by sweeping along x.
-std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const LoopTree& tree, Search& search) {
+// reach into the loop it hangs from, whatever that loop's shape. The bases
+// are corners of the polygon, above the closing pair and a unit or more
+// from each other and from the closing ladder: only pairs with an inner
+// helix can crowd. An inner helix is compared with the bases on the corners
+// near it, and with the closing helix and the other inner helices whose
+// circles come near it, found by sweeping along x.
+std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const LoopTree& tree, const Helix& h,
+                                                                  const LoopShape& shape, Search& search) {
     const std::vector<Body>& bodies = search.bodies;
-    const std::size_t count = bodies.size();
     std::vector<std::pair<std::size_t, std::size_t>> crowded;
-    std::vector<bool> below(count, false);
-    for (std::size_t e = 1; e < count; ++e) {
+    std::vector<bool> below(bodies.size(), false);
+    std::vector<std::size_t>& parts = search.order;  // the closing helix and the inner helices
+    parts.assign(1, 0);
+    for (std::size_t e = 1; e < bodies.size(); ++e) {
+        if (bodies[e].helix == nullptr) {
+            continue;
+        }
+        parts.push_back(e);
         if (reachesBelow(tree, bodies[e], search)) {
             below[e] = true;
             crowded.emplace_back(0, e);
         }
-    }
-    std::vector<std::size_t>& order = search.order;
-    order.resize(count);
-    for (std::size_t e = 0; e < count; ++e) {
-        order[e] = e;
+        basesNear(h, shape, bodies[e].reach, kCrowded, [&](std::size_t b) {
+            ++search.work;
+            if (bodiesCrowd(tree, bodies[b], bodies[e], search)) {
+                crowded.emplace_back(std::min(b, e), std::max(b, e));
+            }
+        });
     }
     auto left = [&](std::size_t e) { return bodies[e].reach.centre.x - bodies[e].reach.radius; };
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return left(a) < left(b); });
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t e = order[i];
+    std::sort(parts.begin(), parts.end(), [&](std::size_t a, std::size_t b) { return left(a) < left(b); });
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const std::size_t e = parts[i];
         const double right = bodies[e].reach.centre.x + bodies[e].reach.radius + kCrowded + kSlack;
-        for (std::size_t j = i + 1; j < count && left(order[j]) < right; ++j) {
-            const std::size_t a = std::min(e, order[j]);
-            const std::size_t b = std::max(e, order[j]);
+        for (std::size_t j = i + 1; j < parts.size() && left(parts[j]) < right; ++j) {
+            ++search.work;
+            const std::size_t a = std::min(e, parts[j]);
+            const std::size_t b = std::max(e, parts[j]);
             if ((a == 0 && below[b]) || apart(bodies[a].reach, bodies[b].reach, kCrowded)) {
                 continue;
             }
@@ -620,8 +678,8 @@ void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::
 
 // What the search for free room may do on a structure of n bases, in parts
 // compared and corners shaped: ten million, and 16 per base and level of a
-// balanced tree. Real structures take at most 300,000 (a 23S rRNA 70,000),
-// generated ones shaped like them up to a million bases about 30 per base; a
+// balanced tree. Real structures take at most 450,000 (a 23S rRNA 63,000),
+// generated ones shaped like them up to a million bases about 36 per base; a
 // hairpin of thousands of helices, each turned by a bulge, needs ever more
 // rounds in each loop and reaches the bound in a fraction of a second.
 std::uint64_t workLimit(std::size_t n) {
@@ -651,8 +709,8 @@ Room searchFreeRoom(const LoopTree& tree, const Helix& h, std::vector<int>& gaps
     std::size_t extra = 0;
     for (;;) {
         placeBodies(tree, h, shape, closing, base, search.bodies);
-        search.work += 2 * search.bodies.size();
-        const auto crowded = crowdedElements(tree, search);
+        search.work += 3 * search.bodies.size();
+        const auto crowded = crowdedElements(tree, h, shape, search);
         if (crowded.empty()) {
             return Room::found;
         }
@@ -835,12 +893,11 @@ void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local, S
     std::vector<int> gaps = firstGaps(h);
     LoopShape shape = shapeLoop(h, gaps);
     const Room room = searchFreeRoom(tree, h, gaps, shape, search);
-    ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the branches of the loop "
-                                 "closed by the pair " + pairName(h) +
-                                     " find no room apart. The arc diagram (--of 22) draws it.");
-    ERROR_IF(room == Room::tooLong, "Cannot draw the structure in the radiate layout: the search for room "
-                                    "between its branches takes too long (at the loop closed by the pair " +
-                                        pairName(h) + "). The arc diagram (--of 22) draws it.");
+    ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the loop closed by the pair " +
+                                     pairName(h) +
+                                     " finds no room to keep its branches apart. The arc diagram (--of 22) draws it.");
+    ERROR_IF(room == Room::tooLong, "Cannot draw the structure in the radiate layout: keeping the branches of its "
+                                    "loops apart takes too long. The arc diagram (--of 22) draws it.");
     placeLoop(tree, h, shape, gaps, local);
     placeLadder(h, local);
     keepOwn(tree, h, shape, local);

@@ -209,6 +209,26 @@ std::vector<drawcheck::Segment> drawnLines(const std::vector<Point>& layout, con
     return lines;
 }
 
+// The flaws a reader sees in a layout: bases closer than 0.999 of their
+// spacing, lines that cross, and bases inside a loop they do not belong to.
+struct Flaws {
+    std::size_t close = 0;
+    std::size_t crossings = 0;
+    std::size_t foreign = 0;
+};
+
+Flaws flawsOf(const std::string& brackets, const std::vector<Point>& layout, const std::vector<BackboneBend>& bends) {
+    std::vector<drawcheck::Xy> bases;
+    for (const Point& p : layout) {
+        bases.push_back({p.x, p.y});
+    }
+    Flaws flaws;
+    flaws.close = drawcheck::closePairs(bases, 0.999 * kBaseSpacing);
+    flaws.crossings = drawcheck::crossings(drawnLines(layout, bends, drawnPairsOf(brackets)));
+    flaws.foreign = drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing);
+    return flaws;
+}
+
 // Room between branches: multiloops with long arms and random nested
 // structures up to 300 bases keep every two bases a unit apart, no line
 // crosses another and no base lies inside a loop it does not belong to.
@@ -236,14 +256,9 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
         std::vector<BackboneBend> bends;
         const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size(), &bends);
         EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
-        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
-        EXPECT_EQ(drawcheck::crossings(drawnLines(layout, bends, pairs)), 0u) << brackets;
-        std::vector<drawcheck::Xy> bases;
-        for (const Point& p : layout) {
-            bases.push_back({p.x, p.y});
-        }
-        EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing), 0u)
-            << brackets;
+        const Flaws flaws = flawsOf(brackets, layout, bends);
+        EXPECT_EQ(flaws.crossings, 0u) << brackets;
+        EXPECT_EQ(flaws.foreign, 0u) << brackets;
         // The chain passes through the empty corners of its loop polygon:
         // from a base through its corners to the next base, unit steps.
         for (std::size_t b = 0; b < bends.size(); ++b) {
@@ -260,6 +275,21 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
         bent += bends.size();
     }
     EXPECT_GT(bent, 0u);  // the search made room somewhere
+}
+
+// One domain of more bases than any real one (50,000 in random loops and
+// helices, all closed by one helix) gets room everywhere, as small ones do;
+// the whole of it takes the search's time of a few real structures.
+TEST(RadiateLayout, ASingleDomainOfAnySizeGetsRoom) {
+    std::mt19937 random(35);
+    const std::string brackets = "(((((" + randomNested(random, 50000) + ")))))";
+    ASSERT_EQ(drawcheck::nestedPartners(brackets).back(), 0);
+    std::vector<BackboneBend> bends;
+    const std::vector<Point> layout = radiateLayout(drawnPairsOf(brackets), brackets.size(), &bends);
+    const Flaws flaws = flawsOf(brackets, layout, bends);
+    EXPECT_EQ(flaws.close, 0u);
+    EXPECT_EQ(flaws.crossings, 0u);
+    EXPECT_EQ(flaws.foreign, 0u);
 }
 
 // An exterior loop of many branches that side by side would make a long
