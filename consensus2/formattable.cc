@@ -395,6 +395,10 @@ DrawingOptions drawingOptions(const RunState& st) {
     DrawingOptions options;
     options.firstNumber = static_cast<long long>(st.options.offset) + 1;
     options.strandStarts = st.strands.starts;
+    options.strandNames = st.strands.names;
+    options.rotate = st.options.rotate;
+    options.flip = st.options.flip;
+    options.keepLetters = st.options.letters;
     const DrawingData& data = st.drawing;
     if (data.values != nullptr) {
         options.values = valuesForPositions(*data.values, st.sequenceLength, st.sequence);
@@ -410,7 +414,7 @@ DrawingOptions drawingOptions(const RunState& st) {
 void writeRadiateOutput(const RunState& st, std::ostream& os) {
     const std::vector<DrawnPair> pairs = pairsToDraw(st);
     std::vector<BackboneBend> bends;
-    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends);
+    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends, st.strands.starts);
     os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st), drawingOptions(st));
 }
 
@@ -571,9 +575,9 @@ const OutputFormat kOutputFormats[] = {
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true, .carriesStrands = true},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .carriesStrands = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .keepsLetters = true, .carriesStrands = true},
     {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
      .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",

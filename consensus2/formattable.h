@@ -94,6 +94,10 @@ struct OutputFormat {
     bool comparesWithReference = false;
     // Draws the structure: takes --values and --highlight.
     bool drawsData = false;
+    // The radiate drawing, which --rotate and --flip turn; the arc
+    // diagram, whose letters --letters keeps.
+    bool turnsDrawing = false;
+    bool keepsLetters = false;
     // Writes a structure of several strands as such (the mark '&', the CT
     // chain break, a backbone per strand, a comparison strand by strand);
     // every other output refuses one unless --join-strands makes it one chain.

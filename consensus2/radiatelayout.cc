@@ -147,10 +147,21 @@ struct LoopTree {
     std::vector<Helix> helices;         // parents before children
     std::vector<LoopElement> exterior;  // the exterior loop in chain order
     std::vector<long long> parent;      // the enclosing helix of each helix, -1 for the exterior
+    std::vector<bool> breakAfter;       // a strand ends at the position (another starts after it)
+    bool breaks(long long position) const {
+        return position >= 0 && static_cast<std::size_t>(position) < breakAfter.size() &&
+               breakAfter[static_cast<std::size_t>(position)];
+    }
 };
 
+// The empty corners a strand break opens in its loop, and the room it opens
+// on the exterior line, so that the strands' ends stand apart.
+constexpr int kBreakCorners = 2;
+constexpr double kBreakRoom = 2.0 * kBaseSpacing;
+
 // Walks the loop from position from to position to (inclusive), adding its
-// unpaired positions and the helices that start in it.
+// unpaired positions and the helices that start in it (a helix ends where
+// either of its strands breaks).
 void collectLoop(const std::vector<long long>& partner, long long from, long long to, LoopTree& tree,
                  std::vector<LoopElement>& loop, long long parentIndex) {
     for (long long k = from; k <= to;) {
@@ -161,7 +172,8 @@ void collectLoop(const std::vector<long long>& partner, long long from, long lon
             h.last = p;
             h.pairs = 1;
             while (h.first + h.pairs < h.last - h.pairs &&
-                   partner[static_cast<std::size_t>(h.first + h.pairs)] == h.last - h.pairs) {
+                   partner[static_cast<std::size_t>(h.first + h.pairs)] == h.last - h.pairs &&
+                   !tree.breaks(h.first + h.pairs - 1) && !tree.breaks(h.last - h.pairs)) {
                 ++h.pairs;
             }
             loop.push_back({-1, tree.helices.size()});
@@ -175,8 +187,14 @@ void collectLoop(const std::vector<long long>& partner, long long from, long lon
     }
 }
 
-LoopTree buildLoopTree(const std::vector<long long>& partner) {
+LoopTree buildLoopTree(const std::vector<long long>& partner, const std::vector<unsigned int>& strandStarts) {
     LoopTree tree;
+    tree.breakAfter.assign(partner.size(), false);
+    for (const unsigned int start : strandStarts) {
+        if (start > 0 && start <= partner.size()) {
+            tree.breakAfter[start - 1] = true;
+        }
+    }
     const long long n = static_cast<long long>(partner.size());
     collectLoop(partner, 0, n - 1, tree, tree.exterior, -1);
     // Helices are appended as their loops are walked: every child gets a
@@ -282,9 +300,20 @@ void sizeSubtree(const LoopTree& tree, Helix& h) {
     }
 }
 
-// The empty corners of the loop before any search: none, but for a hairpin
-// without unpaired bases, which gets one to make a triangle.
-std::vector<int> firstGaps(const Helix& h) {
+// The position before gap g of the loop (gap 0 follows the closing pair's
+// 5' base, gap e + 1 element e).
+long long positionBeforeGap(const LoopTree& tree, const Helix& h, std::size_t g) {
+    if (g == 0) {
+        return h.first + h.pairs - 1;
+    }
+    const LoopElement& e = h.loop[g - 1];
+    return e.position >= 0 ? e.position : tree.helices[e.helix].last;
+}
+
+// The empty corners of the loop before any search: kBreakCorners where a
+// strand breaks, none elsewhere, but for a hairpin without unpaired bases,
+// which gets one to make a triangle.
+std::vector<int> firstGaps(const LoopTree& tree, const Helix& h) {
     std::vector<int> gaps(h.loop.size() + 1, 0);
     std::size_t corners = 2;
     for (const LoopElement& e : h.loop) {
@@ -292,6 +321,9 @@ std::vector<int> firstGaps(const Helix& h) {
     }
     if (corners < 3) {
         gaps[0] = static_cast<int>(3 - corners);  // a hairpin without unpaired bases: a triangle
+    }
+    for (std::size_t g = 0; g < gaps.size(); ++g) {
+        gaps[g] += tree.breaks(positionBeforeGap(tree, h, g)) ? kBreakCorners : 0;
     }
     return gaps;
 }
@@ -890,7 +922,7 @@ std::string pairName(const Helix& h) {
 void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local, Search& search) {
     Helix& h = tree.helices[index];
     sizeSubtree(tree, h);
-    std::vector<int> gaps = firstGaps(h);
+    std::vector<int> gaps = firstGaps(tree, h);
     LoopShape shape = shapeLoop(h, gaps);
     const Room room = searchFreeRoom(tree, h, gaps, shape, search);
     ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the loop closed by the pair " +
@@ -926,7 +958,7 @@ bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneB
     ring.pairs = 1;
     ring.loop = tree.exterior;
     sizeSubtree(tree, ring);
-    std::vector<int> gaps = firstGaps(ring);
+    std::vector<int> gaps = firstGaps(tree, ring);
     LoopShape shape = shapeLoop(ring, gaps);
     if (searchFreeRoom(tree, ring, gaps, shape, search) != Room::found) {
         return false;
@@ -942,8 +974,9 @@ bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneB
 }
 
 // The exterior loop along the x axis, left to right; the subtrees side by
-// side, one unit apart, the unpaired bases clear of their low parts. Returns
-// how many times as wide as high the picture is.
+// side, one unit apart (kBreakRoom more where a strand breaks), the
+// unpaired bases clear of their low parts. Returns how many times as wide as
+// high the picture is.
 double layOutLine(LoopTree& tree, std::vector<Point>& local) {
     const double none = -std::numeric_limits<double>::infinity();
     double cursor = 0.0;      // the next free place on the line
@@ -959,7 +992,7 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
             const double x = std::max(cursor, lastLow + kBaseSpacing);
             local[static_cast<std::size_t>(e.position)] = {x, 0.0};
             lastBase = x;
-            cursor = x + kBaseSpacing;
+            cursor = x + kBaseSpacing + (tree.breaks(e.position) ? kBreakRoom : 0.0);
             left = first ? x : left;
             right = x;
             first = false;
@@ -971,9 +1004,10 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
         dx = std::max(dx, lastRight + kBaseSpacing - x.minX);
         dx = std::max(dx, lastBase + kBaseSpacing - x.lowMinX);
         h.placement = {{dx, 0.0}, {1.0, 0.0}};
-        lastRight = dx + x.maxX;
-        lastLow = std::max(lastLow, dx + x.lowMaxX);
-        cursor = dx + 1.5 * kBaseSpacing;
+        const double room = tree.breaks(h.last) ? kBreakRoom : 0.0;
+        lastRight = dx + x.maxX + room;
+        lastLow = std::max(lastLow, dx + x.lowMaxX + room);
+        cursor = dx + 1.5 * kBaseSpacing + room;
         left = first ? dx + x.minX : left;
         right = std::max(right, lastRight);
         top = std::max(top, x.top);
@@ -1004,7 +1038,7 @@ void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<Backb
 }  // namespace
 
 std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
-                                 std::vector<BackboneBend>* bends) {
+                                 std::vector<BackboneBend>* bends, const std::vector<unsigned int>& strandStarts) {
     std::vector<long long> partner(length, -1);
     for (const DrawnPair& p : pairs) {
         if (p.page == 0) {
@@ -1012,7 +1046,7 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
             partner[static_cast<std::size_t>(p.second)] = p.first;
         }
     }
-    LoopTree tree = buildLoopTree(partner);
+    LoopTree tree = buildLoopTree(partner, strandStarts);
     std::vector<Point> local(length);
     Search search;
     search.workLimit = workLimit(length);

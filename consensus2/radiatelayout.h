@@ -47,7 +47,8 @@ constexpr double kBaseSpacing = 1.0;
 // branches); every helix is a straight ladder of rungs kBaseSpacing wide and
 // apart. Only page-0 pairs shape the layout.
 // The empty corners of the loops, when wanted, go to bends: the chain's line
-// from a position to the next passes through them, in chain order.
+// from a position to the next passes through them, in chain order (but for
+// those between two strands).
 // A loop whose branches find no room apart within the search's bounds ends
 // the run with a message (no real structure does: a hairpin of thousands of
 // helices, each turned by a bulge, can).
@@ -55,7 +56,12 @@ struct BackboneBend {
     long long after = 0;  // the position before the corner
     Point corner;
 };
+// Where a strand ends and another starts (strandStarts: the first position
+// of each strand after the first), a helix ends, its loop opens two
+// empty corners, which the backbone does not pass, and the exterior line two
+// spacings: the strands' ends stand apart.
 std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
-                                 std::vector<BackboneBend>* bends = nullptr);
+                                 std::vector<BackboneBend>* bends = nullptr,
+                                 const std::vector<unsigned int>& strandStarts = {});
 
 #endif

@@ -182,6 +182,10 @@ void readOptions(RunState& st) {
     }
     o.nested = flagInFileOrLine(st, "-nested");
     o.joinStrands = flagInFileOrLine(st, "-join-strands");
+    fileThenLine(st, "-rotate", o.rotate);
+    o.rotateGiven = isPresent("-rotate", argc, argv) || isPresent("-rotate", st.commandArgs.count(), st.commandArgs.argv());
+    o.flip = flagInFileOrLine(st, "-flip");
+    o.letters = flagInFileOrLine(st, "-letters");
     readComparisonOptions(st);
     st.sequenceLength = o.length;
 }
@@ -487,6 +491,21 @@ void replaceUnprintableLetters(RunState& st) {
     if (replaced > 0) {
         std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
                   << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;
+    }
+}
+
+// --rotate and --flip turn the radiate drawing, --letters keeps the arc
+// diagram's letters: each refused for another output.
+void checkDrawingLayout(const RunOptions& o) {
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output == nullptr) {
+        return;  // the writer refuses the id
+    }
+    if ((o.rotateGiven || o.flip) && !output->turnsDrawing) {
+        ERROR("--rotate and --flip turn the radiate drawing: give --of 21.");
+    }
+    if (o.letters && !output->keepsLetters) {
+        ERROR("--letters keeps the letters of the arc diagram: give --of 22.");
     }
 }
 
@@ -1086,6 +1105,7 @@ int runRibomorph(int argc, char** argv) {
     writeLog(st);
     refuseStandardInputTwice(o);
     refuseAllWithAlignment(o);
+    checkDrawingLayout(o);
     readDrawingData(st);
 
     if (!o.alignmentFile.empty()) {

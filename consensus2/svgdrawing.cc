@@ -899,9 +899,10 @@ long long arcRise(long long span) {
     return std::llround(5.0 * std::sqrt(static_cast<double>(half)));
 }
 
-ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence) {
+ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence,
+                        const std::vector<unsigned int>& strandStarts, bool keepLetters) {
     ArcGeometry g;
-    g.step = length <= 1000 ? 12 : (length <= 4000 ? 4 : 2);
+    g.step = length <= 1000 || (keepLetters && haveSequence) ? 12 : (length <= 4000 ? 4 : 2);
     g.letters = haveSequence && g.step >= 12;
     g.numberEvery = 10;
     for (long long every : {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000}) {
@@ -910,10 +911,12 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
             break;
         }
     }
+    g.strandStarts = strandStarts;
+    g.breakSteps = (kArcBreak + g.step - 1) / g.step;
     long long up = 0;
     long long down = 0;
     for (const DrawnPair& p : pairs) {
-        const long long rise = arcRise((p.second - p.first) * g.step);
+        const long long rise = arcRise(arcX(g, p.second) - arcX(g, p.first));
         (p.page == 0 ? up : down) = std::max(p.page == 0 ? up : down, rise);
     }
     // Letters stand between the feet of the arcs above and the backbone
@@ -923,9 +926,16 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
     g.baseline = g.margin + up + 10 + half;
     g.arcFoot = g.baseline - half;
     g.line = g.baseline + half;
-    g.width = 2 * g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
-    g.height = g.line + std::max<long long>(down, 24) + g.margin;
+    g.width = 2 * g.margin + (length > 0 ? arcX(g, static_cast<long long>(length) - 1) - g.margin : 0);
+    g.height = g.line + std::max<long long>(down, 24) + g.margin + (strandStarts.empty() ? 0 : kArcNameRow);
     return g;
+}
+
+long long arcX(const ArcGeometry& g, long long k) {
+    const auto strand = std::upper_bound(g.strandStarts.begin(), g.strandStarts.end(), static_cast<unsigned long long>(k),
+                                         [](unsigned long long v, unsigned int s) { return v < s; }) -
+                        g.strandStarts.begin();
+    return g.margin + (k + g.breakSteps * static_cast<long long>(strand)) * g.step;
 }
 
 namespace {
@@ -937,89 +947,151 @@ const char* const kArcStyle =
     "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle}"
     "\ncircle.base{fill:#555}"
     "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
+    "\n.end{font-family:sans-serif;font-size:10px;font-weight:bold;fill:#555}"
+    "\n.strand{font-family:sans-serif;font-size:10px;font-style:italic;fill:#555}"
     "\n.key{stroke:#1f77b4;stroke-width:2}";
 
-}  // namespace
-
-std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
-                          const std::string& name, const DrawingOptions& options) {
-    const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
-    const std::vector<int> pages = legendPages(pairs);
-    SvgText out(64 * length + 64 * pairs.size() + 2048);
-    const double legends = static_cast<double>(g.height) + legendHeight(pages);
-    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
-            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
-    // One line per strand.
+// The first and last position of each strand.
+std::vector<std::pair<long long, long long>> strandRanges(const std::vector<unsigned int>& starts, std::size_t length) {
+    std::vector<std::pair<long long, long long>> ranges;
     long long from = 0;
-    for (std::size_t strand = 0; strand <= options.strandStarts.size(); ++strand) {
-        const long long to = strand < options.strandStarts.size() ? options.strandStarts[strand]
-                                                                   : std::max<long long>(static_cast<long long>(length), 1);
-        out << "<line class=\"backbone\" x1=\"";
-        out.integer(g.margin + from * g.step) << "\" y1=\"";
-        out.integer(g.line) << "\" x2=\"";
-        out.integer(g.margin + (to - 1) * g.step) << "\" y2=\"";
-        out.integer(g.line) << "\"/>\n";
+    for (std::size_t s = 0; s <= starts.size(); ++s) {
+        const long long to = s < starts.size() ? starts[s] : static_cast<long long>(length);
+        ranges.emplace_back(from, to - 1);
         from = to;
     }
-    // The arc of a pair: its path's d attribute.
-    auto writeArc = [&](const DrawnPair& p) {
-        const long long x1 = g.margin + p.first * g.step;
-        const long long x2 = g.margin + p.second * g.step;
-        const long long y = p.page == 0 ? g.arcFoot : g.line;
-        out << " d=\"M";
-        out.integer(x1) << ' ';
-        out.integer(y) << 'A';
-        out.integer((x2 - x1) / 2) << ' ';
-        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
-        out.integer(x2) << ' ';
-        out.integer(y) << "\"/>\n";
-    };
-    if (!options.highlighted.empty()) {
-        out << "<g id=\"highlights\">\n";
-        for (const DrawnPair& p : pairs) {
-            if (highlighted(options, static_cast<std::size_t>(p.first)) &&
-                highlighted(options, static_cast<std::size_t>(p.second))) {
-                out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
-                writeArc(p);
-            }
-        }
-        for (std::size_t k = 0; k < length; ++k) {
-            if (highlighted(options, k)) {
-                out << "<rect class=\"highlight\" x=\"";
-                out.fixed1(static_cast<double>(g.margin + static_cast<long long>(k) * g.step) - g.step / 2.0)
-                    << "\" y=\"";
-                out.integer(g.arcFoot - 2) << "\" width=\"";
-                out.integer(g.step) << "\" height=\"";
-                out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
-            }
-        }
-        out << "</g>\n";
+    return ranges;
+}
+
+// One backbone line per strand, its 5' and 3' marks beyond its ends and,
+// for several strands, each strand's name in a row at the bottom.
+void writeArcStrands(SvgText& out, const ArcGeometry& g, std::size_t length, const DrawingOptions& options) {
+    const auto ranges = strandRanges(options.strandStarts, std::max<std::size_t>(length, 1));
+    for (const auto& [from, to] : ranges) {
+        out << "<line class=\"backbone\" x1=\"";
+        out.integer(arcX(g, from)) << "\" y1=\"";
+        out.integer(g.line) << "\" x2=\"";
+        out.integer(arcX(g, to)) << "\" y2=\"";
+        out.integer(g.line) << "\"/>\n";
     }
-    out << "<g id=\"pairs\">\n";
+    if (length == 0) {
+        return;
+    }
+    for (std::size_t s = 0; s < ranges.size(); ++s) {
+        const auto [from, to] = ranges[s];
+        out << "<text class=\"end\" text-anchor=\"end\" x=\"";
+        out.integer(arcX(g, from) - g.step / 2 - 4) << "\" y=\"";
+        out.integer(g.line) << kCentred << "5&apos;</text>\n<text class=\"end\" text-anchor=\"start\" x=\"";
+        out.integer(arcX(g, to) + g.step / 2 + 4) << "\" y=\"";
+        out.integer(g.line) << kCentred << "3&apos;</text>\n";
+        if (ranges.size() > 1) {
+            out << "<text class=\"strand\" x=\"";
+            out.integer(arcX(g, from)) << "\" y=\"";
+            out.integer(g.height - g.margin - kArcNameRow / 2) << kCentred
+                << xmlEscape(s < options.strandNames.size() ? options.strandNames[s] : "strand " + std::to_string(s + 1))
+                << "</text>\n";
+        }
+    }
+}
+
+// Where the pseudoknotted pages' arcs pass through the row of numbers
+// below the line: x ranges, sorted by their start.
+std::vector<std::pair<double, double>> arcsThroughNumbers(const std::vector<DrawnPair>& pairs, const ArcGeometry& g) {
+    std::vector<std::pair<double, double>> spans;
+    const double top = kNumberTop;
+    const double bottom = kNumberBottom;
     for (const DrawnPair& p : pairs) {
         if (p.page == 0) {
-            out << "<path class=\"pair\"";
-        } else {
-            out << "<path class=\"pair pk p";
-            out.integer(pageColour(p.page)) << '"';
+            continue;
         }
-        writePairData(out, p, options);
-        writeArc(p);
+        const double x1 = static_cast<double>(arcX(g, p.first));
+        const double x2 = static_cast<double>(arcX(g, p.second));
+        const double rx = 0.5 * (x2 - x1);
+        const double ry = static_cast<double>(arcRise(arcX(g, p.second) - arcX(g, p.first)));
+        if (ry <= top || rx <= 0) {
+            continue;  // the arc stays above the numbers
+        }
+        // |x - centre| from inner to outer: the arc between the two depths.
+        const double outer = rx * std::sqrt(1.0 - (top / ry) * (top / ry));
+        const double inner = bottom < ry ? rx * std::sqrt(1.0 - (bottom / ry) * (bottom / ry)) : 0.0;
+        const double centre = 0.5 * (x1 + x2);
+        spans.emplace_back(centre - outer, centre - inner);
+        spans.emplace_back(centre + inner, centre + outer);
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+// Whether a number from x0 to x1 lies under one of the spans.
+bool crossedBy(const std::vector<std::pair<double, double>>& spans, double x0, double x1) {
+    // Spans are short and few overlap: those that start before x1, from the
+    // last that starts well before x0.
+    auto at = std::lower_bound(spans.begin(), spans.end(), std::make_pair(x0 - 4096.0, 0.0));
+    for (; at != spans.end() && at->first <= x1; ++at) {
+        if (at->second >= x0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every numberEvery-th number from options.firstNumber on, under its base;
+// a number that a pseudoknotted arc would cross is left out.
+void writeArcNumbers(SvgText& out, const std::vector<DrawnPair>& pairs, const ArcGeometry& g, std::size_t length,
+                     const DrawingOptions& options) {
+    const std::vector<std::pair<double, double>> spans = arcsThroughNumbers(pairs, g);
+    const long long every = g.numberEvery;
+    const long long firstNumber = options.firstNumber;
+    long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
+    for (; k < static_cast<long long>(length); k += every) {
+        const long long number = k + firstNumber;
+        if (number == 0) {
+            continue;
+        }
+        const double half = 3.0 * static_cast<double>(std::to_string(number).size()) + 1.0;
+        const double x = static_cast<double>(arcX(g, k));
+        if (crossedBy(spans, x - half, x + half)) {
+            continue;
+        }
+        out << "<text class=\"number\" x=\"";
+        out.integer(arcX(g, k)) << "\" y=\"";
+        out.integer(g.line + 18) << "\">";
+        out.integer(number) << "</text>\n";
+    }
+}
+
+// The soft background of the highlighted positions, and of the arcs of
+// pairs whose two positions are both highlighted (writeArc: an arc's d).
+template <typename WriteArc>
+void writeArcHighlights(SvgText& out, const std::vector<DrawnPair>& pairs, const ArcGeometry& g, std::size_t length,
+                        const DrawingOptions& options, WriteArc writeArc) {
+    out << "<g id=\"highlights\">\n";
+    for (const DrawnPair& p : pairs) {
+        if (highlighted(options, static_cast<std::size_t>(p.first)) &&
+            highlighted(options, static_cast<std::size_t>(p.second))) {
+            out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
+            writeArc(p);
+        }
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        if (highlighted(options, k)) {
+            out << "<rect class=\"highlight\" x=\"";
+            out.fixed1(static_cast<double>(arcX(g, static_cast<long long>(k))) - g.step / 2.0) << "\" y=\"";
+            out.integer(g.arcFoot - 2) << "\" width=\"";
+            out.integer(g.step) << "\" height=\"";
+            out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
+        }
     }
     out << "</g>\n";
-    if (!options.values.empty()) {
-        out << "<g id=\"value-discs\">\n";
-        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
-        for (std::size_t k = 0; k < length; ++k) {
-            writeValueDisc(out, k, static_cast<double>(g.margin + static_cast<long long>(k) * g.step),
-                           static_cast<double>(g.baseline), r, options);
-        }
-        out << "</g>\n";
-    }
+}
+
+// The bases as letters when there is room, else as small circles.
+void writeArcBases(SvgText& out, const ArcGeometry& g, std::size_t length, const std::string& sequence,
+                   const DrawingOptions& options) {
     out << "<g id=\"bases\">\n";
     const long long radius10 = g.step * 3;  // the circle radius in tenths of a pixel
     for (std::size_t k = 0; k < length; ++k) {
-        const long long x = g.margin + static_cast<long long>(k) * g.step;
+        const long long x = arcX(g, static_cast<long long>(k));
         if (g.letters) {
             out << "<text class=\"base";
             writeBaseClassAndData(out, k, sequence, options);
@@ -1037,20 +1109,59 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
             out.fixed1(static_cast<double>(radius10) / 10.0) << "\"/>\n";
         }
     }
-    out << "</g>\n<g id=\"numbers\">\n";
-    // Every numberEvery-th number from options.firstNumber on.
-    const long long every = g.numberEvery;
-    const long long firstNumber = options.firstNumber;
-    long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
-    for (; k < static_cast<long long>(length); k += every) {
-        if (k + firstNumber == 0) {
-            continue;
-        }
-        out << "<text class=\"number\" x=\"";
-        out.integer(g.margin + k * g.step) << "\" y=\"";
-        out.integer(g.line + 18) << "\">";
-        out.integer(k + firstNumber) << "</text>\n";
+}
+
+}  // namespace
+
+std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
+                          const std::string& name, const DrawingOptions& options) {
+    const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty(), options.strandStarts, options.keepLetters);
+    const std::vector<int> pages = legendPages(pairs);
+    SvgText out(64 * length + 64 * pairs.size() + 2048);
+    const double legends = static_cast<double>(g.height) + legendHeight(pages);
+    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
+            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
+    writeArcStrands(out, g, length, options);
+    // The arc of a pair: its path's d attribute.
+    auto writeArc = [&](const DrawnPair& p) {
+        const long long x1 = arcX(g, p.first);
+        const long long x2 = arcX(g, p.second);
+        const long long y = p.page == 0 ? g.arcFoot : g.line;
+        out << " d=\"M";
+        out.integer(x1) << ' ';
+        out.integer(y) << 'A';
+        out.integer((x2 - x1) / 2) << ' ';
+        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
+        out.integer(x2) << ' ';
+        out.integer(y) << "\"/>\n";
+    };
+    if (!options.highlighted.empty()) {
+        writeArcHighlights(out, pairs, g, length, options, writeArc);
     }
+    out << "<g id=\"pairs\">\n";
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0) {
+            out << "<path class=\"pair\"";
+        } else {
+            out << "<path class=\"pair pk p";
+            out.integer(pageColour(p.page)) << '"';
+        }
+        writePairData(out, p, options);
+        writeArc(p);
+    }
+    out << "</g>\n";
+    if (!options.values.empty()) {
+        out << "<g id=\"value-discs\">\n";
+        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
+        for (std::size_t k = 0; k < length; ++k) {
+            writeValueDisc(out, k, static_cast<double>(arcX(g, static_cast<long long>(k))),
+                           static_cast<double>(g.baseline), r, options);
+        }
+        out << "</g>\n";
+    }
+    writeArcBases(out, g, length, sequence, options);
+    out << "</g>\n<g id=\"numbers\">\n";
+    writeArcNumbers(out, pairs, g, length, options);
     out << "</g>\n";
     writeLegend(out, pages, static_cast<double>(g.margin), static_cast<double>(g.height));
     writeValueLegend(out, options, static_cast<double>(g.margin), legends);

@@ -88,6 +88,11 @@ long long arcRise(long long span);
 // them; else all three are the same); letters are drawn when there is a
 // sequence and step leaves room for them; a number under every
 // numberEvery-th base (a multiple of 10 wide enough not to collide).
+// With several strands, each strand after the first starts breakSteps
+// steps further right (a gap of at least kArcBreak pixels for the ends'
+// marks), and the strands' names take a row of kArcNameRow pixels at the
+// bottom. keepLetters keeps 12 pixels a base, and the letters, at any
+// length.
 struct ArcGeometry {
     long long step = 0;
     long long margin = 0;
@@ -98,12 +103,28 @@ struct ArcGeometry {
     long long height = 0;
     long long numberEvery = 10;
     bool letters = false;
+    std::vector<unsigned int> strandStarts;
+    long long breakSteps = 0;
 };
-ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence);
+constexpr long long kArcBreak = 40;
+constexpr long long kArcNameRow = 16;
+ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence,
+                        const std::vector<unsigned int>& strandStarts = {}, bool keepLetters = false);
+
+// The x of base k (0-based) in the arc diagram.
+long long arcX(const ArcGeometry& g, long long k);
+
+// The row of the numbers under the backbone line, from this many pixels
+// below it to this many: a pseudoknotted arc that passes through it over a
+// number leaves the number out.
+constexpr double kNumberTop = 9.0;
+constexpr double kNumberBottom = 19.0;
 
 // The SVG of the arc diagram: page-0 pairs as half ellipses (arcRise high)
 // above the line, pseudoknotted pairs below it, in one colour per page, with
-// a legend of the pages when there are pseudoknots.
+// a legend of the pages when there are pseudoknots; a backbone line per
+// strand with its 5' and 3' marks, and the strands' names when there are
+// several.
 std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
                           const std::string& name, const DrawingOptions& options = {});
 
