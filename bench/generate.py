@@ -13,6 +13,10 @@ generate.py FOLDER domain N           -> dN.bracket: as fold, all of it closed b
 generate.py FOLDER rod N              -> rodN.bracket: one long hairpin of
                                          helices of four pairs with a bulge
 generate.py FOLDER pairs N            -> pN.bpseq: random pairs, most crossing
+generate.py FOLDER files COUNT LEN    -> files/K/fI.EXT: COUNT small structure
+                                         files of LEN positions, 1,000 a folder,
+                                         in turn CT, BPSEQ, folding record (.dbn)
+                                         and bracket notation
 generate.py FOLDER big ROWS COLS       -> bROWSxCOLS.fa, .sto, .bracket: a large
                                          alignment, fast to write (rows repeat a
                                          pool of 64); the Stockholm file in
@@ -273,6 +277,35 @@ def records(folder, count, n, rng):
             f.write(f'>r{r + 1}\n{seq}\n{bracket(helices(n, rng))} (-1.20)\n')
 
 
+def small_file(path, index, n, rng):
+    """One structure of n positions in the format the index picks."""
+    seq = ''.join(rng.choice('ACGU') for _ in range(n))
+    partner = helices(n, rng)
+    name = f'f{index}'
+    kind = index % 4
+    with open(f'{path}/{name}.' + ('ct', 'bpseq', 'dbn', 'bracket')[kind], 'w') as f:
+        if kind == 0:
+            f.write(f'{n} {name}\n')
+            for i in range(n):
+                f.write(f'{i + 1} {seq[i]} {i} {i + 2} {partner[i] + 1} {i + 1}\n')
+        elif kind == 1:
+            for i in range(n):
+                f.write(f'{i + 1} {seq[i]} {partner[i] + 1}\n')
+        elif kind == 2:
+            f.write(f'>{name}\n{seq}\n{bracket(partner)}\n')
+        else:
+            f.write(f'>{name}\n{bracket(partner)}\n')
+
+
+def files(folder, count, n, rng):
+    import os
+    for index in range(count):
+        path = f'{folder}/files/{index // 1000}'
+        if index % 1000 == 0:
+            os.makedirs(path, exist_ok=True)
+        small_file(path, index, n, rng)
+
+
 def main():
     folder, kind = sys.argv[1], sys.argv[2]
     rng = random.Random(12345)
@@ -286,6 +319,8 @@ def main():
         rod(folder, int(sys.argv[3]))
     elif kind == 'pairs':
         random_pairs(folder, int(sys.argv[3]), rng)
+    elif kind == 'files':
+        files(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
     elif kind == 'records':
         records(folder, int(sys.argv[3]), int(sys.argv[4]), rng)
     elif kind == 'big':

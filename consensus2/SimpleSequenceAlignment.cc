@@ -139,7 +139,7 @@ bool isFastaNameMarker(char c) {
     return c == '>' || c == '%' || c == '#';
 }
 
-FastaRecords::FastaRecords(LineSource& lines) : lines_(lines) {
+FastaRecords::FastaRecords(LineSource& lines, bool fingerprints) : lines_(lines), fingerprints_(fingerprints) {
     std::string_view view;
     // A first line ended by the end of the input (or no line at all) is
     // refused, as is a name line there after blank lines.
@@ -156,6 +156,23 @@ FastaRecords::FastaRecords(LineSource& lines) : lines_(lines) {
 }
 
 template <typename Take>
+void FastaRecords::takeWholeRowLines(const std::string& name, Take& take) {
+    const std::string_view ahead = lines_.buffered();
+    std::size_t at = 0;
+    while (at < ahead.size() && !isFastaNameMarker(ahead[at])) {
+        const std::size_t end = findBlankOrControl(ahead, at);
+        // A line that starts with a blank, holds one or a control character,
+        // or is not whole yet goes the way of every line.
+        if (end == at || end == ahead.size() || ahead[end] != '\n' || end - at > MAX_LINE_LENGTH) {
+            break;
+        }
+        take(ahead.substr(at, end - at), name, true);
+        at = end + 1;
+    }
+    lines_.skipBuffered(at);
+}
+
+template <typename Take>
 bool FastaRecords::nextRecord(std::string& name, Take&& take) {
     if (line_.empty()) {
         return false;
@@ -168,8 +185,19 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
         name = line_;
     }
     line_.clear();
+    TextFingerprint fingerprint;
+    if (fingerprints_) {
+        fingerprint.add(name);
+    }
+    // Each data line reaches take once, whole, by either way below.
+    auto give = [&](std::string_view view, const std::string& rowName, bool whole) {
+        if (fingerprints_) {
+            fingerprint.add(view);
+        }
+        return take(view, rowName, whole);
+    };
     std::string_view view;
-    while (lines_.next(view)) {
+    for (takeWholeRowLines(name, give); lines_.next(view); takeWholeRowLines(name, give)) {
         std::size_t first = 0;
         while (first < view.size() && isBlank(view[first])) {
             ++first;
@@ -186,13 +214,16 @@ bool FastaRecords::nextRecord(std::string& name, Take&& take) {
             }
             break;
         }
-        if (const std::string refusal = controlCharacterInRow(view, name); !refusal.empty()) {
+        // The row readers take the piece and check it in one pass.
+        if (const std::string refusal = give(view, name, false); !refusal.empty()) {
             ERROR(refusal);
         }
-        take(view);
         if (lines_.endedByInputEnd()) {
             break;
         }
+    }
+    if (fingerprints_) {
+        fingerprint_ = fingerprint.value();
     }
     return true;
 }
@@ -201,7 +232,13 @@ bool FastaRecords::next(std::string& name, std::string& row) {
     row.clear();
     // Rows after the first are usually as long as it is.
     row.reserve(rowLength_);
-    if (!nextRecord(name, [&](std::string_view view) { appendWithoutWhiteSpace(row, view); })) {
+    if (!nextRecord(name, [&](std::string_view view, const std::string& rowName, bool whole) {
+            if (whole) {
+                row.append(view);
+                return std::string();
+            }
+            return appendRowPiece(row, view, rowName);
+        })) {
         return false;
     }
     if (rowLength_ == 0) {
@@ -213,13 +250,16 @@ bool FastaRecords::next(std::string& name, std::string& row) {
 bool FastaRecords::nextLength(std::string& name, std::size_t& length, bool& hasResidue) {
     length = 0;
     hasResidue = false;
-    return nextRecord(name, [&](std::string_view view) {
-        const std::size_t blanks = countWhiteSpace(view);
-        length += view.size() - blanks;
+    return nextRecord(name, [&](std::string_view view, const std::string& rowName, bool whole) {
         if (!hasResidue) {
             hasResidue = std::any_of(view.begin(), view.end(), [](char c) {
                 return c != '-' && c != '.' && !isBlank(c);
             });
         }
+        if (whole) {
+            length += view.size();
+            return std::string();
+        }
+        return measureRowPiece(view, rowName, length);
     });
 }

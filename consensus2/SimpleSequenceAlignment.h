@@ -4,6 +4,7 @@
 #ifndef RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 #define RIBOMORPH_SIMPLESEQUENCEALIGNMENT_H
 
+#include <cstdint>
 #include <fstream>
 #include <memory>
 #include <vector>
@@ -24,22 +25,36 @@ bool isFastaNameMarker(char c);
 // given, also an empty last one.
 class FastaRecords {
 public:
-    explicit FastaRecords(LineSource& lines);
+    // With fingerprints, each record's name and data lines are fingerprinted
+    // as they are read (fingerprint()).
+    explicit FastaRecords(LineSource& lines, bool fingerprints = false);
     // The next record; false when there is none. The row's memory is kept
     // when it is large enough.
     bool next(std::string& name, std::string& row);
     // The next record without building its row: its length and whether it
     // holds a residue (a character other than the gaps '-' and '.').
     bool nextLength(std::string& name, std::size_t& length, bool& hasResidue);
+    // The fingerprint of the record last given, as the file has it (0
+    // without fingerprints).
+    std::uint64_t fingerprint() const { return fingerprint_; }
 
 private:
-    // The next record, its data lines given to take.
+    // The next record, its data lines given to take (line, name, whole):
+    // whole when the line holds residues and gaps only, else take checks
+    // it and returns its refusal, or empty.
     template <typename Take>
     bool nextRecord(std::string& name, Take&& take);
+    // The row lines already read that are whole, taken at once: lines that
+    // start with neither a name marker nor a blank and hold no blank or
+    // control character, as the line-by-line reading would take them.
+    template <typename Take>
+    void takeWholeRowLines(const std::string& name, Take& take);
 
     LineSource& lines_;
     std::string line_;  // the name line of the next record, empty at the end
     std::size_t rowLength_ = 0;
+    bool fingerprints_;
+    std::uint64_t fingerprint_ = 0;
 };
 
 class SimpleSequenceAlignment : public SequenceAlignment {

@@ -2,6 +2,11 @@
 #include "alignhelp.h"
 
 #include <algorithm>
+#include <bit>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "../numerics/vectornumerics.h"
 #include "../tools2/StringTools.h"
@@ -64,28 +69,91 @@ ResidueMap mapResidues(const std::string& row) {
     return map;
 }
 
+namespace {
+
+// The letters of the row without gaps and the residue of every column
+// (and, with columns, the column of every residue), from column c on with
+// count residues before it; the number of residues. Without branches (gaps
+// fall at random in real rows), through plain pointers (a store of a letter
+// could otherwise be any of them).
+template <bool kColumns>
+std::size_t mapColumns(const char* in, std::size_t c, std::size_t n, std::size_t count, char* letters, int* residue,
+                       int* column) {
+    for (; c < n; ++c) {
+        const char x = in[c];
+        const int gap = isGap(x) ? 1 : 0;
+        // -1 on a gap: every bit set.
+        residue[c] = static_cast<int>(count) | -gap;
+        letters[count] = x;
+        if constexpr (kColumns) {
+            column[count] = static_cast<int>(c);
+        }
+        count += static_cast<std::size_t>(1 - gap);
+    }
+    return count;
+}
+
+#if defined(__SSE2__)
+// Sixteen columns at a time, where the processor has the instructions for
+// it. A running sum over the bytes gives the residues before each column:
+// the residue numbers, and where each letter goes. Every column's letter
+// (and column number) is stored there, a gap's too: the residue after it
+// goes to the same place and is stored later.
+template <bool kColumns>
+std::size_t mapRow(const char* in, std::size_t n, char* letters, int* residue, int* column) {
+    const __m128i dash = _mm_set1_epi8(GAP_CHAR);
+    const __m128i dot = _mm_set1_epi8(GAP_ALT);
+    const __m128i zero = _mm_setzero_si128();
+    std::size_t count = 0;
+    std::size_t c = 0;
+    alignas(16) unsigned char before[16];
+    for (; c + 16 <= n; c += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c));
+        const __m128i gap = _mm_or_si128(_mm_cmpeq_epi8(bytes, dash), _mm_cmpeq_epi8(bytes, dot));
+        __m128i sum = _mm_slli_si128(_mm_andnot_si128(gap, _mm_set1_epi8(1)), 1);
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 1));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 2));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 4));
+        sum = _mm_add_epi8(sum, _mm_slli_si128(sum, 8));
+        _mm_store_si128(reinterpret_cast<__m128i*>(before), sum);
+        // The residue numbers, 0xffffffff on the gaps.
+        const __m128i base = _mm_set1_epi32(static_cast<int>(count));
+        const __m128i sumLow = _mm_unpacklo_epi8(sum, zero);
+        const __m128i sumHigh = _mm_unpackhi_epi8(sum, zero);
+        const __m128i gapLow = _mm_unpacklo_epi8(gap, gap);
+        const __m128i gapHigh = _mm_unpackhi_epi8(gap, gap);
+        int* numbers = residue + c;
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(numbers), _mm_or_si128(_mm_add_epi32(_mm_unpacklo_epi16(sumLow, zero), base), _mm_unpacklo_epi16(gapLow, gapLow)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(numbers + 4), _mm_or_si128(_mm_add_epi32(_mm_unpackhi_epi16(sumLow, zero), base), _mm_unpackhi_epi16(gapLow, gapLow)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(numbers + 8), _mm_or_si128(_mm_add_epi32(_mm_unpacklo_epi16(sumHigh, zero), base), _mm_unpacklo_epi16(gapHigh, gapHigh)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(numbers + 12), _mm_or_si128(_mm_add_epi32(_mm_unpackhi_epi16(sumHigh, zero), base), _mm_unpackhi_epi16(gapHigh, gapHigh)));
+        for (std::size_t k = 0; k < 16; ++k) {
+            letters[count + before[k]] = in[c + k];
+            if constexpr (kColumns) {
+                column[count + before[k]] = static_cast<int>(c + k);
+            }
+        }
+        count += before[15] + (isGap(in[c + 15]) ? 0u : 1u);
+    }
+    return mapColumns<kColumns>(in, c, n, count, letters, residue, column);
+}
+#else
+template <bool kColumns>
+std::size_t mapRow(const char* in, std::size_t n, char* letters, int* residue, int* column) {
+    return mapColumns<kColumns>(in, 0, n, 0, letters, residue, column);
+}
+#endif
+
+}  // namespace
+
 void mapResidues(const std::string& row, ResidueMap& map, bool withColumns) {
-    // Without branches (gaps fall at random in real rows), through plain
-    // pointers (a store of a letter could otherwise be any of them).
     const std::size_t n = row.size();
     map.residues.resize(n + 1);
     map.residueOf.resize(n);
     map.columnOf.resize(withColumns ? n + 1 : 0);
-    const char* in = row.data();
-    char* letters = map.residues.data();
-    int* residue = map.residueOf.data();
-    int* column = map.columnOf.data();
-    std::size_t count = 0;
-    for (std::size_t c = 0; c < n; ++c) {
-        const char x = in[c];
-        const bool gap = isGap(x);
-        residue[c] = gap ? -1 : static_cast<int>(count);
-        letters[count] = x;
-        if (withColumns) {
-            column[count] = static_cast<int>(c);
-        }
-        count += gap ? 0 : 1;
-    }
+    const std::size_t count =
+        withColumns ? mapRow<true>(row.data(), n, map.residues.data(), map.residueOf.data(), map.columnOf.data())
+                    : mapRow<false>(row.data(), n, map.residues.data(), map.residueOf.data(), nullptr);
     map.residues.resize(count);
     map.columnOf.resize(withColumns ? count : 0);
 }

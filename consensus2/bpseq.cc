@@ -122,7 +122,7 @@ void writeBpseq(std::ostream& os, const std::string& name, const Vec<Stem>& stem
     os.flush();
 }
 
-std::vector<RecordText> splitBpseqRecords(const std::string& text) {
+std::vector<RecordText> splitBpseqRecords(std::string_view text) {
     std::vector<RecordText> records;
     RecordCollector collector(records);
     bool data = false;  // the current record has a data line

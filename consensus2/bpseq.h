@@ -32,7 +32,7 @@ void writeBpseq(std::ostream& os, const std::string& name, const Vec<Stem>& stem
 
 // The tables of a BPSEQ file: a data line with the index 1 starts one; '#'
 // lines before it belong to it.
-std::vector<RecordText> splitBpseqRecords(const std::string& text);
+std::vector<RecordText> splitBpseqRecords(std::string_view text);
 
 // The content test of format detection: whether the words of a first data
 // line are those of the first line of a table, "1 G 73".

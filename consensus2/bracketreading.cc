@@ -221,7 +221,7 @@ Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsig
     return generateStemsFromCells(std::move(cells), 0, "");
 }
 
-std::vector<RecordText> splitBracketRecords(const std::string& text) {
+std::vector<RecordText> splitBracketRecords(std::string_view text) {
     std::vector<RecordText> records;
     RecordCollector collector(records);
     bool inRecord = false;

@@ -41,7 +41,7 @@ std::string applyMask(const std::string& s, const std::string& mask, char defaul
 
 // The records of a bracket file: each '>' line starts one; a structure line
 // before the first '>' line is a record of its own.
-std::vector<RecordText> splitBracketRecords(const std::string& text);
+std::vector<RecordText> splitBracketRecords(std::string_view text);
 
 // The records of a FASTA-style bracket file after its first one.
 unsigned int countFurtherBracketRecords(std::string_view text);

@@ -16,32 +16,6 @@ namespace {
 // The largest number a CT line holds apart from its neighbours.
 constexpr std::size_t kLargestCtNumber = 99999;
 
-// Puts the number right-aligned in the given width at the end of the line;
-// false when it has more digits than that.
-bool appendCtField(char* line, std::size_t& length, long long value, int width) {
-    char digits[24];
-    int count = 0;
-    const bool negative = value < 0;
-    unsigned long long rest = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    do {
-        digits[count++] = static_cast<char>('0' + rest % 10);
-        rest /= 10;
-    } while (rest != 0);
-    if (negative) {
-        digits[count++] = '-';
-    }
-    if (count > width) {
-        return false;
-    }
-    for (int k = count; k < width; ++k) {
-        line[length++] = ' ';
-    }
-    while (count > 0) {
-        line[length++] = digits[--count];
-    }
-    return true;
-}
-
 // Every CT line is this long: the numbers fit their widths (5 and 6) once the
 // length is below kLargestCtNumber.
 constexpr std::size_t kCtLineLength = 32;
@@ -181,73 +155,131 @@ void writeChars(std::ostream& os, char c, unsigned int n) {
     }
 }
 
-CtTable::CtTable(std::size_t length, const std::vector<unsigned int>& strandStarts) : length_(length) {
+namespace {
+
+// A number right-aligned in a field of six, as CT lines give them, and the
+// next number in place (a table never counts past 99,999).
+struct CtField {
+    char text[6] = {' ', ' ', ' ', ' ', ' ', '0'};
+
+    void increment() {
+        for (int k = 5;; --k) {
+            if (text[k] == ' ') {
+                text[k] = '1';
+                return;
+            }
+            if (text[k] != '9') {
+                ++text[k];
+                return;
+            }
+            text[k] = '0';
+        }
+    }
+};
+
+}  // namespace
+
+void CtTable::reserve(std::size_t length) {
     // A number of six digits would fill its field and touch the one before
     // it (the "next" field of the last line is n + 1): such a table is
     // refused before its first line.
     if (length + 1 > kLargestCtNumber) {
         ERROR("Index in CT file too large!");
     }
-    table_ = std::to_string(length) + '\n';
-    header_ = table_.size();
-    table_.reserve(header_ + length * kCtLineLength);
-    char line[kCtLineLength];
-    // Several strands: a chain break (previous 0 at a strand's first base,
-    // next 0 at its last) and each strand numbered from 1 in the last column.
-    const bool several = !strandStarts.empty();
-    std::size_t strand = 0;
-    long long strandStart = 0;
-    for (std::size_t i = 0; i < length; ++i) {
-        const long long index = static_cast<long long>(i);
-        if (strand < strandStarts.size() && strandStarts[strand] == i) {
-            strandStart = index;
-            ++strand;
-        }
-        const bool first = several && index == strandStart;
-        const bool last = several && (i + 1 == length || (strand < strandStarts.size() && strandStarts[strand] == i + 1));
-        std::size_t used = 0;
-        appendCtField(line, used, index + 1, 5);
-        line[used++] = ' ';
-        line[used++] = 'N';
-        appendCtField(line, used, first ? 0 : index, 6);
-        appendCtField(line, used, last ? 0 : index + 2, 6);
-        appendCtField(line, used, 0, 6);
-        appendCtField(line, used, index - strandStart + 1, 6);
-        line[used++] = '\n';
-        table_.append(line, used);
-    }
-}
-
-void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name) {
-    char* const lines = table_.data() + header_;
-    char* line = lines;
-    static constexpr char kUnpaired[] = "    0";
-    for (std::size_t i = 0; i < length_; ++i, line += kCtLineLength) {
-        line[kCtLetter] = sequence[i] == '.' ? '-' : sequence[i];
-        // The partner's number is the first field of its own line, one
-        // character narrower; every line gets its field anew.
-        const int partner = partners[i];
-        const char* number = partner >= 0 ? lines + static_cast<std::size_t>(partner) * kCtLineLength : kUnpaired;
-        std::memcpy(line + kCtPartner + 1, number, 5);
-    }
-    if (name.empty()) {
-        os.write(table_.data(), static_cast<std::streamsize>(table_.size()));
+    if (length <= built_) {
         return;
     }
-    // The built header line is the length and its line end.
-    os.write(table_.data(), static_cast<std::streamsize>(header_ - 1));
-    os << ' ' << name;
-    os.write(table_.data() + header_ - 1, static_cast<std::streamsize>(table_.size() - header_ + 1));
+    if (lines_.empty()) {
+        lines_.assign(kCtLineLength, ' ');
+        lines_[4] = '0';
+    }
+    lines_.resize(kCtLineLength * (length + 1));
+    // Line i: i + 1 (in five), the letter, i, i + 2, the partner (0 until a
+    // write fills it in) and i + 1 again.
+    CtField previous;  // i
+    for (std::size_t i = 0; i < built_; ++i) {
+        previous.increment();
+    }
+    CtField current = previous;  // i + 1
+    current.increment();
+    CtField next = current;  // i + 2
+    next.increment();
+    static constexpr char kUnpaired[6] = {' ', ' ', ' ', ' ', ' ', '0'};
+    for (std::size_t i = built_; i < length; ++i) {
+        char* line = lines_.data() + kCtLineLength * (i + 1);
+        std::memcpy(line, current.text + 1, 5);
+        line[5] = ' ';
+        line[kCtLetter] = 'N';
+        std::memcpy(line + 7, previous.text, 6);
+        std::memcpy(line + 13, next.text, 6);
+        std::memcpy(line + kCtPartner, kUnpaired, 6);
+        std::memcpy(line + 25, current.text, 6);
+        line[31] = '\n';
+        previous = current;
+        current = next;
+        next.increment();
+    }
+    built_ = length;
+}
+
+const char* CtTable::withStrands(std::size_t length, const std::vector<unsigned int>& strandStarts) {
+    const char* lines = lines_.data() + kCtLineLength;
+    strandLines_.assign(lines, kCtLineLength * length);
+    static constexpr char kZero[6] = {' ', ' ', ' ', ' ', ' ', '0'};
+    for (std::size_t s = 0; s <= strandStarts.size(); ++s) {
+        const std::size_t start = s == 0 ? 0 : strandStarts[s - 1];
+        const std::size_t end = s < strandStarts.size() ? strandStarts[s] : length;
+        if (start >= end) {
+            continue;
+        }
+        std::memcpy(strandLines_.data() + kCtLineLength * start + 7, kZero, 6);
+        std::memcpy(strandLines_.data() + kCtLineLength * (end - 1) + 13, kZero, 6);
+        // The number within the strand is the first field of the line that
+        // far from the table's start, in a field one wider.
+        for (std::size_t i = start; i < end; ++i) {
+            char* last = strandLines_.data() + kCtLineLength * i + 25;
+            last[0] = ' ';
+            std::memcpy(last + 1, lines + kCtLineLength * (i - start), 5);
+        }
+    }
+    return strandLines_.data();
+}
+
+void CtTable::write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name,
+                    const std::vector<unsigned int>& strandStarts) {
+    const std::size_t length = sequence.size();
+    reserve(length);
+    // Slot 0 holds the number of an unpaired position, line i is slot i + 1:
+    // the partner's number is the first field of the partner's own line, one
+    // character narrower, taken without a branch (pairs fall as good as at
+    // random).
+    char* const slots = lines_.data();
+    const char* const letters = sequence.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        char* line = slots + kCtLineLength * (i + 1);
+        line[kCtLetter] = letters[i] == '.' ? '-' : letters[i];
+        const std::size_t slot = static_cast<std::size_t>(static_cast<long long>(partners[i]) + 1);
+        std::memcpy(line + kCtPartner + 1, slots + kCtLineLength * slot, 5);
+    }
+    const std::string count = std::to_string(length);
+    os.write(count.data(), static_cast<std::streamsize>(count.size()));
+    if (!name.empty()) {
+        os << ' ' << name;
+    }
+    os.put('\n');
+    const char* lines = strandStarts.empty() ? slots + kCtLineLength : withStrands(length, strandStarts);
+    os.write(lines, static_cast<std::streamsize>(kCtLineLength * length));
 }
 
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name, const Strands* strands) {
+                   const std::string& name, const Strands* strands, CtTable* table) {
     if (strands != nullptr) {
         requireStrandsFit(*strands, sequence.size());
     }
-    CtTable table(sequence.size(), strands != nullptr ? strands->starts : std::vector<unsigned int>());
+    CtTable own;
     const Vec<int> partners = convertStemsToConnections(stems, static_cast<unsigned int>(sequence.size()));
-    table.write(os, sequence, partners.data(), name);
+    (table != nullptr ? *table : own)
+        .write(os, sequence, partners.data(), name, strands != nullptr ? strands->starts : std::vector<unsigned int>());
     os.flush();
 }
 
@@ -290,7 +322,7 @@ std::string firstCtRecordName(std::string_view text) {
     return "";
 }
 
-std::vector<RecordText> splitCtRecords(const std::string& text) {
+std::vector<RecordText> splitCtRecords(std::string_view text) {
     std::vector<RecordText> records;
     const std::vector<std::string_view> lines = linesWithEnds(text);
     // Blank lines wait for the record after them; the last record takes the

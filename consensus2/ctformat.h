@@ -25,35 +25,49 @@
 // and the positions after it move up.
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
                   Strands* strands = nullptr);
+void writeChars(std::ostream& os, char c, unsigned int n);
+
+// The lines of CT tables, built once and reused for every table: only the
+// letters and the partners change, and a table of n positions is the first
+// n lines of a longer one, so that one CtTable serves tables of every
+// length (it grows to the longest). A length whose numbers would touch
+// (n + 1 > 99999) is refused before the first byte of its table.
+class CtTable {
+public:
+    CtTable() = default;
+    // The table of the sequence with partners[i] the partner of position i,
+    // -1 when unpaired. A name goes into the header after the length.
+    // strandStarts: where the strands after the first begin (none: one
+    // strand); several are written with their chain breaks.
+    void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "",
+               const std::vector<unsigned int>& strandStarts = {});
+
+private:
+    // Builds the lines up to the length.
+    void reserve(std::size_t length);
+    // The first lines as several strands give them, into strandLines_: a
+    // chain break (previous 0 at a strand's first base, next 0 at its last)
+    // and each strand numbered from 1 in the last column.
+    const char* withStrands(std::size_t length, const std::vector<unsigned int>& strandStarts);
+
+    std::size_t built_ = 0;
+    std::string strandLines_;
+    // A slot of one line's length that holds the partner number of an
+    // unpaired position, then the lines; letters and partners are filled in
+    // for each write.
+    std::string lines_;
+};
+
 // A table of 99,999 positions or more, whose numbers would run together,
 // ends the run with "Index in CT file too large!" before its first line.
 // The header is the length, then the name when there is one ("74 tRNA").
 // Several strands are written as chain breaks: the previous position 0 at a
 // strand's first base, the next position 0 at its last, and each strand
 // numbered from 1 in the last column.
+// The lines come from table when given (reused from table to table), else
+// from a table of this call's own.
 void writeCtSingle(std::ostream& os, const Vec<Stem>& stems, const std::string& sequence,
-                   const std::string& name = "", const Strands* strands = nullptr);
-void writeChars(std::ostream& os, char c, unsigned int n);
-// The lines of CT tables of one length, built once and reused for every
-// table of that length: only the letters and the partners change. A length
-// whose numbers would touch (n + 1 > 99999) is refused when it is built.
-class CtTable {
-public:
-    // strandStarts: where the strands after the first begin (none: one).
-    explicit CtTable(std::size_t length, const std::vector<unsigned int>& strandStarts = {});
-    std::size_t length() const { return length_; }
-    // The table of the sequence (as long as the table) with partners[i] the
-    // partner of position i, -1 when unpaired.
-    // A name goes into the header after the length.
-    void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "");
-
-private:
-    std::size_t length_;
-    std::size_t header_ = 0;  // the length of the first line
-    // The whole table, letters and partners filled in for each write and
-    // the partners taken out again.
-    std::string table_;
-};
+                   const std::string& name = "", const Strands* strands = nullptr, CtTable* table = nullptr);
 
 // The CT tables in the rest of a stream after the one read.
 unsigned int countFurtherCtTables(std::istream& is);
@@ -63,7 +77,7 @@ unsigned int countFurtherCtTables(std::istream& is);
 // one last record, for its reader to report. The name of a record is what
 // follows the count, or its last word when the header gives an energy
 // ("74  ENERGY = -20.3  name").
-std::vector<RecordText> splitCtRecords(const std::string& text);
+std::vector<RecordText> splitCtRecords(std::string_view text);
 
 // The name the header of the first table of a text gives (as for the
 // records); empty when it gives none.

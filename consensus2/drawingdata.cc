@@ -183,6 +183,9 @@ ValueRange parseValueRange(const std::string& text) {
     if (!(range.min < range.max)) {
         ERROR("The value range \"" + quotedInput(text) + "\" must start below its end.");
     }
+    if (!std::isfinite(range.max - range.min)) {
+        ERROR("The value range \"" + quotedInput(text) + "\" is too wide: MAX minus MIN is beyond the largest number.");
+    }
     range.set = true;
     return range;
 }
@@ -207,6 +210,16 @@ ValueRange dataRange(const std::vector<double>& values) {
         range.max = 1.0;
     } else if (!(range.min < range.max)) {
         range.max = range.min + 1.0;
+        if (!(range.min < range.max)) {
+            // 1 is lost beside a value this large: the next number above it,
+            // or below it for the largest.
+            const double infinity = std::numeric_limits<double>::infinity();
+            range.max = std::nextafter(range.min, infinity);
+            if (std::isinf(range.max)) {
+                range.max = range.min;
+                range.min = std::nextafter(range.max, -infinity);
+            }
+        }
     }
     return range;
 }

@@ -55,12 +55,14 @@ struct ValueRange {
     bool set = false;
 };
 
-// Reads "MIN:MAX" (two finite numbers, MIN below MAX); anything else ends
-// the run with a message.
+// Reads "MIN:MAX" (two finite numbers, MIN below MAX, MAX - MIN finite);
+// anything else ends the run with a message.
 ValueRange parseValueRange(const std::string& text);
 
 // The smallest and largest value with data, as a range (0:1 when there is
-// no value, MIN:MIN+1 when all values are equal).
+// no value, MIN:MIN+1 when all values are equal, or the next number where 1
+// is lost beside them). Values with data are above -999, so that their range
+// is never wider than the largest number.
 ValueRange dataRange(const std::vector<double>& values);
 
 // The fill of a base with the value (NaN: no data, grey) as "#rrggbb".

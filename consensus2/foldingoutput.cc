@@ -2,6 +2,8 @@
 // structures, the record splitter and the reader into stems.
 #include "foldingoutput.h"
 
+#include <cctype>
+
 #include "../tools2/InputFile.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -20,11 +22,16 @@ bool isComment(const std::string& line) {
 
 // The structure on a line: the text up to its first white space; more tells
 // whether anything (an energy) follows it.
-std::string structureWord(const std::string& line, bool& more) {
-    const std::string text = trimEnd(line);
-    const std::size_t blank = text.find_first_of(" \t\n\v\f\r");
-    more = blank != std::string::npos;
-    return more ? text.substr(0, blank) : text;
+std::string_view structureWord(std::string_view line, bool& more) {
+    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+        line.remove_suffix(1);
+    }
+    std::size_t blank = 0;
+    while (blank < line.size() && !isWideCharacter(line[blank])) {
+        ++blank;
+    }
+    more = blank < line.size();
+    return line.substr(0, blank);
 }
 
 // Whether the next line of the stream can carry on a sequence or a
@@ -87,7 +94,10 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
     }
     bool more = false;
     structure = structureWord(line, more);
-    const std::size_t target = trimEnd(sequence).size();
+    std::size_t target = sequence.size();
+    while (target > 0 && std::isspace(static_cast<unsigned char>(sequence[target - 1]))) {
+        --target;
+    }
     while (!more && structure.size() < target && nextLineContinues(is, false)) {
         readLine(is, line);
         structure += structureWord(line, more);
@@ -188,20 +198,28 @@ std::string firstFoldingRecordName(std::string_view text) {
 }
 
 FurtherFolding countFurtherFolding(std::string_view text) {
+    TextStream is(text);
+    std::string sequence;
+    std::string structure;
+    if (!readFoldingRecord(is, sequence, structure)) {
+        return FurtherFolding();
+    }
+    is.clear();
+    return countFurtherFolding(text, is.tellg() < 0 ? text.size() : static_cast<std::size_t>(is.tellg()));
+}
+
+FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStructure) {
     FurtherFolding further;
-    bool first = true;
-    forEachFoldingRecord(text, [&](std::size_t, const RecordSpan& record) {
-        if (first) {
-            further.structures = record.structures;
-            first = false;
-        } else {
-            ++further.records;
-        }
-    });
+    bool bpRna = false;
+    recordName(text.substr(0, afterStructure), bpRna);
+    const std::size_t end = recordTail(text, afterStructure, bpRna, further.structures);
+    if (end < text.size()) {
+        forEachFoldingRecord(text.substr(end), [&](std::size_t, const RecordSpan&) { ++further.records; });
+    }
     return further;
 }
 
-std::vector<RecordText> splitFoldingRecords(const std::string& text) {
+std::vector<RecordText> splitFoldingRecords(std::string_view text) {
     std::vector<RecordText> records;
     std::size_t end = 0;
     forEachFoldingRecord(text, [&](std::size_t start, const RecordSpan& record) {

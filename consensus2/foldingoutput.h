@@ -38,6 +38,9 @@ struct FurtherFolding {
     unsigned int structures = 0;
 };
 FurtherFolding countFurtherFolding(std::string_view text);
+// The same when the first record was read already, its structure ending at
+// afterStructure (where the reader stopped).
+FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStructure);
 
 // The records of folding-program output, as the reader reads them; lines
 // that begin with a bracket character, '|' or a blank after a record (the
@@ -45,7 +48,7 @@ FurtherFolding countFurtherFolding(std::string_view text);
 // with it, and so do the annotation lines of a bpRNA structure file (.st,
 // a record whose comments hold '#Name:') up to the next comment or '>'
 // line. A record is named by its '>' line or its '#Name:' line.
-std::vector<RecordText> splitFoldingRecords(const std::string& text);
+std::vector<RecordText> splitFoldingRecords(std::string_view text);
 // The name of the first record, as the splitter names it ('>' line or
 // bpRNA's '#Name:' line); empty when it has none.
 std::string firstFoldingRecordName(std::string_view text);

@@ -38,14 +38,18 @@ public:
             line.remove_suffix(1);
         }
         pos_ = end + 1;
+        furthest_ = std::max(furthest_, pos_);
         return true;
     }
     std::size_t position() const { return pos_; }
     void rewind(std::size_t pos) { pos_ = pos; }
+    // How far any line read reached (past its line end).
+    std::size_t furthest() const { return furthest_; }
 
 private:
     std::string_view text_;
     std::size_t pos_ = 0;
+    std::size_t furthest_ = 0;
 };
 
 bool isLetter(char c) {
@@ -279,14 +283,15 @@ std::string compressedMessage(std::string_view what, std::string_view text) {
     return "The " + std::string(what) + " is compressed (" + name + "): decompress it first (" + name + " -dc).";
 }
 
-Detection detectInputFormat(const std::string& text) {
+namespace {
+
+Detection detectWith(std::string_view text, LineCursor& cursor) {
     if (std::string message = compressedMessage("input", text); !message.empty()) {
         Detection d;
         d.kind = InputKind::compressed;
         d.message = std::move(message);
         return d;
     }
-    LineCursor cursor(text);
     FirstLines lines;
     std::string_view line;
     bool found = false;
@@ -344,6 +349,15 @@ Detection detectInputFormat(const std::string& text) {
     const std::size_t start = static_cast<std::size_t>(line.data() - text.data());
     cursor.rewind(start);
     return classifyRecord(recordLines(cursor, false), false);
+}
+
+}  // namespace
+
+Detection detectInputFormat(std::string_view text) {
+    LineCursor cursor(text);
+    Detection d = detectWith(text, cursor);
+    d.reach = std::min(cursor.furthest(), text.size());
+    return d;
 }
 
 bool isReadable(const Detection& detection) {

@@ -42,6 +42,9 @@ struct Detection {
     int id = 0;           // the --if id of the chosen reader; 0 when none
     std::string name;     // the format as messages name it
     std::string message;  // when nothing is chosen: why, naming the candidates
+    // How far into the text the detection read (to the end of its last
+    // line): a text cut short there may have told otherwise.
+    std::size_t reach = 0;
 };
 
 // The compression whose magic bytes begin the text ("gzip", "bzip2", "xz",
@@ -55,7 +58,7 @@ std::string compressedMessage(std::string_view what, std::string_view text);
 // skipped). Reads only as far as the first record goes. The content tests
 // of the format table come first, in the table's order; then a record of
 // sequence and structure lines is told apart here.
-Detection detectInputFormat(const std::string& text);
+Detection detectInputFormat(std::string_view text);
 
 // True when --if auto reads the detected input: every kind but none,
 // ambiguous, the base-pair list, compressed data, a report and numbers.

@@ -124,7 +124,11 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 void readFoldingOutputInput(RunState& st, std::istream& in) {
     // The structure and sequence of the first record.
     st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages, &st.strands);
-    const FurtherFolding further = countFurtherFolding(st.inputText);
+    // The rest of the input is counted from where the reader stopped.
+    in.clear();
+    const std::streamoff read = in.tellg();
+    const FurtherFolding further =
+        countFurtherFolding(st.inputText, read < 0 ? st.inputText.size() : static_cast<std::size_t>(read));
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);
 }
@@ -143,14 +147,15 @@ std::string readStockholmRowsOf(RunState& st, std::istream& in, unsigned int& fu
     if (st.streamedInputFile.empty()) {
         return st.alignment.readStockholm(in, further);
     }
-    std::ifstream file;
-    if (!openForReading(file, st.streamedInputFile)) {
+    FileReader file;
+    if (!file.open(st.streamedInputFile)) {
         ERROR(openFailureMessage("Error opening input file!", st.streamedInputFile));
     }
     const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     LineSource lines(file);
     auto streamed = std::make_unique<StreamedStockholmAlignment>();
-    const std::string ssCons = streamed->readPieces(lines, st.streamedInputFile, start, further);
+    const std::string ssCons =
+        streamed->readPieces(lines, {st.streamedInputFile, file.identity()}, start, further);
     st.streamed = std::move(streamed);
     return ssCons;
 }
@@ -252,7 +257,7 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
-    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands);
+    writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands, st.ctLines.get());
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
@@ -294,11 +299,17 @@ void writeSequenceBracketOutput(const RunState& st, std::ostream& os) {
     os << withStrandMarks(st.sequence, st.strands) << '\n' << bracket << std::endl;
 }
 
+// The refusal of an output that writes the sequence, given none.
+[[noreturn]] void refuseWithoutSequence(const char* id) {
+    ERROR(std::string("Output format ") + id +
+          " needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm file, or give an "
+          "alignment with -a.");
+}
+
 // A folding record: the name line, the sequence and the bracket line.
 void writeNamedSequenceBracketOutput(const RunState& st, std::ostream& os) {
     if (st.sequence.empty()) {
-        ERROR("Output format 20 needs a sequence: read a CT, BPSEQ, base-pair list, folding record or Stockholm "
-              "file, or give an alignment with -a.");
+        refuseWithoutSequence("20");
     }
     if (st.sequence.size() != st.sequenceLength) {
         ERROR("Sequence length has to match structure length!");
@@ -329,6 +340,9 @@ void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
 
 // The rows of a Stockholm file go back out with their markup.
 void writeStockholmOutput(const RunState& st, std::ostream& os) {
+    if (st.rows().size() == 0) {
+        refuseWithoutSequence("11");
+    }
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The pages of a Stockholm input are kept in every notation.
     const bool keepPages = st.options.notation != Notation::classic ||
@@ -518,28 +532,28 @@ const InputFormat kInputFormats[] = {
      .usage = "plain score matrix; cells of at least -l become pairs", .read = readScoreMatrixInput,
      .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
     {.id = InputId::ct, .name = "CT", .fullName = "connection table, CT", .usage = "connection table (CT)",
-     .read = readCtInput, .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct,
-     .guessed = true, .firstRecordName = firstCtRecordName},
+     .read = readCtInput, .sequence = HeldSequence::molecule, .splitRecords = splitCtRecords,
+     .looksLike = looksLikeCt, .detectedAs = InputKind::ct, .guessed = true, .firstRecordName = firstCtRecordName},
     {.id = InputId::plainMatrix, .name = "plain matrix", .fullName = "plain matrix",
      .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
      .neverGuessed = kMatrixNeverGuessed},
     {.id = InputId::basePairList, .name = "base-pair list", .fullName = "base-pair list",
      .usage = "base-pair list: >name, sequence, $, pairs counted from 0", .read = readBasePairListInput,
-     .detectedAs = InputKind::basePairList,
+     .sequence = HeldSequence::molecule, .detectedAs = InputKind::basePairList,
      .neverGuessed = "its reader counts positions from 0 and its writer from 1: the detection names it, but does "
                      "not read it",
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
     {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
      .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
-     .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding, .guessed = true,
-     .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
+     .sequence = HeldSequence::molecule, .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding,
+     .guessed = true, .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
-     .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq,
-     .guessed = true},
+     .sequence = HeldSequence::molecule, .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq,
+     .detectedAs = InputKind::bpseq, .guessed = true},
     {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
-     .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm, .guessed = true,
-     .needsHeldAlignment = true, .readsFileAgain = true},
+     .sequence = HeldSequence::alignmentRows, .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm,
+     .guessed = true, .needsHeldAlignment = true, .readsFileAgain = true},
 };
 
 const OutputFormat kOutputFormats[] = {
@@ -575,9 +589,11 @@ const OutputFormat kOutputFormats[] = {
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true, .carriesStrands = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true, .onePerFile = true,
+     .carriesStrands = true},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .keepsLetters = true, .carriesStrands = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .keepsLetters = true, .onePerFile = true,
+     .carriesStrands = true},
     {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
      .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
@@ -723,6 +739,49 @@ void writeInputIdLines(std::ostream& os) {
 
 void writeOutputIdLines(std::ostream& os) {
     writeIdLines(os, kOutputFormats);
+}
+
+namespace {
+
+// The listing's columns after the kind, the id and the name.
+const char* recordsOf(const InputFormat& format) {
+    return format.splitRecords != nullptr ? "many" : "one";
+}
+
+const char* recordsOf(const OutputFormat& format) {
+    return format.writesRows ? "rows" : (format.onePerFile ? "one" : "many");
+}
+
+const char* sequenceOf(const InputFormat& format) {
+    switch (format.sequence) {
+        case HeldSequence::molecule:
+            return "yes";
+        case HeldSequence::alignmentRows:
+            return "rows";
+        case HeldSequence::none:
+            break;
+    }
+    return "no";
+}
+
+const char* sequenceOf(const OutputFormat& format) {
+    return format.writesRows ? "rows" : (format.writesOneMolecule ? "molecule" : "any");
+}
+
+}  // namespace
+
+void writeFormatListing(std::ostream& os) {
+    os << "kind\tid\tname\trecords\tsequence\tauto\n";
+    for (const InputFormat& format : kInputFormats) {
+        os << "input\t" << static_cast<int>(format.id) << '\t' << format.fullName << '\t' << recordsOf(format)
+           << '\t' << sequenceOf(format) << '\t' << (format.guessed ? "yes" : "no") << '\n';
+    }
+    // Read by --if auto alone, as the alignment (formatdetect).
+    os << "input\tauto\taligned FASTA\tone\trows\tyes\n";
+    for (const OutputFormat& format : kOutputFormats) {
+        os << "output\t" << static_cast<int>(format.id) << '\t' << format.usage << '\t' << recordsOf(format)
+           << '\t' << sequenceOf(format) << "\t-\n";
+    }
 }
 
 std::string strandOutputsText() {

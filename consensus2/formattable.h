@@ -29,10 +29,12 @@ enum class OutputId : int;
 using Reader = void (*)(RunState&, std::istream&);
 // A writer only reads the run state.
 using Writer = void (*)(const RunState&, std::ostream&);
-// Cuts an input of several records into the text of each (for --all).
-using RecordSplitter = std::vector<RecordText> (*)(const std::string&);
 // Whether the first lines of an input are those of the format.
 using ContentTest = bool (*)(const FirstLines&);
+
+// What an input holds besides its pairs: nothing (a sequence comes from -a
+// only), the sequence of the molecule, or the rows of an alignment.
+enum class HeldSequence { none, molecule, alignmentRows };
 
 struct InputFormat {
     InputId id;
@@ -40,6 +42,7 @@ struct InputFormat {
     const char* fullName;   // as --if auto names it: "connection table, CT"
     const char* usage;      // its line in the usage text
     Reader read;
+    HeldSequence sequence = HeldSequence::none;
     RecordSplitter splitRecords = nullptr;  // null: one structure per input, no --all
     // How --if auto finds it: by its content test, tried in the table's
     // order before the detection tells records of sequence and structure
@@ -98,6 +101,10 @@ struct OutputFormat {
     // diagram, whose letters --letters keeps.
     bool turnsDrawing = false;
     bool keepsLetters = false;
+    // One structure makes a whole file (an SVG document): with --all the
+    // records' documents follow one another in one output, which no reader
+    // of the format opens as one file.
+    bool onePerFile = false;
     // Writes a structure of several strands as such (the mark '&', the CT
     // chain break, a backbone per strand, a comparison strand by strand);
     // every other output refuses one unless --join-strands makes it one chain.
@@ -140,6 +147,18 @@ std::string guessedFormatsText();
 void writeInputIdLines(std::ostream& os);
 void writeOutputIdLines(std::ostream& os);
 
+// The table for scripts (--list-formats): a header line, then a line per
+// input and per output format, tab-separated: kind (input, output), id
+// (auto for the aligned FASTA input, which has none), name (as --verbose 1
+// names an input; an output's usage line), records (input: many when --all
+// converts each of its records, else one; output: many when what --all
+// writes is one file of the format, one when each record makes a whole
+// file, rows when it writes an alignment's rows, never with --all),
+// sequence (input: no, yes, rows; output: any, molecule when the structure
+// must be in the positions of one molecule, rows when it needs an
+// alignment's rows) and auto (yes when --if auto reads the input; - for
+// outputs).
+void writeFormatListing(std::ostream& os);
 // "2, 4, 7, 17, 20, 21, 22 and 23": the outputs that carry strands.
 std::string strandOutputsText();
 

@@ -435,19 +435,16 @@ void writeBracketRows(std::ostream& os, const AlignmentRows& alignment, RowPairs
 // A CT block per row.
 void writeCtRows(std::ostream& os, const AlignmentRows& alignment, RowPairs& rows) {
     std::vector<int> partner;
-    std::unique_ptr<CtTable> table;
+    CtTable table;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
         const std::string& s = rows.of(alignment.getSequence(i));
-        if (!table || table->length() != s.size()) {
-            table = std::make_unique<CtTable>(s.size());
-        }
         partner.assign(s.size(), -1);
         for (std::size_t k = 0; k < rows.kept; ++k) {
             partner[static_cast<std::size_t>(rows.pairs[k].first)] = rows.pairs[k].second;
             partner[static_cast<std::size_t>(rows.pairs[k].second)] = rows.pairs[k].first;
         }
-        table->write(os, s, partner.data());
+        table.write(os, s, partner.data());
     }
 }
 
@@ -466,7 +463,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentR
         os.flush();
         return;
     }
-    std::unique_ptr<CtTable> table;
+    CtTable table;
     ResidueMap row;
     AllowedPairs allowed(scorer);
     std::vector<int> partner;
@@ -474,9 +471,6 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentR
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
         const std::string& sequence = alignment.getSequence(i);
-        if (!table) {
-            table = std::make_unique<CtTable>(sequence.size());
-        }
         mapResidues(sequence, row, true);
         partner.assign(row.residues.size(), -1);
         for (const std::pair<int, int>& cell : shared.cells) {
@@ -501,7 +495,7 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentR
             columnPartner[forms ? static_cast<std::size_t>(a) : spare] = b;
             columnPartner[forms ? static_cast<std::size_t>(b) : spare] = a;
         }
-        table->write(os, sequence, columnPartner.data());
+        table.write(os, sequence, columnPartner.data());
     }
     os.flush();
 }

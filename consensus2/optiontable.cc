@@ -30,6 +30,7 @@ constexpr KnownOption kOptions[] = {
     {"--join-strands", false},
     {"--length", true},
     {"--letters", false},
+    {"--list-formats", false},
     {"--log", true},
     {"--matrix", true},
     {"--nested", false},

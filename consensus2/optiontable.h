@@ -9,8 +9,8 @@
 // option reader classifies words) but no option of the tool; empty when
 // every option word is known. A one-letter option that takes a value may
 // carry it attached (-l0.5); a long option that takes a value may carry it
-// after '=' (--if=4). Flags (--help, -h, --version, -V, --all, --nested,
-// --join-strands, --flip, --letters) carry none.
+// after '=' (--if=4). Flags (--help, -h, --version, -V, --list-formats, --all,
+// --nested, --join-strands, --flip, --letters) carry none.
 std::string findUnknownOption(int argc, char** argv);
 
 #endif

@@ -25,8 +25,12 @@ void CheckedOutputBuffer::writeAll(const char* data, std::size_t n) {
             // Discard everything from here on, also the flush at exit.
             failed_ = true;
             setp(buffer_, buffer_ + sizeof(buffer_));
+            if (report_) {
+                report_(std::strerror(reason), written_);
+            }
             ERROR(std::string("Error writing the output: ") + std::strerror(reason));
         }
+        written_ += static_cast<std::uint64_t>(written);
         data += written;
         n -= static_cast<std::size_t>(written);
     }

@@ -5,17 +5,32 @@
 #ifndef RIBOMORPH_OUTPUTGUARD_H
 #define RIBOMORPH_OUTPUTGUARD_H
 
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <streambuf>
+#include <string>
 
 // A stream buffer over a file descriptor. The first failing write reports
 // "Error writing the output: " and the system's reason on standard error and
 // ends the run; after that everything is discarded.
 class CheckedOutputBuffer : public std::streambuf {
 public:
+    // Says what a failed write means, with the system's reason and the bytes
+    // that reached the descriptor before it, and ends the run.
+    using FailureReport = std::function<void(const std::string& reason, std::uint64_t written)>;
+
     explicit CheckedOutputBuffer(int fd);
     CheckedOutputBuffer(const CheckedOutputBuffer&) = delete;
     CheckedOutputBuffer& operator=(const CheckedOutputBuffer&) = delete;
+
+    // The bytes that reached the descriptor so far.
+    std::uint64_t written() const { return written_; }
+    // The bytes taken so far: those written and those still in the buffer.
+    std::uint64_t taken() const { return written_ + static_cast<std::uint64_t>(pptr() - pbase()); }
+    // While set (not empty), a failed write is reported by report instead
+    // of the message above.
+    void setFailureReport(FailureReport report) { report_ = std::move(report); }
 
 protected:
     int_type overflow(int_type c) override;
@@ -28,6 +43,8 @@ private:
 
     int fd_;
     bool failed_ = false;
+    std::uint64_t written_ = 0;
+    FailureReport report_;
     char buffer_[1 << 16];
 };
 

@@ -3,6 +3,7 @@
 #include "recordchild.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <iostream>
@@ -10,6 +11,9 @@
 
 #include <sys/wait.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include "../tools2/debug.h"
 
@@ -206,6 +210,20 @@ private:
     std::size_t remaining_ = 0;
 };
 
+// In the child: it is to end as soon as the parent does, also while a
+// record computes (nobody would read what it writes). On Linux the kernel
+// kills it when the parent ends; the parent may have ended before that was
+// asked for.
+void endWithParent(pid_t parent) {
+#ifdef __linux__
+    if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) {
+        _exit(1);
+    }
+#else
+    (void)parent;
+#endif
+}
+
 // Starts a child on the records from first to last, passes on what it
 // writes, and returns its wait status.
 int runInChild(std::size_t first, std::size_t last, const RecordConversion& convert, RecordOutputs& outputs) {
@@ -216,11 +234,13 @@ int runInChild(std::size_t first, std::size_t last, const RecordConversion& conv
     if (pipe(pipeEnds) != 0) {
         ERROR(failure);
     }
+    const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
         ERROR(failure);
     }
     if (pid == 0) {
+        endWithParent(parent);
         close(pipeEnds[0]);
         runChild(pipeEnds[1], first, last, convert);
     }

@@ -1,11 +1,18 @@
 // The record loop of --all and the passing on of what each record wrote.
 #include "recordruns.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string_view>
 
+#include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
+#include "outputguard.h"
 #include "recordchild.h"
 
 namespace {
@@ -20,63 +27,136 @@ void writeAll(std::streambuf& out, std::string_view text) {
 
 // ------------------------------------------------------------------ Spool
 
+namespace {
+
+// The folder of temporary files: TMPDIR when it is set and not empty, else
+// /tmp.
+std::string temporaryFolder() {
+    const char* folder = std::getenv("TMPDIR");
+    return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+// An unnamed file in the folder, gone when it is closed; -1 (errno set)
+// when none can be made. Where the file system has no unnamed files, a
+// named one is made and its name removed at once.
+int unnamedFileIn(const std::string& folder) {
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)) {
+        return fd;
+    }
+#endif
+    std::string name = folder + "/ribomorph-XXXXXX";
+    const int named = ::mkostemp(name.data(), O_CLOEXEC);
+    if (named >= 0) {
+        ::unlink(name.c_str());
+    }
+    return named;
+}
+
+std::string quotedFolder(const std::string& folder) {
+    return "\"" + quotedInput(folder) + "\"";
+}
+
+}  // namespace
+
 Spool::~Spool() {
     clear();
 }
 
 void Spool::clear() {
-    if (file_ != nullptr) {
-        std::fclose(file_);
-        file_ = nullptr;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
     }
+    inFile_ = 0;
+    failure_.clear();
     held_.clear();
     if (held_.capacity() > (64u << 10)) {
         held_.shrink_to_fit();
     }
 }
 
+void Spool::openFile() {
+    folder_ = temporaryFolder();
+    fd_ = unnamedFileIn(folder_);
+    if (fd_ < 0) {
+        failure_ = "no temporary file in " + quotedFolder(folder_) + ": " + std::strerror(errno);
+    }
+}
+
+// Writes to the file; a failure keeps what reached it and is noted.
 void Spool::put(const char* data, std::size_t size) {
-    if (size > 0 && std::fwrite(data, 1, size, file_) != size) {
-        ERROR("Cannot hold the output of a record: writing its temporary file failed.");
+    while (size > 0 && failure_.empty()) {
+        const ssize_t n = ::write(fd_, data, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            failure_ = "writing its temporary file in " + quotedFolder(folder_) +
+                       " failed: " + std::strerror(n < 0 ? errno : ENOSPC);
+            return;
+        }
+        inFile_ += static_cast<std::uint64_t>(n);
+        data += n;
+        size -= static_cast<std::size_t>(n);
     }
 }
 
 void Spool::append(const char* data, std::size_t size) {
-    if (file_ == nullptr && held_.size() + size > kHeldBytes) {
-        file_ = std::tmpfile();
-        if (file_ == nullptr) {
-            ERROR("Cannot hold the output of a record: no temporary file.");
+    if (!failure_.empty() || size == 0) {
+        return;
+    }
+    if (fd_ < 0 && held_.size() + size > kHeldBytes) {
+        openFile();
+        if (fd_ < 0) {
+            return;
         }
         put(held_.data(), held_.size());
         held_.clear();
         held_.shrink_to_fit();
     }
-    if (file_ != nullptr) {
-        put(data, size);
-    } else {
-        held_.append(data, size);
+    held_.append(data, size);
+    if (fd_ >= 0 && held_.size() >= kWriteBytes) {
+        hold();
     }
+}
+
+bool Spool::hold() {
+    if (fd_ >= 0 && failure_.empty()) {
+        put(held_.data(), held_.size());
+        held_.clear();
+    }
+    return failure_.empty();
 }
 
 template <typename Take>
-void Spool::forEachPiece(Take&& take) {
-    if (file_ == nullptr) {
+bool Spool::forEachPiece(Take&& take) {
+    if (fd_ < 0) {
         take(std::string_view(held_));
-        return;
+        return true;
     }
-    std::rewind(file_);
+    hold();
     std::string buffer(1 << 16, '\0');
-    std::size_t got = 0;
-    while ((got = std::fread(buffer.data(), 1, buffer.size(), file_)) > 0) {
-        take(std::string_view(buffer.data(), got));
+    std::uint64_t offset = 0;
+    while (offset < inFile_) {
+        const ssize_t got = ::pread(fd_, buffer.data(), buffer.size(), static_cast<off_t>(offset));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            failure_ = std::string("reading back its temporary file failed: ") +
+                       (got < 0 ? std::strerror(errno) : "the file is shorter than was written");
+            return false;
+        }
+        take(std::string_view(buffer.data(), static_cast<std::size_t>(got)));
+        offset += static_cast<std::uint64_t>(got);
     }
-    if (std::ferror(file_)) {
-        ERROR("Cannot read back the output of a record from its temporary file.");
-    }
+    return true;
 }
 
-void Spool::writeTo(std::streambuf& out, const std::function<void(std::string_view)>& seen) {
-    forEachPiece([&](std::string_view piece) {
+bool Spool::writeTo(std::streambuf& out, const std::function<void(std::string_view)>& seen) {
+    return forEachPiece([&](std::string_view piece) {
         writeAll(out, piece);
         if (seen) {
             seen(piece);
@@ -84,56 +164,132 @@ void Spool::writeTo(std::streambuf& out, const std::function<void(std::string_vi
     });
 }
 
-void Spool::writePrefixedTo(std::streambuf& out, const std::string& prefix) {
+bool Spool::writePrefixedTo(std::streambuf& out, const std::string& prefix) {
+    // Each piece goes out in one write, prefixes and all: standard error is
+    // unbuffered.
     bool lineStart = true;
-    forEachPiece([&](std::string_view piece) {
+    std::string prefixed;
+    const bool read = forEachPiece([&](std::string_view piece) {
+        prefixed.clear();
         while (!piece.empty()) {
             if (lineStart) {
-                writeAll(out, prefix);
+                prefixed += prefix;
             }
             const std::size_t end = piece.find('\n');
             const std::size_t take = end == std::string_view::npos ? piece.size() : end + 1;
-            writeAll(out, piece.substr(0, take));
+            prefixed += piece.substr(0, take);
             lineStart = end != std::string_view::npos;
             piece.remove_prefix(take);
         }
+        writeAll(out, prefixed);
     });
     if (!lineStart) {
         writeAll(out, "\n");
     }
+    return read;
 }
 
 // ---------------------------------------------------------- RecordOutputs
 
-RecordOutputs::RecordOutputs(std::size_t count, std::function<void(std::string_view)> passedOn)
-    : count_(count), stdout_(std::cout.rdbuf()), stderr_(std::cerr.rdbuf()), passedOn_(std::move(passedOn)) {}
+namespace {
 
+std::string recordPrefix(std::size_t index) {
+    return "Record " + std::to_string(index + 1) + ": ";
+}
+
+// "N of M records" with the verb in number.
+std::string ofRecords(std::size_t n, std::size_t count, const char* one, const char* more) {
+    return std::to_string(n) + " of " + std::to_string(count) + " record" + (count == 1 ? "" : "s") + " " +
+           (n == 1 ? one : more);
+}
+
+}  // namespace
+
+RecordOutputs::RecordOutputs(std::size_t count, std::function<void(std::string_view)> passedOn)
+    : count_(count),
+      stdout_(std::cout.rdbuf()),
+      stderr_(std::cerr.rdbuf()),
+      checked_(dynamic_cast<CheckedOutputBuffer*>(stdout_)),
+      passedOn_(std::move(passedOn)) {
+    if (checked_ != nullptr) {
+        checked_->setFailureReport(
+            [this](const std::string& reason, std::uint64_t written) { writeFailed(reason, written); });
+    }
+}
+
+RecordOutputs::~RecordOutputs() {
+    if (checked_ != nullptr) {
+        checked_->setFailureReport({});
+    }
+}
+
+// The record's standard error, each line prefixed, and what of its
+// messages could not be held.
 void RecordOutputs::passErrors() {
-    if (err_.empty()) {
+    err_.hold();
+    if (err_.empty() && err_.failure().empty()) {
         return;
     }
     // What came before stays before, also where both streams go to one file.
     stdout_->pubsync();
-    err_.writePrefixedTo(*stderr_, "Record " + std::to_string(next_ + 1) + ": ");
+    if (!err_.writePrefixedTo(*stderr_, recordPrefix(next_))) {
+        stop("Cannot pass on the messages of the record: " + err_.failure() + ".", next_);
+    }
+    if (!err_.failure().empty()) {
+        writeAll(*stderr_, recordPrefix(next_) + "Cannot hold the messages of the record: " + err_.failure() + ".\n");
+    }
     stderr_->pubsync();
 }
 
+// Notes where the record's output ends in the checked output, and forgets
+// the records whose output was all written.
+void RecordOutputs::noteEnd(bool failed) {
+    if (checked_ == nullptr) {
+        return;
+    }
+    while (!unwritten_.empty() && unwritten_.front().end <= checked_->written()) {
+        unwritten_.pop_front();
+    }
+    unwritten_.push_back({next_, checked_->taken(), failed});
+}
+
 void RecordOutputs::succeeded() {
+    const bool outputHeld = out_.hold();
+    const bool errorsHeld = err_.hold();
+    if (!outputHeld || !errorsHeld) {
+        endFailed(0, false);
+        return;
+    }
     passErrors();
-    out_.writeTo(*stdout_, passedOn_);
+    if (!out_.writeTo(*stdout_, passedOn_)) {
+        stop("Cannot pass on the output of the record: " + out_.failure() + ".", next_);
+    }
+    noteEnd(false);
     out_.clear();
     err_.clear();
     ++next_;
 }
 
 void RecordOutputs::failed(int signal) {
+    endFailed(signal, true);
+}
+
+// The record failed: in its child (by the signal, when not 0), or, after
+// it succeeded there, because what it wrote could not be held whole.
+void RecordOutputs::endFailed(int signal, bool inChild) {
     passErrors();
+    std::string why;
     if (signal != 0) {
+        why = "ended by signal " + std::to_string(signal) + " (" + strsignal(signal) + ").";
+    } else if (!inChild && !out_.failure().empty()) {
+        why = "Cannot hold the output of the record: " + out_.failure() + ".";
+    }
+    if (!why.empty()) {
         stdout_->pubsync();
-        writeAll(*stderr_, "Record " + std::to_string(next_ + 1) + ": ended by signal " + std::to_string(signal) +
-                               " (" + strsignal(signal) + ").\n");
+        writeAll(*stderr_, recordPrefix(next_) + why + "\n");
         stderr_->pubsync();
     }
+    noteEnd(true);
     out_.clear();
     err_.clear();
     ++failed_;
@@ -145,11 +301,51 @@ void RecordOutputs::restart() {
     err_.clear();
 }
 
+// The records not converted from the record on, and those that failed
+// before it: counted where the input was read to its end, else from the
+// record on (the rest of the input is not read to count it).
+std::string RecordOutputs::notConvertedLine(std::size_t record, std::size_t failedBefore) const {
+    if (!allCounted_) {
+        const std::string rest = std::to_string(record + 1) + " and every record after it were not converted.";
+        return failedBefore == 0 ? "Record " + rest
+                                 : std::to_string(failedBefore) + (failedBefore == 1 ? " record" : " records") +
+                                       " before it failed; record " + rest;
+    }
+    const std::size_t notConverted = count_ - record;
+    return failedBefore == 0 ? ofRecords(notConverted, count_, "was not converted.", "were not converted.")
+                             : ofRecords(failedBefore, count_, "failed", "failed") + ", and " +
+                                   std::to_string(notConverted) + (notConverted == 1 ? " was" : " were") +
+                                   " not converted.";
+}
+
+// Ends the run after the message for the record, with the count of the
+// records that failed before it and of those not converted from it on.
+void RecordOutputs::stop(const std::string& message, std::size_t record) {
+    std::size_t failedBefore = failed_;
+    for (const Ended& ended : unwritten_) {
+        failedBefore -= ended.failed && ended.record > record ? 1 : 0;
+    }
+    ERROR(recordPrefix(record) + message + "\n" + notConvertedLine(record, failedBefore));
+}
+
+// A write to the checked output failed after written bytes: the first
+// record whose output it does not hold whole is the first that succeeded
+// and ends past them, else the record being passed on.
+void RecordOutputs::writeFailed(const std::string& reason, std::uint64_t written) {
+    std::size_t record = std::min(next_, count_ - 1);
+    for (const Ended& ended : unwritten_) {
+        if (!ended.failed && ended.end > written) {
+            record = ended.record;
+            break;
+        }
+    }
+    stop("Error writing the output: " + reason, record);
+}
+
 int RecordOutputs::finish() {
     stdout_->pubsync();
     if (failed_ > 0) {
-        writeAll(*stderr_, std::to_string(failed_) + " of " + std::to_string(count_) + " record" +
-                               (count_ == 1 ? "" : "s") + " failed.\n");
+        writeAll(*stderr_, ofRecords(failed_, count_, "failed.", "failed.") + "\n");
         stderr_->pubsync();
     }
     return failed_ > 0 ? 1 : 0;
@@ -165,15 +361,24 @@ class StreamStateGuard {
 public:
     StreamStateGuard(const std::ios& out, const std::ios& err) : out_(out), err_(err) {}
     ~StreamStateGuard() {
-        std::cout.clear();
-        std::cerr.clear();
-        std::cout.copyfmt(out_);
-        std::cerr.copyfmt(err_);
+        restore(std::cout, out_);
+        restore(std::cerr, err_);
     }
     StreamStateGuard(const StreamStateGuard&) = delete;
     StreamStateGuard& operator=(const StreamStateGuard&) = delete;
 
 private:
+    // The whole format state is copied only when a part of it that records
+    // change differs: most records change none.
+    static void restore(std::ios& stream, const std::ios& saved) {
+        stream.clear();
+        if (stream.flags() != saved.flags() || stream.precision() != saved.precision() ||
+            stream.width() != saved.width() || stream.fill() != saved.fill() ||
+            stream.exceptions() != saved.exceptions() || stream.getloc() != saved.getloc()) {
+            stream.copyfmt(saved);
+        }
+    }
+
     const std::ios& out_;
     const std::ios& err_;
 };
@@ -198,11 +403,20 @@ void convertRecords(std::size_t first, std::size_t last, const RecordConversion&
 
 int convertEachRecord(std::size_t count, const RecordConversion& convert,
                       const std::function<void(std::string_view)>& passedOn) {
+    return convertEachRecord([count](std::size_t before) { return RecordBatch{before == 0 ? count : 0, true}; },
+                             convert, passedOn);
+}
+
+int convertEachRecord(const RecordBatchSource& nextBatch, const RecordConversion& convert,
+                      const std::function<void(std::string_view)>& passedOn) {
     std::cout.flush();
     std::cerr.flush();
-    RecordOutputs outputs(count, passedOn);
-    while (!outputs.done()) {
-        containRecords(convert, outputs);
+    RecordOutputs outputs(0, passedOn);
+    for (RecordBatch batch = nextBatch(0); batch.size > 0; batch = nextBatch(outputs.count())) {
+        outputs.addRecords(batch.size, batch.last);
+        while (!outputs.done()) {
+            containRecords(convert, outputs);
+        }
     }
     return outputs.finish();
 }

@@ -9,6 +9,7 @@
 #include <new>
 
 #include "../tools2/StringTools.h"
+#include "../tools2/debug.h"
 
 std::string firstFastaRecordName(std::string_view text) {
     while (!text.empty()) {
@@ -30,53 +31,125 @@ std::string firstFastaRecordName(std::string_view text) {
     return "";
 }
 
-SharedRecords::SharedRecords(const std::vector<RecordText>& records) : count_(records.size()) {
-    std::size_t chars = 0;
-    for (const RecordText& r : records) {
-        chars += r.text.size() + r.name.size();
-    }
-    bytes_ = count_ * sizeof(Entry) + chars;
-    if (bytes_ == 0) {
-        return;
-    }
-    mapping_ = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (mapping_ == MAP_FAILED) {
-        mapping_ = nullptr;
+namespace {
+
+char* mapWindow(std::size_t bytes) {
+    void* mapping = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+    if (mapping == MAP_FAILED) {
         throw std::bad_alloc();
     }
-    Entry* entries = static_cast<Entry*>(mapping_);
-    char* chars_at = static_cast<char*>(mapping_) + count_ * sizeof(Entry);
-    std::size_t at = 0;
-    for (std::size_t k = 0; k < count_; ++k) {
-        const RecordText& r = records[k];
-        entries[k] = {at, r.text.size(), at + r.text.size(), r.name.size()};
-        if (!r.text.empty()) {
-            std::memcpy(chars_at + at, r.text.data(), r.text.size());
+    return static_cast<char*>(mapping);
+}
+
+}  // namespace
+
+RecordWindow::RecordWindow(std::istream& in, bool skipMark, std::size_t bytes)
+    : in_(in), data_(mapWindow(bytes)), capacity_(bytes) {
+    fill();
+    if (skipMark) {
+        // Enough bytes to tell: the mark is three, and a window holds more
+        // unless the input is shorter.
+        while (!ended_ && end_ < 3) {
+            grow();
+            fill();
         }
-        if (!r.name.empty()) {
-            std::memcpy(chars_at + at + r.text.size(), r.name.data(), r.name.size());
+        if (std::string_view(data_, end_).starts_with("\xEF\xBB\xBF")) {
+            std::memmove(data_, data_ + 3, end_ - 3);
+            end_ -= 3;
+            lines_ = ended_ ? end_ : lines_ - std::min<std::size_t>(lines_, 3);
         }
-        at += r.text.size() + r.name.size();
     }
-    entries_ = entries;
-    chars_ = chars_at;
-}
-
-SharedRecords::~SharedRecords() {
-    if (mapping_ != nullptr) {
-        munmap(mapping_, bytes_);
+    if (lines_ == 0 && !ended_) {
+        readOn(0);
     }
 }
 
-std::string_view SharedRecords::text(std::size_t k) const {
-    return std::string_view(chars_ + entries_[k].textStart, entries_[k].textSize);
+RecordWindow::~RecordWindow() {
+    munmap(data_, capacity_);
 }
 
-std::string_view SharedRecords::name(std::size_t k) const {
-    return std::string_view(chars_ + entries_[k].nameStart, entries_[k].nameSize);
+void RecordWindow::grow() {
+    char* larger = mapWindow(2 * capacity_);
+    std::memcpy(larger, data_, end_);
+    munmap(data_, capacity_);
+    data_ = larger;
+    capacity_ *= 2;
 }
 
-std::vector<std::string_view> linesWithEnds(const std::string& text) {
+// Reads until the window is full or the input ends, and finds where the
+// whole lines end. A line longer than 32 MiB ends the run: in a window no
+// larger than that only the line running at its end can be, in a larger
+// one (grown for a large record) every line read is measured.
+void RecordWindow::fill() {
+    const std::size_t from = end_;
+    std::streambuf* source = in_.rdbuf();
+    while (!ended_ && end_ < capacity_) {
+        const std::streamsize got =
+            source == nullptr ? 0 : source->sgetn(data_ + end_, static_cast<std::streamsize>(capacity_ - end_));
+        if (got <= 0) {
+            ended_ = true;
+            in_.setstate(std::ios::eofbit);
+            break;
+        }
+        end_ += static_cast<std::size_t>(got);
+    }
+    const std::string_view read(data_, end_);
+    // The start of the line running at byte from, then at the end.
+    const std::size_t before = from == 0 ? std::string_view::npos : read.rfind('\n', from - 1);
+    std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
+    if (capacity_ > MAX_LINE_LENGTH) {
+        for (std::size_t at = read.find('\n', from); at != std::string_view::npos; at = read.find('\n', at + 1)) {
+            if (at - lineStart > MAX_LINE_LENGTH) {
+                ERROR("Input line longer than 32 MiB!");
+            }
+            lineStart = at + 1;
+        }
+    } else if (const std::size_t last = read.rfind('\n'); last != std::string_view::npos && last >= from) {
+        lineStart = last + 1;
+    }
+    if (end_ - lineStart > MAX_LINE_LENGTH) {
+        ERROR("Input line longer than 32 MiB!");
+    }
+    lines_ = ended_ ? end_ : lineStart;
+}
+
+void RecordWindow::readOn(std::size_t keep) {
+    const std::size_t before = lines_ - keep;
+    std::memmove(data_, data_ + keep, end_ - keep);
+    end_ -= keep;
+    lines_ -= keep;
+    do {
+        if (end_ == capacity_) {
+            grow();
+        }
+        fill();
+    } while (!ended_ && lines_ <= before);
+}
+
+bool RecordBatches::next() {
+    if (started_) {
+        if (window_.atEnd()) {
+            records_.clear();
+            return false;
+        }
+        window_.readOn(keep_);
+    }
+    started_ = true;
+    for (;;) {
+        records_ = split_(window_.text());
+        if (window_.atEnd()) {
+            return !records_.empty();
+        }
+        if (records_.size() >= 2) {
+            keep_ = static_cast<std::size_t>(records_.back().text.data() - window_.text().data());
+            records_.pop_back();
+            return true;
+        }
+        window_.readOn(0);
+    }
+}
+
+std::vector<std::string_view> linesWithEnds(std::string_view text) {
     std::vector<std::string_view> lines;
     std::size_t start = 0;
     while (start < text.size()) {

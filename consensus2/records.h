@@ -8,6 +8,8 @@
 #ifndef RIBOMORPH_RECORDS_H
 #define RIBOMORPH_RECORDS_H
 
+#include <cstddef>
+#include <istream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,39 +25,75 @@ struct RecordText {
 // same text with first not after last.
 std::string_view joinViews(std::string_view first, std::string_view last);
 
-// The records of an input as --all holds them: the text of every record and
-// its name, in one anonymous shared mapping, which a child process shares
-// rather than copies, so that starting one costs the same for ten records as
-// for ten million. Read-only once made.
-class SharedRecords {
-public:
-    // Copies the records (views into one text) and their names; throws
-    // std::bad_alloc when the mapping cannot be made.
-    explicit SharedRecords(const std::vector<RecordText>& records);
-    ~SharedRecords();
-    SharedRecords(const SharedRecords&) = delete;
-    SharedRecords& operator=(const SharedRecords&) = delete;
+// Cuts an input of several records into the text of each (for --all; the
+// format table names each format's splitter). The records tile the text:
+// each starts where the one before it ends, the first at its start.
+using RecordSplitter = std::vector<RecordText> (*)(std::string_view);
 
-    std::size_t size() const { return count_; }
-    std::string_view text(std::size_t k) const;
-    std::string_view name(std::size_t k) const;
+// The input of --all, read a window at a time instead of held: the bytes go
+// into one anonymous shared mapping, which a child process shares rather
+// than copies, and the records are cut from the whole lines in it. The
+// caller converts every record of the window but the last (which may go on
+// past it), then keeps the text from that record on and reads on; the window
+// grows only when what is kept fills it, so memory is bounded by the largest
+// record, not by the input.
+class RecordWindow {
+public:
+    // The default window; a test gives a small one.
+    static constexpr std::size_t kBytes = std::size_t(4) << 20;
+
+    // Reads from the stream (a file opened by openForReading, or standard
+    // input, whose byte-order mark it skips), filling the first window.
+    explicit RecordWindow(std::istream& in, bool skipMark = false, std::size_t bytes = kBytes);
+    ~RecordWindow();
+    RecordWindow(const RecordWindow&) = delete;
+    RecordWindow& operator=(const RecordWindow&) = delete;
+
+    // The whole lines in the window (and, at the end of the input, a last
+    // line without its end). A line longer than 32 MiB ends the run
+    // ("Input line longer than 32 MiB!").
+    std::string_view text() const { return std::string_view(data_, lines_); }
+    // Whether text() runs to the end of the input.
+    bool atEnd() const { return ended_ && lines_ == end_; }
+    // Drops the text before byte keep of text() and reads on; with keep 0 the
+    // window holds at least one more line afterwards (or the rest of the
+    // input).
+    void readOn(std::size_t keep);
 
 private:
-    struct Entry {
-        std::size_t textStart;
-        std::size_t textSize;
-        std::size_t nameStart;
-        std::size_t nameSize;
-    };
-    void* mapping_ = nullptr;
-    std::size_t bytes_ = 0;
-    std::size_t count_ = 0;
-    const Entry* entries_ = nullptr;
-    const char* chars_ = nullptr;
+    void fill();
+    void grow();
+
+    std::istream& in_;
+    char* data_ = nullptr;
+    std::size_t capacity_ = 0;
+    std::size_t end_ = 0;    // the bytes read into the window
+    std::size_t lines_ = 0;  // of them, the whole lines
+    bool ended_ = false;
+};
+
+// The records of a RecordWindow a batch at a time: every record the window
+// holds but the last, which may go on past it (all of them at the end of
+// the input), cut by the splitter; then the window reads on from the last
+// record for the next batch. A batch is never empty: the window grows
+// until it holds two records or the rest of the input.
+class RecordBatches {
+public:
+    RecordBatches(RecordWindow& window, RecordSplitter split) : window_(window), split_(split) {}
+    // Makes the next batch; false when the input holds no more records.
+    bool next();
+    const std::vector<RecordText>& records() const { return records_; }
+
+private:
+    RecordWindow& window_;
+    RecordSplitter split_;
+    std::vector<RecordText> records_;
+    std::size_t keep_ = 0;  // where the record kept for the next batch starts
+    bool started_ = false;
 };
 
 // The lines of a text as views that keep their line ends.
-std::vector<std::string_view> linesWithEnds(const std::string& text);
+std::vector<std::string_view> linesWithEnds(std::string_view text);
 
 // Collects records from lines given one after the other, each record
 // starting at a line the caller marks; lines before the first start go with

@@ -6,11 +6,16 @@
 
 namespace {
 
-// Start and stop of a region line: made non-negative, then 0-based.
-int regionPosition(const std::string& word) {
+// Start and stop of a region line: made non-negative, then 0-based. A 0
+// (a list counted from 0) is refused with the line and region.
+int regionPosition(const std::string& word, std::size_t line, const std::string& id) {
     long long v = ::stoi(word);
     if (v < 0) {
         v = -v;
+    }
+    if (v == 0) {
+        ERROR("Region list line " + std::to_string(line) + ": position 0 in region " + quotedInput(id) +
+              "; region lists count positions from 1.");
     }
     return static_cast<int>(v - 1);
 }
@@ -20,7 +25,9 @@ int regionPosition(const std::string& word) {
 Vec<Stem> readStems(std::istream& is) {
     Vec<Stem> stems;
     int previousId = -999;
+    std::size_t line = 0;
     while (is.good()) {
+        ++line;
         Vec<std::string> words(getTokens(getLine(is)));
         if (words.empty()) {
             break;
@@ -32,15 +39,16 @@ Vec<Stem> readStems(std::istream& is) {
         int id = 0;
         if (words[1][0] == ')') {
             id = ::stoi(words[0]);
-            stem.setStart(regionPosition(words[2]));
-            stem.setStop(regionPosition(words[3]));
+            stem.setStart(regionPosition(words[2], line, words[0]));
+            stem.setStop(regionPosition(words[3], line, words[0]));
             stem.setLength(stouiToInt(words[4]));
             stem.setEnergy(words.size() >= 6 ? ::stod(words[5]) : 0.0);
         } else {
             // The id carries one trailing character, normally ')'.
-            id = ::stoi(words[0].substr(0, words[0].size() - 1));
-            stem.setStart(regionPosition(words[1]));
-            stem.setStop(regionPosition(words[2]));
+            const std::string idWord = words[0].substr(0, words[0].size() - 1);
+            id = ::stoi(idWord);
+            stem.setStart(regionPosition(words[1], line, idWord));
+            stem.setStop(regionPosition(words[2], line, idWord));
             stem.setLength(stouiToInt(words[3]));
             stem.setEnergy(::stod(words[4]));
         }
@@ -54,9 +62,15 @@ Vec<Stem> readStems(std::istream& is) {
 }
 
 std::ostream& writeStem(std::ostream& os, const Stem& stem, int index, int offset) {
+    // The letters, taken from the sequence as it was read, as every output
+    // writes them.
+    std::string letters1 = stem.getSequence1();
+    std::string letters2 = stem.getSequence2();
+    replaceUnprintableLetters(letters1);
+    replaceUnprintableLetters(letters2);
     os << " " << index << " )\t" << static_cast<long long>(stem.getStart()) + offset + 1 << "\t"
        << static_cast<long long>(stem.getStop()) + offset + 1 << "\t" << stem.getLength() << "\t"
-       << stem.getEnergy() << "\t" << stem.getSequence1() << "\t" << stem.getSequence2();
+       << stem.getEnergy() << "\t" << letters1 << "\t" << letters2;
     return os;
 }
 

@@ -480,14 +480,7 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
 // A blank, a control character or a byte outside ASCII is no base letter:
 // it is written as N, with one warning.
 void replaceUnprintableLetters(RunState& st) {
-    std::size_t replaced = 0;
-    for (char& c : st.sequence) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if (u <= ' ' || u >= 0x7f) {
-            c = 'N';
-            ++replaced;
-        }
-    }
+    const std::size_t replaced = ::replaceUnprintableLetters(st.sequence);
     if (replaced > 0) {
         std::cerr << "Warning: " << replaced << (replaced == 1 ? " position" : " positions")
                   << " of the sequence held a blank, a control character or a byte outside ASCII, written as N." << std::endl;
@@ -567,11 +560,11 @@ void readDrawingData(RunState& st) {
 // the rows are read again as they are asked for.
 void readAlignment(RunState& st) {
     const RunOptions& o = st.options;
-    std::ifstream file;
+    FileReader file;
     std::uint64_t start = 0;
     if (o.alignmentFile == "-") {
         skipByteOrderMark(std::cin);
-    } else if (!openForReading(file, o.alignmentFile)) {
+    } else if (!file.open(o.alignmentFile)) {
         ERROR(openFailureMessage("Error opening alignment file!", o.alignmentFile));
     } else {
         start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
@@ -588,7 +581,7 @@ void readAlignment(RunState& st) {
         unsigned int further = 0;
         if (streamsAlignment(st)) {
             auto streamed = std::make_unique<StreamedStockholmAlignment>();
-            streamed->readPieces(lines, o.alignmentFile, start, further);
+            streamed->readPieces(lines, {o.alignmentFile, file.identity()}, start, further);
             st.streamed = std::move(streamed);
         } else {
             st.alignment.readStockholm(lines, further);
@@ -598,7 +591,7 @@ void readAlignment(RunState& st) {
         // A pipe (a FIFO, or a process substitution like <(...)) cannot be
         // read a second time: it is held.
         auto streamed = std::make_unique<StreamedFastaAlignment>();
-        streamed->readNamesAndLengths(lines, o.alignmentFile);
+        streamed->readNamesAndLengths(lines, {o.alignmentFile, file.identity()});
         if (streamed->size() > 0) {
             st.streamed = std::move(streamed);
         }
@@ -653,7 +646,7 @@ void refuseAllWithAlignment(const RunOptions& o) {
 // takes any text refuses an input of another format or hands it over
 // (readerFor). Read as a region list (id 1), an input that looks like
 // another format gets a hint on standard error before the reader runs.
-Reader chooseReader(RunState& st, const std::string& text) {
+Reader chooseReader(RunState& st, std::string_view text) {
     RunOptions& o = st.options;
     std::string what = "input id " + std::to_string(o.inputFormat);
     const std::string refusedByAll = "--all reads the records of " + recordFormatsText() + ", not ";
@@ -973,26 +966,39 @@ void convertRead(RunState& st, const Reference* reference = nullptr, std::string
 }
 
 // --all: the records converted one after the other, each from a fresh run
-// state; a record that fails ends only itself (recordruns). The records are
-// held where a child process shares them (SharedRecords), and the input text
-// is let go. With --compare, each record is compared with the reference's
-// record in the same place: the header first, the totals of the records
-// that succeeded last. Returns the exit code.
-int convertEachRecordOf(const RunState& st, std::string& text, Reader read, const Reference& reference) {
-    std::unique_ptr<SharedRecords> records;
-    std::vector<RecordText> references;
-    const bool comparing = reference.read != nullptr;
-    {
-        const std::vector<RecordText> split = findInputFormat(st.options.inputFormat)->splitRecords(text);
-        if (split.empty()) {
-            ERROR("The input holds no record to convert.");
-        }
-        if (comparing) {
-            references = referenceRecords(reference, split.size());
-        }
-        records = std::make_unique<SharedRecords>(split);
+// state; a record that fails ends only itself (recordruns). The input is
+// read a window at a time (RecordWindow, in a mapping a child process
+// shares), never held whole: the first window holds at least what the
+// format detection reads of it. With --compare, each record is compared
+// with the reference's record in the same place: the whole input comes into
+// one window first, so that the numbers of records are checked before any
+// output; the header first, the totals of the records that succeeded last.
+// Returns the exit code.
+int convertEachRecordIn(RunState& st) {
+    const RunOptions& o = st.options;
+    std::ifstream file;
+    const bool standardInput = o.inputFile == "-";
+    if (!standardInput && !openForReading(file, o.inputFile)) {
+        ERROR(openFailureMessage("Error opening input file!", o.inputFile));
     }
-    std::string().swap(text);
+    RecordWindow window(standardInput ? static_cast<std::istream&>(std::cin) : file, standardInput);
+    while (!window.atEnd() && detectInputFormat(window.text()).reach >= window.text().size()) {
+        window.readOn(0);
+    }
+    const Reader read = chooseReader(st, window.text());
+    const Reference reference = chooseReference(st);
+    const bool comparing = reference.read != nullptr;
+    while (comparing && !window.atEnd()) {
+        window.readOn(0);
+    }
+    RecordBatches batches(window, findInputFormat(st.options.inputFormat)->splitRecords);
+    if (!batches.next()) {
+        ERROR("The input holds no record to convert.");
+    }
+    std::vector<RecordText> references;
+    if (comparing) {
+        references = referenceRecords(reference, batches.records().size());
+    }
     ComparisonTotals totals;
     std::function<void(std::string_view)> sum;
     if (comparing) {
@@ -1000,17 +1006,30 @@ int convertEachRecordOf(const RunState& st, std::string& text, Reader read, cons
         sum = [&](std::string_view piece) { totals.take(piece); };
     }
     const std::string unnamed = inputName(st) + "_";
+    st.ctLines = std::make_shared<CtTable>();
+    std::size_t first = 0;  // the index of the batch's first record
+    bool ready = true;      // the first batch is
+    const auto nextBatch = [&](std::size_t before) -> RecordBatch {
+        first = before;
+        if (!ready && !batches.next()) {
+            return RecordBatch{};
+        }
+        ready = false;
+        // A batch that reaches the end of the input holds every record left.
+        return RecordBatch{batches.records().size(), window.atEnd()};
+    };
     const int exitCode = convertEachRecord(
-        records->size(),
+        nextBatch,
         [&](std::size_t k) {
+            const RecordText& text = batches.records()[k - first];
             RunState record = stateForRecord(st);
-            record.ownName = std::string(records->name(k));
+            record.ownName = text.name;
             record.recordName = record.ownName.empty() ? unnamed + std::to_string(k + 1) : record.ownName;
             try {
                 if (comparing) {
                     requireSameName(record.ownName, references[k]);
                 }
-                readText(record, records->text(k), read);
+                readText(record, text.text, read);
                 convertRead(record, comparing ? &reference : nullptr,
                             comparing ? std::string_view(references[k].text) : std::string_view());
             } catch (const std::exception&) {
@@ -1046,7 +1065,7 @@ void helpOutput(std::ostream& os) {
     os << "usage: ribomorph -i inputfile --if inputformat --of outputformat --collapse id "
           "--consensus frac --diag-zero n --expand expandid -a alignmentfile --gap-frac-alpha "
           "alpha --matrix filename --offset indexoffset -l threshold --length length --stem-min "
-          "minstemlength --wc 0|1"
+          "minstemlength --wc row"
        << '\n'
        << "Input format ids (--if):\n";
     writeInputIdLines(os);
@@ -1055,6 +1074,8 @@ void helpOutput(std::ostream& os) {
     writeOutputIdLines(os);
     os << "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n"
           "-i - reads standard input; --all converts every record; --version, -V.\n"
+          "--list-formats writes the format ids for scripts, tab-separated: kind, id, name, records,\n"
+          "  sequence, auto.\n"
           "--nested keeps the largest nested subset of the pairs (after --subset).\n"
           "Strands ('&' or '+' in bracket lines, CT chain breaks): outputs " << strandOutputsText() << "\n"
           "  keep them; --join-strands makes one chain of them for the others.\n"
@@ -1095,6 +1116,12 @@ int runRibomorph(int argc, char** argv) {
         std::cout << "ribomorph " << RIBOMORPH_VERSION << std::endl;
         return 0;
     }
+    bool listFormats = false;
+    getArg("-list-formats", listFormats, argc, argv);
+    if (listFormats) {
+        writeFormatListing(std::cout);
+        return 0;
+    }
     getArg("-root", o.root, argc, argv, o.root);
     addSlash(o.root);
     getArg("-commands", o.commands, argc, argv, o.commands);
@@ -1112,6 +1139,9 @@ int runRibomorph(int argc, char** argv) {
         readAlignment(st);
     }
 
+    if (o.all) {
+        return convertEachRecordIn(st);
+    }
     Reference reference;
     {
         std::string text;
@@ -1120,9 +1150,6 @@ int runRibomorph(int argc, char** argv) {
         }
         Reader read = chooseReader(st, text);
         reference = chooseReference(st);
-        if (o.all) {
-            return convertEachRecordOf(st, text, read, reference);
-        }
         if (const InputFormat* format = findInputFormat(o.inputFormat);
             format != nullptr && format->firstRecordName != nullptr) {
             st.ownName = format->firstRecordName(text);
@@ -1139,8 +1166,11 @@ int runRibomorph(int argc, char** argv) {
 
 int ribomorphMain(int argc, char** argv) {
     // Standard output gets its own buffer; it is flushed at every exit, and
-    // a write that fails ends the run with exit code 1.
-    std::ios::sync_with_stdio(false);
+    // a write that fails ends the run with exit code 1. The standard streams
+    // stay in step with C's (no sync_with_stdio(false)): the input is read
+    // in large pieces and standard error is written unbuffered either way,
+    // and leaving them saves a small run the buffers of all six streams
+    // (a quarter of the CPU of one small record).
     CheckedStream checkedOutput(std::cout, STDOUT_FILENO);
     try {
         const int code = runRibomorph(argc, argv);

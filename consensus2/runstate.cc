@@ -13,6 +13,7 @@ RunState stateForRecord(const RunState& run) {
     st.gapFracRescaling = run.gapFracRescaling;
     st.subsetRanges = run.subsetRanges;
     st.drawing = run.drawing;
+    st.ctLines = run.ctLines;
     st.sequenceLength = run.options.length;
     return st;
 }

@@ -88,6 +88,9 @@ struct RunState {
     bool gapFracRescaling = false;
     // --subset as typed, built into subsetList once the length is known.
     std::vector<IndexRange> subsetRanges;
+    // With --all: the CT lines every record's table is written from, built
+    // once for the run (stateForRecord shares them); null otherwise.
+    std::shared_ptr<CtTable> ctLines;
 
     // Filled by the reader, changed by the steps, read by the writer.
 

@@ -15,11 +15,24 @@ bool holdsResidue(std::string_view row) {
 }
 
 // Rows of a Stockholm batch take about this much memory.
-constexpr std::size_t kBatchBytes = std::size_t(4) << 20;
+constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
 
 }  // namespace
 
 // ------------------------------------------------------------ shared part
+
+void AlignmentFile::openAgain(FileReader& file) const {
+    if (!file.open(name)) {
+        ERROR("The alignment file " + name + " cannot be read a second time.");
+    }
+    if (!(file.identity() == identity)) {
+        changed();
+    }
+}
+
+void AlignmentFile::changed() const {
+    ERROR("The alignment file " + name + " changed while it was read.");
+}
 
 void StreamedAlignment::addRow(const std::string& name, std::size_t length, bool hasResidue) {
     names_.push_back(name);
@@ -125,19 +138,21 @@ void StreamedAlignment::holdInto(SimpleSequenceAlignment& alignment) const {
 
 // ------------------------------------------------------------ aligned FASTA
 
-void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const std::string& fileName) {
-    fileName_ = fileName;
-    FastaRecords records(lines);
+void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const AlignmentFile& file) {
+    file_ = file;
+    FastaRecords records(lines, true);
     std::string name;
     std::size_t length = 0;
     bool hasResidue = false;
     while (records.nextLength(name, length, hasResidue)) {
         addRow(name, length, hasResidue);
+        fingerprints_.push_back(records.fingerprint());
     }
     if (size() > 0 && fileLength(size() - 1) == 0) {
         std::cerr << "Warning: last sequence was empty!" << std::endl;
         droppedEmptyLast_ = true;
         dropLastRow();
+        fingerprints_.pop_back();
     }
 }
 
@@ -147,11 +162,9 @@ void StreamedFastaAlignment::readFileRow(unsigned int index, std::string& row) c
     }
     if (static_cast<long long>(index) <= current_ || !reading_) {
         reading_ = std::make_unique<Reading>();
-        if (!openForReading(reading_->file, fileName_)) {
-            ERROR("The alignment file " + fileName_ + " cannot be read a second time.");
-        }
+        file_.openAgain(reading_->file);
         reading_->lines = std::make_unique<LineSource>(reading_->file);
-        reading_->records = std::make_unique<FastaRecords>(*reading_->lines);
+        reading_->records = std::make_unique<FastaRecords>(*reading_->lines, true);
         current_ = -1;
     }
     lastInto_ = &row;
@@ -160,8 +173,9 @@ void StreamedFastaAlignment::readFileRow(unsigned int index, std::string& row) c
             row.clear();
         }
         ++current_;
-        if (row.size() != fileLength(static_cast<unsigned int>(current_))) {
-            ERROR("The alignment file " + fileName_ + " changed while it was read.");
+        const unsigned int read = static_cast<unsigned int>(current_);
+        if (row.size() != fileLength(read) || reading_->records->fingerprint() != fingerprints_[read]) {
+            file_.changed();
         }
     }
 }
@@ -173,6 +187,10 @@ void PieceFile::add(std::size_t line, std::string_view piece, std::uint64_t offs
         lengths_.resize(line + 1, 0);
     }
     lengths_[line] += piece.size();
+    if (line >= fingerprints_.size()) {
+        fingerprints_.resize(line + 1, 0);
+    }
+    fingerprints_[line] = textFingerprint(piece, fingerprints_[line]);
     if (!runs_.empty()) {
         Run& last = runs_.back();
         const bool next = line == last.first + last.count && piece.size() == last.length;
@@ -189,16 +207,15 @@ void PieceFile::add(std::size_t line, std::string_view piece, std::uint64_t offs
     runs_.push_back({line, 1, offset, 0, piece.size()});
 }
 
-void PieceFile::readBatch(const std::string& fileName, std::size_t first) const {
-    if (!file_.is_open()) {
-        file_.open(fileName, std::ios::binary);
-        if (!file_.is_open()) {
-            ERROR("The alignment file " + fileName + " cannot be read a second time.");
-        }
+void PieceFile::readBatch(const AlignmentFile& file, std::size_t first) const {
+    if (!opened_) {
+        file.openAgain(file_);
+        opened_ = true;
     }
     const std::size_t lineBytes = std::max<std::size_t>(1, lengths_[first]);
     const std::size_t count = std::min(lengths_.size() - first, std::max<std::size_t>(1, kBatchBytes / lineBytes));
     batch_.assign(count, std::string());
+    batchFingerprints_.assign(count, 0);
     for (std::size_t k = 0; k < count; ++k) {
         batch_[k].reserve(lengths_[first + k]);
     }
@@ -214,21 +231,26 @@ void PieceFile::readBatch(const std::string& fileName, std::size_t first) const 
         const std::uint64_t begin = run.offset + (from - run.first) * run.stride;
         const std::uint64_t span = (to - 1 - from) * run.stride + run.length;
         span_.resize(static_cast<std::size_t>(span));
-        file_.clear();
-        file_.seekg(static_cast<std::streamoff>(begin));
-        file_.read(span_.data(), static_cast<std::streamsize>(span));
-        if (file_.gcount() != static_cast<std::streamsize>(span)) {
-            ERROR("The alignment file " + fileName + " changed while it was read.");
+        if (file_.readAt(begin, span_.data(), span_.size()) != span_.size()) {
+            file.changed();
         }
         for (std::size_t k = from; k < to; ++k) {
-            batch_[k - first].append(span_, static_cast<std::size_t>((k - from) * run.stride), run.length);
+            const std::string_view piece =
+                std::string_view(span_).substr(static_cast<std::size_t>((k - from) * run.stride), run.length);
+            batch_[k - first].append(piece);
+            batchFingerprints_[k - first] = textFingerprint(piece, batchFingerprints_[k - first]);
+        }
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        if (batchFingerprints_[k] != fingerprints_[first + k]) {
+            file.changed();
         }
     }
 }
 
-const std::string& PieceFile::line(const std::string& fileName, std::size_t k) const {
+const std::string& PieceFile::line(const AlignmentFile& file, std::size_t k) const {
     if (batch_.empty() || k < batchFirst_ || k >= batchFirst_ + batch_.size()) {
-        readBatch(fileName, k);
+        readBatch(file, k);
     }
     return batch_[k - batchFirst_];
 }
@@ -265,9 +287,9 @@ private:
     std::uint64_t start_;
 };
 
-std::string StreamedStockholmAlignment::readPieces(LineSource& lines, const std::string& fileName,
+std::string StreamedStockholmAlignment::readPieces(LineSource& lines, const AlignmentFile& file,
                                                    std::uint64_t start, unsigned int& alignmentsLeft) {
-    fileName_ = fileName;
+    file_ = file;
     Notes notes(rows_, residues_, start);
     const std::string ssCons = readStockholmRows(lines, notes, markup_, true, alignmentsLeft);
     for (std::size_t k = 0; k < notes.names.size(); ++k) {
@@ -278,18 +300,18 @@ std::string StreamedStockholmAlignment::readPieces(LineSource& lines, const std:
 }
 
 void StreamedStockholmAlignment::readFileRow(unsigned int index, std::string& row) const {
-    row = rows_.line(fileName_, index);
+    row = rows_.line(file_, index);
     if (row.size() != fileLength(index)) {
-        ERROR("The alignment file " + fileName_ + " changed while it was read.");
+        file_.changed();
     }
 }
 
 const std::string& StreamedStockholmAlignment::residueColumns(std::size_t line) const {
-    const std::string& file = residues_.line(fileName_, line);
-    if (file.size() != residues_.length(line)) {
-        ERROR("The alignment file " + fileName_ + " changed while it was read.");
+    const std::string& read = residues_.line(file_, line);
+    if (read.size() != residues_.length(line)) {
+        file_.changed();
     }
-    cutColumns(file, residueLine_);
+    cutColumns(read, residueLine_);
     return residueLine_;
 }
 

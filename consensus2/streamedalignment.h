@@ -16,6 +16,20 @@
 #include "SimpleSequenceAlignment.h"
 #include "stockholm.h"
 
+// The file an alignment is read again from: its name, and the identity of
+// the file that the first reading read, which every later reading must find
+// under the name (not another file renamed over it or reached by a swapped
+// symbolic link).
+struct AlignmentFile {
+    std::string name;
+    FileIdentity identity;
+
+    // Opens the file again; another file ends the run (changed()).
+    void openAgain(FileReader& file) const;
+    // Ends the run: "The alignment file NAME changed while it was read."
+    [[noreturn]] void changed() const;
+};
+
 // What the two file kinds share: the names, lengths and residue flags of
 // the first reading, the columns kept (all until keepColumns) and the
 // upper-casing, both applied to each row as it is read. Rows are best asked
@@ -67,10 +81,10 @@ private:
 // one given.
 class StreamedFastaAlignment : public StreamedAlignment {
 public:
-    // The first reading, from the lines of the named file. An empty last
-    // row is left out with a warning, as readFasta leaves it out;
-    // droppedEmptyLast tells.
-    void readNamesAndLengths(LineSource& lines, const std::string& fileName);
+    // The first reading, from the lines of the file. An empty last row is
+    // left out with a warning, as readFasta leaves it out; droppedEmptyLast
+    // tells. Each record is fingerprinted, and read again only as it was.
+    void readNamesAndLengths(LineSource& lines, const AlignmentFile& file);
     bool droppedEmptyLast() const { return droppedEmptyLast_; }
 
 protected:
@@ -78,11 +92,12 @@ protected:
 
 private:
     struct Reading {
-        std::ifstream file;
+        FileReader file;
         std::unique_ptr<LineSource> lines;
         std::unique_ptr<FastaRecords> records;
     };
-    std::string fileName_;
+    AlignmentFile file_;
+    std::vector<std::uint64_t> fingerprints_;  // of each record
     bool droppedEmptyLast_ = false;
     // The reading under way and the row it gave last.
     mutable std::unique_ptr<Reading> reading_;
@@ -96,7 +111,8 @@ private:
 // lie evenly spaced and are as long as each other (a block as writers lay
 // it out) are noted together as one run, so that the notes take memory per
 // block rather than per piece. A batch of lines of about 4 MB is read with
-// one read of the file per run.
+// one read of the file per run. Each line is fingerprinted as its pieces are
+// noted, and read back only as it was.
 class PieceFile {
 public:
     // The next piece of line k (lines are numbered from 0 as they first
@@ -105,7 +121,7 @@ public:
     std::size_t lines() const { return lengths_.size(); }
     std::size_t length(std::size_t line) const { return lengths_[line]; }
     // Line k as the file has it; the file is opened at the first call.
-    const std::string& line(const std::string& fileName, std::size_t k) const;
+    const std::string& line(const AlignmentFile& file, std::size_t k) const;
 
 private:
     // Pieces of lines first, first + 1, ... at offset, offset + stride, ...
@@ -116,13 +132,16 @@ private:
         std::uint64_t stride = 0;
         std::size_t length = 0;
     };
-    void readBatch(const std::string& fileName, std::size_t first) const;
+    void readBatch(const AlignmentFile& file, std::size_t first) const;
 
     std::vector<Run> runs_;  // in file order
     std::vector<std::size_t> lengths_;
-    mutable std::ifstream file_;
+    std::vector<std::uint64_t> fingerprints_;  // of each line's pieces, in order
+    mutable FileReader file_;
+    mutable bool opened_ = false;
     mutable std::size_t batchFirst_ = 0;
     mutable std::vector<std::string> batch_;
+    mutable std::vector<std::uint64_t> batchFingerprints_;
     mutable std::string span_;
 };
 
@@ -137,9 +156,9 @@ public:
     StreamedStockholmAlignment(const StreamedStockholmAlignment&) = delete;
     StreamedStockholmAlignment& operator=(const StreamedStockholmAlignment&) = delete;
 
-    // The first reading, from the lines of the named file, which began at
-    // byte start of it. Returns the #=GC SS_cons line.
-    std::string readPieces(LineSource& lines, const std::string& fileName, std::uint64_t start,
+    // The first reading, from the lines of the file, which began at byte
+    // start of it. Returns the #=GC SS_cons line.
+    std::string readPieces(LineSource& lines, const AlignmentFile& file, std::uint64_t start,
                            unsigned int& alignmentsLeft);
     const StockholmMarkup* markup() const override { return &markup_; }
     void keepColumns(const std::vector<int>& columns) override;
@@ -152,7 +171,7 @@ protected:
 private:
     class Notes;
 
-    std::string fileName_;
+    AlignmentFile file_;
     PieceFile rows_;
     PieceFile residues_;  // the #=GR lines, numbered as in the markup
     StockholmMarkup markup_;

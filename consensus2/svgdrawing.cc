@@ -317,8 +317,13 @@ std::string valueText(double value) {
 
 // A number of the scale's legend, rounded to what a scale of the given
 // width needs to tell its three numbers apart: two significant digits of the
-// width (0 to 3.78247 reads "0", "1.9", "3.8"), trailing zeros left out.
+// width (0 to 3.78247 reads "0", "1.9", "3.8"), trailing zeros left out; a
+// scale wider than a million or narrower than a hundred-thousandth, with six
+// significant digits.
 std::string scaleText(double value, double width) {
+    if (!(width >= 1e-5 && width <= 1e6)) {
+        return valueText(value);
+    }
     const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(width))), 0, 6);
     char text[48];
     std::snprintf(text, sizeof(text), "%.*f", decimals, value);
@@ -450,7 +455,8 @@ void writeValueLegend(SvgText& out, const DrawingOptions& options, double x, dou
             const double v = options.range.min + (options.range.max - options.range.min) * (i + 0.5) / kScaleSteps;
             swatch(x + step * i, y, step, valueColour(v, options.style, options.range));
         }
-        const double mid = (options.range.min + options.range.max) / 2;
+        const double sum = options.range.min + options.range.max;
+        const double mid = std::isfinite(sum) ? sum / 2 : options.range.min / 2 + options.range.max / 2;
         const double span = options.range.max - options.range.min;
         label(x, y + 18, scaleText(options.range.min, span), "start");
         label(x + width / 2, y + 18, scaleText(mid, span), "middle");

@@ -1,13 +1,17 @@
 // Runs of ribomorph whose surroundings a command-line case cannot set up:
 // standard output on a full device or on a pipe whose reader is gone, a log
-// name that is a symbolic link or a FIFO, and an alignment from a FIFO.
+// name that is a symbolic link or a FIFO, an alignment from a FIFO, and
+// --all with files that cannot grow, TMPDIR and a run ended alone.
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -254,6 +258,64 @@ TEST(AlignmentFromAPipe, ConvertsAsFromTheFileItCarries) {
     }
 }
 
+// An alignment file read in passes that is replaced between its first
+// reading and the next (the structure comes from a FIFO, opened only after
+// the first reading) is refused, not read as the names of one file and the
+// rows of another.
+TEST(StreamedAlignment, AFileReplacedBetweenReadingsIsRefused) {
+    struct Layout {
+        const char* name;
+        std::string before;
+        std::string after;  // every line as long as before
+    };
+    const std::vector<Layout> layouts = {
+        {"aligned FASTA", ">a\nGGGAAACCC\n>b\nGGGAAUCCC\n", ">b\nGGGCAACCC\n>a\nGGGAAUCCC\n"},
+        {"Stockholm", "# STOCKHOLM 1.0\na GGGAAACCC\nb GGGAAUCCC\n//\n",
+         "# STOCKHOLM 1.0\nb GGGCAACCC\na GGGAAUCCC\n//\n"},
+    };
+    const std::vector<const char*> changes = {"renamed over", "symbolic link swapped", "rewritten in place"};
+    for (const Layout& layout : layouts) {
+        for (const std::string change : changes) {
+            SCOPED_TRACE(std::string(layout.name) + ", " + change);
+            const TempFolder folder("ribomorph-io");
+            const fs::path dir = folder.path();
+            std::ofstream(dir / "one") << layout.before;
+            if (change == "symbolic link swapped") {
+                fs::create_symlink("one", dir / "aln");
+            } else {
+                fs::rename(dir / "one", dir / "aln");
+            }
+            ASSERT_EQ(mkfifo((dir / "s.fifo").c_str(), 0600), 0);
+            const pid_t writer = fork();
+            ASSERT_GE(writer, 0);
+            if (writer == 0) {
+                // Opening the FIFO waits for the run: the first reading is done.
+                std::ofstream structure(dir / "s.fifo");
+                if (change == "rewritten in place") {
+                    std::ofstream(dir / "aln") << layout.after;
+                } else {
+                    std::ofstream(dir / "two") << layout.after;
+                    if (change == "symbolic link swapped") {
+                        fs::create_symlink("two", dir / "link");
+                        fs::rename(dir / "link", dir / "aln");
+                    } else {
+                        fs::rename(dir / "two", dir / "aln");
+                    }
+                }
+                structure << "(((...)))\n";
+                structure.close();
+                _exit(0);
+            }
+            const RunResult r =
+                runProgram(RIBOMORPH_BINARY, {"--if", "2", "-i", "s.fifo", "-a", "aln", "--of", "9"}, dir);
+            int status = 0;
+            waitpid(writer, &status, 0);
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_EQ(r.err, "The alignment file aln changed while it was read.\n");
+        }
+    }
+}
+
 }  // namespace
 
 // With --all a record's output of several MiB passes through a temporary
@@ -268,4 +330,189 @@ TEST(AllRecords, LargeOutputsPassWholeAndInOrder) {
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_TRUE(r.out == big + "\n((--))\n" + big + "\n") << "output of " << r.out.size() << " bytes";
+}
+
+namespace {
+
+// A folding record of n unpaired positions, which id 7 writes as n dashes
+// and a line end.
+std::string unpairedRecord(const std::string& name, std::size_t n) {
+    return ">" + name + "\n" + std::string(n, 'A') + "\n" + std::string(n, '.') + "\n";
+}
+
+// In the program's process: files it writes grow to at most limit bytes (a
+// write past it fails with EFBIG instead of raising SIGXFSZ), and TMPDIR is
+// set (when tmpdir is not null).
+std::function<void()> limits(rlim_t limit, const char* tmpdir) {
+    return [limit, tmpdir] {
+        if (limit > 0) {
+            const struct rlimit bound = {limit, limit};
+            setrlimit(RLIMIT_FSIZE, &bound);
+            signal(SIGXFSZ, SIG_IGN);
+        }
+        if (tmpdir != nullptr) {
+            setenv("TMPDIR", tmpdir, 1);
+        }
+    };
+}
+
+}  // namespace
+
+// A record's output beyond 4 MiB waits in a temporary file in TMPDIR; when
+// it cannot be held whole (the last gathered write or an earlier one fails,
+// there is no folder), the record fails with a message, and the others go
+// on.
+TEST(AllRecords, AnOutputThatCannotBeHeldFailsItsRecord) {
+    const TempFolder folder("ribomorph-io");
+    const std::string here = folder.path().string();
+    const std::string missing = here + "/missing";
+    const std::string cannotWrite = "Record 2: Cannot hold the output of the record: writing its temporary file in \"" +
+                                    here + "\" failed: File too large.\n1 of 3 records failed.\n";
+    struct Case {
+        const char* name;
+        std::size_t big;  // positions of record 2
+        rlim_t limit;     // on the size of every file the run writes (0: none)
+        std::string tmpdir;
+        int exitCode;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        // every byte but the last line end reaches the file
+        {"only the last gathered write fails", (4u << 20) + (600u << 10), (4u << 20) + (600u << 10), here, 1,
+         cannotWrite},
+        {"an earlier write fails", 8u << 20, 5u << 20, here, 1, cannotWrite},
+        {"TMPDIR names no folder", 6u << 20, 0, missing, 1,
+         "Record 2: Cannot hold the output of the record: no temporary file in \"" + missing +
+             "\": No such file or directory.\n1 of 3 records failed.\n"},
+        {"TMPDIR has room", 6u << 20, 0, here, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder.path() / "r.fold") << unpairedRecord("small", 3) << unpairedRecord("big", c.big)
+                                                << unpairedRecord("last", 4);
+        const RunResult r = runProgram(RIBOMORPH_BINARY, {"--if", "8", "-i", "r.fold", "--all", "--of", "7"},
+                                       folder.path(), OutputTo::file, {}, limits(c.limit, c.tmpdir.c_str()));
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, c.exitCode);
+        EXPECT_EQ(r.err, c.err);
+        const std::string whole = "---\n" + (c.exitCode == 0 ? std::string(c.big, '-') + "\n" : "") + "----\n";
+        EXPECT_TRUE(r.out == whole) << "output of " << r.out.size() << " bytes";
+    }
+}
+
+// A write to standard output that fails under --all names the first record
+// that the output does not hold whole, and says how many were not
+// converted.
+TEST(AllRecords, AFailedWriteNamesTheRecordAndCountsTheRest) {
+    const TempFolder folder("ribomorph-io");
+    std::string good;
+    std::string withFailure;
+    for (int k = 1; k <= 5; ++k) {
+        good += unpairedRecord("r" + std::to_string(k), 1000);
+        withFailure += k == 2 ? ">bad\nGGGAAACCC\n((....)))\n" : unpairedRecord("r" + std::to_string(k), 1000);
+    }
+    // More than the first reading of the input holds: the records after it
+    // are not counted.
+    std::string many;
+    for (int k = 1; k <= 3000; ++k) {
+        many += unpairedRecord("m" + std::to_string(k), 1000);
+    }
+    struct Case {
+        const char* name;
+        const std::string& records;
+        OutputTo to;
+        rlim_t limit;
+        std::string err;
+    };
+    const std::vector<Case> cases = {
+        {"full device", good, OutputTo::deviceFull, 0,
+         "Record 1: Error writing the output: No space left on device\n5 of 5 records were not converted.\n"},
+        {"file limit inside record 3", good, OutputTo::file, 2500,
+         "Record 3: Error writing the output: File too large\n3 of 5 records were not converted.\n"},
+        {"file limit inside record 4, record 2 failed", withFailure, OutputTo::file, 2500,
+         "Record 2: Illegal secondary structure!\nRecord 4: Error writing the output: File too large\n"
+         "1 of 5 records failed, and 2 were not converted.\n"},
+        {"file limit inside record 3 of an input read in parts", many, OutputTo::file, 2500,
+         "Record 3: Error writing the output: File too large\nRecord 3 and every record after it were not "
+         "converted.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::ofstream(folder.path() / "r.fold") << c.records;
+        const RunResult r = runProgram(RIBOMORPH_BINARY, {"--if", "8", "-i", "r.fold", "--all", "--of", "7"},
+                                       folder.path(), c.to, {}, limits(c.limit, nullptr));
+        EXPECT_EQ(r.signal, 0);
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_EQ(r.err, c.err);
+        if (c.to == OutputTo::file) {
+            EXPECT_EQ(r.out.size(), c.limit);
+        }
+    }
+}
+
+namespace {
+
+// The children of a process, from /proc.
+std::vector<pid_t> childrenOf(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    pid_t child = 0;
+    while (in >> child) {
+        children.push_back(child);
+    }
+    return children;
+}
+
+// Waits up to the seconds for the process (a child of this one) to end;
+// its wait status, or -1 when it has not ended.
+int waitAtMost(pid_t pid, double seconds) {
+    for (int k = 0; k < seconds * 100; ++k) {
+        int status = 0;
+        if (waitpid(pid, &status, WNOHANG) == pid) {
+            return status;
+        }
+        usleep(10000);
+    }
+    return -1;
+}
+
+}  // namespace
+
+// The child that converts the records of --all ends when the run is ended
+// alone (not its process group), also while it waits in a record: here on
+// a FIFO as the record's --matrix file, which no one opens for writing.
+TEST(AllRecords, TheChildEndsWithTheRun) {
+    const TempFolder folder("ribomorph-io");
+    std::ofstream(folder.path() / "r.fold") << unpairedRecord("a", 3) << unpairedRecord("b", 3);
+    ASSERT_EQ(mkfifo((folder.path() / "m.fifo").c_str(), 0600), 0);
+    // The child, left without its parent, comes to this process.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    for (const int signal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t run = fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            if (chdir(folder.path().c_str()) != 0) {
+                _exit(127);
+            }
+            execl(RIBOMORPH_BINARY, RIBOMORPH_BINARY, "--if", "8", "-i", "r.fold", "--all", "--of", "8", "--matrix",
+                  "m.fifo", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        std::vector<pid_t> children;
+        for (int k = 0; k < 1000 && children.empty(); ++k) {
+            usleep(10000);
+            children = childrenOf(run);
+        }
+        ASSERT_EQ(children.size(), 1u);
+        kill(run, signal);
+        ASSERT_NE(waitAtMost(run, 10), -1);
+        const int status = waitAtMost(children[0], 5);
+        EXPECT_NE(status, -1) << "the child outlived the run";
+        if (status == -1) {
+            kill(children[0], SIGKILL);
+            waitpid(children[0], nullptr, 0);
+        }
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }

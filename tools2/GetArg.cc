@@ -3,12 +3,17 @@
 
 #include <cstring>
 #include <iostream>
+#include <string_view>
 
 #include "StringTools.h"
 #include "debug.h"
 
-bool searchValueOfOption(std::string& option, std::string& value, const char* word) {
-    value.clear();
+namespace {
+
+// The option name and value of one word, as views into it: what
+// searchValueOfOption gives, without a copy. An option word replaces the
+// current name and gives true.
+bool classifyWord(std::string_view& option, std::string_view& value, const char* word) {
     if (word[0] != '-' || word[1] == '\0' || (word[1] >= '0' && word[1] <= '9')) {
         // A value word; a lone dash and a negative number count as values too.
         value = word;
@@ -16,32 +21,46 @@ bool searchValueOfOption(std::string& option, std::string& value, const char* wo
     }
     if (word[1] == '-') {
         // --name=value is the option --name with that value.
-        const char* equals = std::strchr(word, '=');
-        if (equals != nullptr) {
-            option.assign(word + 1, equals);
-            value = equals + 1;
+        const std::string_view rest(word + 1);
+        const std::size_t equals = rest.find('=');
+        if (equals != std::string_view::npos) {
+            option = rest.substr(0, equals);
+            value = rest.substr(equals + 1);
             return true;
         }
-        option = word + 1;
+        option = rest;
+        value = std::string_view();
         return true;
     }
-    option = std::string(1, word[1]);
+    option = std::string_view(word + 1, 1);
     value = word + 2;
     return true;
+}
+
+}  // namespace
+
+bool searchValueOfOption(std::string& option, std::string& value, const char* word) {
+    std::string_view optionView = option;
+    std::string_view valueView;
+    const bool optionWord = classifyWord(optionView, valueView, word);
+    option = std::string(optionView);
+    value = std::string(valueView);
+    return optionWord;
 }
 
 void getArg(const char* name, std::string& value, int argc, char** argv,
             std::string defaultValue, bool presenceMode) {
     int optionCount = 0;
     int valueCount = 0;
-    std::string current;
-    std::string wordValue;
+    const std::string_view wanted(name);
+    std::string_view current;
+    std::string_view wordValue;
     for (int i = 1; i < argc; ++i) {
-        bool optionWord = searchValueOfOption(current, wordValue, argv[i]);
-        if (optionWord && current == name) {
+        bool optionWord = classifyWord(current, wordValue, argv[i]);
+        if (optionWord && current == wanted) {
             ++optionCount;
         }
-        if (!wordValue.empty() && current == name) {
+        if (!wordValue.empty() && current == wanted) {
             ++valueCount;
             value = wordValue;
         }

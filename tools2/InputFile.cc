@@ -1,6 +1,11 @@
 // Opening files for reading, with the byte-order mark skipped.
 #include "InputFile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -70,6 +75,120 @@ bool openForReading(std::ifstream& file, const std::string& name) {
     }
     skipByteOrderMark(file);
     return true;
+}
+
+FileReader::FileReader() : std::istream(nullptr) {
+    rdbuf(&buffer_);
+    setstate(std::ios::failbit);
+}
+
+bool FileReader::open(const std::string& name) {
+    if (name.empty() || !buffer_.open(name, identity_)) {
+        setstate(std::ios::failbit);
+        return false;
+    }
+    clear();
+    skipByteOrderMark(*this);
+    return true;
+}
+
+std::size_t FileReader::readAt(std::uint64_t offset, char* to, std::size_t size) const {
+    std::size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::pread(buffer_.fd(), to + got, size - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+FileReader::Buffer::~Buffer() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+}
+
+bool FileReader::Buffer::open(const std::string& name, FileIdentity& identity) {
+    if (fd_ >= 0) {
+        ::close(fd_);
+    }
+    position_ = 0;
+    setg(area_, area_, area_);
+    fd_ = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        return false;
+    }
+    struct stat file;
+    if (::fstat(fd_, &file) != 0 || S_ISDIR(file.st_mode)) {
+        ::close(fd_);
+        fd_ = -1;
+        return false;
+    }
+    identity = {static_cast<std::uint64_t>(file.st_dev), static_cast<std::uint64_t>(file.st_ino)};
+    return true;
+}
+
+std::size_t FileReader::Buffer::readSome(char* to, std::size_t size) {
+    for (;;) {
+        const ssize_t n = fd_ < 0 ? 0 : ::read(fd_, to, size);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+        position_ += got;
+        return got;
+    }
+}
+
+FileReader::Buffer::int_type FileReader::Buffer::underflow() {
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    const std::size_t got = readSome(area_, sizeof area_);
+    setg(area_, area_, area_ + got);
+    return got == 0 ? traits_type::eof() : traits_type::to_int_type(*gptr());
+}
+
+// What the get area holds, then large reads straight into the caller's
+// memory.
+std::streamsize FileReader::Buffer::xsgetn(char* s, std::streamsize n) {
+    std::size_t wanted = static_cast<std::size_t>(n);
+    std::size_t given = 0;
+    while (given < wanted) {
+        const std::size_t held = static_cast<std::size_t>(egptr() - gptr());
+        if (held > 0) {
+            const std::size_t take = std::min(held, wanted - given);
+            std::memcpy(s + given, gptr(), take);
+            gbump(static_cast<int>(take));
+            given += take;
+            continue;
+        }
+        std::size_t got = 0;
+        if (wanted - given >= sizeof area_) {
+            got = readSome(s + given, wanted - given);
+            given += got;
+        } else if (!traits_type::eq_int_type(underflow(), traits_type::eof())) {
+            got = 1;
+        }
+        if (got == 0) {
+            break;
+        }
+    }
+    return static_cast<std::streamsize>(given);
+}
+
+FileReader::Buffer::pos_type FileReader::Buffer::seekoff(off_type offset, std::ios_base::seekdir dir,
+                                                         std::ios_base::openmode which) {
+    // Only where the reading stands is told.
+    if (offset != 0 || dir != std::ios_base::cur || (which & std::ios_base::in) == 0) {
+        return pos_type(off_type(-1));
+    }
+    return pos_type(static_cast<off_type>(position_) - static_cast<off_type>(egptr() - gptr()));
 }
 
 namespace {

@@ -22,6 +22,59 @@ std::string openFailureMessage(const std::string& firstLine, const std::string& 
 // The reason for the error number that opening a file gave.
 std::string openErrorText(int errorNumber);
 
+// The identity of an opened file: its device and inode numbers, which stay
+// with it while it is renamed, and which another file put under its name,
+// by a rename or a symbolic link, does not have.
+struct FileIdentity {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const FileIdentity& other) const = default;
+};
+
+// A file opened for reading by its descriptor, so that what was opened can
+// be told from what its name leads to later (identity): read as a stream
+// from after a byte-order mark at its start (tellg tells the position), or
+// at offsets.
+class FileReader : public std::istream {
+public:
+    FileReader();
+    FileReader(const FileReader&) = delete;
+    FileReader& operator=(const FileReader&) = delete;
+
+    // As openForReading: false for an empty name, a directory or a file
+    // that cannot be opened.
+    bool open(const std::string& name);
+    const FileIdentity& identity() const { return identity_; }
+    // Up to size bytes from the offset (from the file's start) into to; the
+    // count read, fewer only at the file's end or on a failure.
+    std::size_t readAt(std::uint64_t offset, char* to, std::size_t size) const;
+
+private:
+    class Buffer : public std::streambuf {
+    public:
+        Buffer() = default;
+        Buffer(const Buffer&) = delete;
+        Buffer& operator=(const Buffer&) = delete;
+        ~Buffer() override;
+        bool open(const std::string& name, FileIdentity& identity);
+        int fd() const { return fd_; }
+
+    protected:
+        int_type underflow() override;
+        std::streamsize xsgetn(char* s, std::streamsize n) override;
+        pos_type seekoff(off_type offset, std::ios_base::seekdir dir, std::ios_base::openmode which) override;
+
+    private:
+        std::size_t readSome(char* to, std::size_t size);
+
+        int fd_ = -1;
+        std::uint64_t position_ = 0;  // of the file at the end of the get area
+        char area_[1 << 16];
+    };
+    Buffer buffer_;
+    FileIdentity identity_;
+};
+
 // Skips the UTF-8 byte-order mark EF BB BF at the current position of the
 // stream; anything else is left unread.
 void skipByteOrderMark(std::istream& is);
@@ -67,6 +120,15 @@ public:
     // Where the line last given begins: bytes from the point of the stream
     // at which the reading began.
     std::uint64_t lineOffset() const { return lineOffset_; }
+    // The bytes already read after the line last given (none while that
+    // line is to come again), for a reader that takes whole lines of a known
+    // shape in bulk: skipBuffered passes over the first count of them, which
+    // end with a line end; lineOffset is then out of date until the next
+    // line.
+    std::string_view buffered() const {
+        return again_ ? std::string_view() : std::string_view(buffer_.data() + begin_, end_ - begin_);
+    }
+    void skipBuffered(std::size_t count) { begin_ += count; }
 
 private:
     bool fill();

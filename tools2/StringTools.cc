@@ -3,6 +3,8 @@
 #include "StringTools.h"
 
 #include <cstdio>
+#include <algorithm>
+#include <bit>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -10,6 +12,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "Vec.h"
 #include "debug.h"
@@ -187,8 +193,14 @@ void getWords(std::string_view text, std::vector<std::string_view>& words) {
             ++i;
         }
         const std::size_t start = i;
-        while (i < n && !isWide(text[i])) {
+        // Most words are short; a long one (an alignment row) is searched
+        // for its end among the blanks and control characters.
+        const std::size_t quick = std::min(n, i + 16);
+        while (i < quick && !isWide(text[i])) {
             ++i;
+        }
+        while (i < n && !isWide(text[i])) {
+            i = findBlankOrControl(text, i + 1);
         }
         if (i > start) {
             words.push_back(text.substr(start, i - start));
@@ -339,10 +351,13 @@ std::vector<unsigned int> parseStringToVector(const std::string& text) {
     return expandRanges(parseStringToRanges(text));
 }
 
-std::string getLine(std::istream& is) {
+namespace {
+
+// getLine into a string whose memory is kept from line to line.
+void readLineInto(std::istream& is, std::string& line) {
     // Read in pieces, so that the length is checked before the line grows
     // beyond its bound.
-    std::string line;
+    line.clear();
     char piece[1 << 16];
     while (true) {
         is.getline(piece, sizeof(piece));
@@ -385,6 +400,13 @@ std::string getLine(std::istream& is) {
     if (!line.empty() && line.back() == '\r') {
         line.pop_back();
     }
+}
+
+}  // namespace
+
+std::string getLine(std::istream& is) {
+    std::string line;
+    readLineInto(is, line);
     return line;
 }
 
@@ -420,65 +442,179 @@ std::string removeWhiteSpaceFromString(const std::string& text) {
 
 namespace {
 
-// Where the first white space of removeWhiteSpaceFromString can be: the
-// start of the first eight bytes that hold one, tested eight bytes at a time
-// (all four are below '!', which most words have no byte of).
-std::size_t firstWhiteSpaceWord(std::string_view text) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    auto hasByte = [&](std::uint64_t word, char c) {
-        const std::uint64_t x = word ^ (kOnes * static_cast<unsigned char>(c));
-        return ((x - kOnes) & ~x & kHigh) != 0;
-    };
-    auto hasLow = [&](std::uint64_t word) { return ((word - kOnes * '!') & ~word & kHigh) != 0; };
+// Tests of eight bytes at a time. Each gives a word with the high bit set
+// in every byte that passes; whether any byte does, and the lowest one that
+// does, are exact (bytes above the lowest may be marked wrongly).
+constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
+
+std::uint64_t loadWord(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, 8);
+    return word;
+}
+
+// Bytes below limit (at most 0x80).
+std::uint64_t bytesBelow(std::uint64_t word, unsigned char limit) {
+    return (word - kOnes * limit) & ~word & kHigh;
+}
+
+std::uint64_t bytesEqual(std::uint64_t word, unsigned char c) {
+    const std::uint64_t x = word ^ (kOnes * c);
+    return (x - kOnes) & ~x & kHigh;
+}
+
+bool isBlankOrControl(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u < '!' || u == 0x7f;
+}
+
+// Bytes that are a blank or a control character: below '!', or DEL. Most
+// alignment rows and words have none.
+std::uint64_t blankOrControl(std::uint64_t word) {
+    return bytesBelow(word, '!') | bytesEqual(word, 0x7f);
+}
+
+// The place of the first byte that a word of blankOrControl marks.
+std::size_t firstMarked(const char* at, std::uint64_t marks) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
+    }
     std::size_t k = 0;
-    for (; k + 8 <= text.size(); k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + k, 8);
-        if (hasLow(word) &&
-            (hasByte(word, ' ') || hasByte(word, '\t') || hasByte(word, '\n') || hasByte(word, '\r'))) {
-            break;
-        }
+    while (!isBlankOrControl(at[k])) {
+        ++k;
     }
     return k;
 }
+
+#if defined(__SSE2__)
+// Sixteen bytes at a time, where the processor has the instructions for it
+// (every x86-64 one): a bit for each byte that is a blank or a control
+// character.
+unsigned blankOrControlBits(const char* at) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const __m128i printable = _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8('!')), bytes);
+    const __m128i del = _mm_cmpeq_epi8(bytes, _mm_set1_epi8(0x7f));
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(del, printable))) ^ 0xffffu;
+}
+#endif
+
+}  // namespace
+
+std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
+    const char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t k = from;
+#if defined(__SSE2__)
+    for (; k + 32 <= n; k += 32) {
+        const unsigned bits = blankOrControlBits(p + k) | (blankOrControlBits(p + k + 16) << 16);
+        if (bits != 0) {
+            return k + static_cast<std::size_t>(std::countr_zero(bits));
+        }
+    }
+    for (; k + 16 <= n; k += 16) {
+        if (const unsigned bits = blankOrControlBits(p + k); bits != 0) {
+            return k + static_cast<std::size_t>(std::countr_zero(bits));
+        }
+    }
+#endif
+    for (; k + 8 <= n; k += 8) {
+        if (const std::uint64_t marks = blankOrControl(loadWord(p + k)); marks != 0) {
+            return k + firstMarked(p + k, marks);
+        }
+    }
+    while (k < n && !isBlankOrControl(p[k])) {
+        ++k;
+    }
+    return k;
+}
+
+std::uint64_t bitsOfEither(const char* at, char first, char second) {
+    std::uint64_t bits = 0;
+#if defined(__SSE2__)
+    const __m128i a = _mm_set1_epi8(first);
+    const __m128i b = _mm_set1_epi8(second);
+    for (int k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
+        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b));
+        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(either))) << (16 * k);
+    }
+#else
+    for (int k = 0; k < 64; ++k) {
+        bits |= static_cast<std::uint64_t>(at[k] == first || at[k] == second) << k;
+    }
+#endif
+    return bits;
+}
+
+namespace {
 
 bool isRemovedWhiteSpace(char x) {
     return x == ' ' || x == '\t' || x == '\n' || x == '\r';
 }
 
+// The control characters an alignment row may not hold: all but the tab and
+// the carriage return, which the readers drop, and DEL.
+bool isRowControl(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return (u < 0x20 && c != '\t' && c != '\r') || u == 0x7f;
+}
+
+std::string rowControlRefusal(char c, std::string_view rowName) {
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned char>(c));
+    return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds a control character (byte " + hex +
+           "): a row holds residues and gaps only.";
+}
+
+// Walks the piece of a row as the row readers take it: calls kept(from, to)
+// for each stretch between the blanks they drop; the refusal of the first
+// control character (no stretch after it is given), or empty.
+template <typename Kept>
+std::string walkRowPiece(std::string_view piece, std::string_view rowName, Kept&& kept) {
+    std::size_t from = 0;
+    for (std::size_t k = findBlankOrControl(piece, 0); k < piece.size(); k = findBlankOrControl(piece, k + 1)) {
+        if (isRowControl(piece[k])) {
+            return rowControlRefusal(piece[k], rowName);
+        }
+        // A blank the readers drop.
+        kept(from, k);
+        from = k + 1;
+    }
+    kept(from, piece.size());
+    return std::string();
+}
+
 }  // namespace
 
 std::string controlCharacterInRow(std::string_view piece, std::string_view rowName) {
-    for (char c : piece) {
-        const unsigned char u = static_cast<unsigned char>(c);
-        if ((u < 0x20 && c != '\t' && c != '\r') || u == 0x7f) {
-            char hex[8];
-            std::snprintf(hex, sizeof(hex), "0x%02X", u);
-            return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds a control character (byte " +
-                   hex + "): a row holds residues and gaps only.";
-        }
+    return walkRowPiece(piece, rowName, [](std::size_t, std::size_t) {});
+}
+
+std::string appendRowPiece(std::string& to, std::string_view piece, std::string_view rowName) {
+    const std::size_t before = to.size();
+    std::string refusal = walkRowPiece(piece, rowName, [&](std::size_t from, std::size_t end) {
+        to.append(piece.data() + from, end - from);
+    });
+    if (!refusal.empty()) {
+        to.resize(before);
     }
-    return "";
+    return refusal;
+}
+
+std::string measureRowPiece(std::string_view piece, std::string_view rowName, std::size_t& length) {
+    return walkRowPiece(piece, rowName, [&](std::size_t from, std::size_t end) { length += end - from; });
 }
 
 void appendWithoutWhiteSpace(std::string& to, std::string_view text) {
     std::size_t from = 0;
-    for (std::size_t k = firstWhiteSpaceWord(text); k < text.size(); ++k) {
+    for (std::size_t k = findBlankOrControl(text, 0); k < text.size(); ++k) {
         if (isRemovedWhiteSpace(text[k])) {
             to.append(text.data() + from, k - from);
             from = k + 1;
         }
     }
     to.append(text.data() + from, text.size() - from);
-}
-
-std::size_t countWhiteSpace(std::string_view text) {
-    std::size_t count = 0;
-    for (std::size_t k = firstWhiteSpaceWord(text); k < text.size(); ++k) {
-        count += isRemovedWhiteSpace(text[k]) ? 1 : 0;
-    }
-    return count;
 }
 
 std::string trimWhiteSpaceFromString(const std::string& text) {
@@ -499,28 +635,31 @@ std::string trimWhiteSpaceFromString(const std::string& text) {
     return text.substr(first, last - first + 1);
 }
 
-void upperCase(std::string& text) {
-    // Eight letters at a time: a byte from 'a' to 'z' loses its 0x20 bit.
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kHigh = 0x8080808080808080ULL;
-    std::size_t k = 0;
-    for (; k + 8 <= text.size(); k += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, text.data() + k, 8);
-        const std::uint64_t low7 = word & ~kHigh;
-        const std::uint64_t atLeastA = low7 + (0x80 - 'a') * kOnes;
-        const std::uint64_t aboveZ = low7 + (0x7F - 'z') * kOnes;
-        const std::uint64_t lower = atLeastA & ~aboveZ & ~word & kHigh;
-        if (lower != 0) {
-            word ^= lower >> 2;
-            std::memcpy(text.data() + k, &word, 8);
-        }
+namespace {
+
+char upperCased(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+// A loop of fixed length, which the compiler turns into vector
+// instructions.
+void upperCaseBlock(char* at) {
+    for (int k = 0; k < 32; ++k) {
+        at[k] = upperCased(at[k]);
     }
-    for (; k < text.size(); ++k) {
-        char& c = text[k];
-        if (c >= 'a' && c <= 'z') {
-            c = static_cast<char>(c - 'a' + 'A');
-        }
+}
+
+}  // namespace
+
+void upperCase(std::string& text) {
+    char* p = text.data();
+    const std::size_t n = text.size();
+    std::size_t k = 0;
+    for (; k + 32 <= n; k += 32) {
+        upperCaseBlock(p + k);
+    }
+    for (; k < n; ++k) {
+        p[k] = upperCased(p[k]);
     }
 }
 
@@ -529,6 +668,42 @@ bool readLine(std::istream& is, std::string& line) {
         line.clear();
         return false;
     }
-    line = getLine(is);
+    readLineInto(is, line);
     return !(is.fail() && line.empty());
+}
+
+std::size_t replaceUnprintableLetters(std::string& text) {
+    std::size_t replaced = 0;
+    for (char& c : text) {
+        if (isUnprintableLetter(c)) {
+            c = 'N';
+            ++replaced;
+        }
+    }
+    return replaced;
+}
+
+namespace {
+
+std::uint64_t rotateLeft(std::uint64_t x, int bits) {
+    return (x << bits) | (x >> (64 - bits));
+}
+
+}  // namespace
+
+std::uint64_t TextFingerprint::value() const {
+    std::uint64_t h = bytes_ * kFactors[1];
+    for (int k = 0; k < 4; ++k) {
+        h = rotateLeft((h ^ lanes_[k]) * kFactors[0], 27);
+    }
+    h ^= h >> 33;
+    h *= kFactors[2];
+    h ^= h >> 29;
+    return h;
+}
+
+std::uint64_t textFingerprint(std::string_view piece, std::uint64_t before) {
+    TextFingerprint fingerprint(before);
+    fingerprint.add(piece);
+    return fingerprint.value();
 }

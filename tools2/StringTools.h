@@ -4,6 +4,8 @@
 #ifndef RIBOMORPH_STRINGTOOLS_H
 #define RIBOMORPH_STRINGTOOLS_H
 
+#include <cstdint>
+#include <cstring>
 #include <istream>
 #include <string>
 #include <string_view>
@@ -14,12 +16,14 @@ const char GAP_CHAR = '-';
 const char GAP_ALT = '.';
 const char FASTA_CHAR = '>';
 const char DIR_CHAR = '/';
-const std::string RNA_ALPHABET = "ACGU";
-const std::string DNA_ALPHABET = "ACGT";
-const std::string DIGIT_STRING = "0123456789";
-const std::string UPPER_LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-const std::string LOWER_LETTER_STRING = "abcdefghijklmnopqrstuvwxyz";
-const std::string LETTER_STRING = UPPER_LETTER_STRING + LOWER_LETTER_STRING;
+// Constants, not strings built when the program starts (in every file that
+// includes this one).
+inline constexpr std::string_view RNA_ALPHABET = "ACGU";
+inline constexpr std::string_view DNA_ALPHABET = "ACGT";
+inline constexpr std::string_view DIGIT_STRING = "0123456789";
+inline constexpr std::string_view UPPER_LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+inline constexpr std::string_view LOWER_LETTER_STRING = "abcdefghijklmnopqrstuvwxyz";
+inline constexpr std::string_view LETTER_STRING = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 
 // Strict conversions: a word that is not a number of the wanted kind ends the
 // run with a two-line message. They share their names with the standard
@@ -98,15 +102,26 @@ bool readLine(std::istream& is, std::string& line);
 std::string removeFromString(const std::string& text, char c);
 std::string removeFromString(const std::string& text, const std::string& characters);
 std::string removeWhiteSpaceFromString(const std::string& text);
+// The place of the first byte from byte from on that is a blank or a
+// control character (below '!', or DEL), or the size of the text when none
+// is; most alignment rows hold none, and they are tested 32 at a time.
+std::size_t findBlankOrControl(std::string_view text, std::size_t from);
+// A bit for each of the 64 bytes from at on that is first or second (bit k
+// for byte k).
+std::uint64_t bitsOfEither(const char* at, char first, char second);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
-// How many of those characters the text holds.
-std::size_t countWhiteSpace(std::string_view text);
 // The refusal of an alignment row that holds a control character other than
 // the blanks the readers drop (a vertical tab, a form feed, a NUL...): such a
 // row would be written on as it is and split or end the lines of what is
 // written. Empty when the piece of the row holds none.
 std::string controlCharacterInRow(std::string_view piece, std::string_view rowName);
+// The piece of an alignment row as the row readers take it, with the
+// refusal of controlCharacterInRow checked in the same pass: appended to
+// the row without the blanks they drop (nothing appended when refused), or
+// measured (its length without them added to length).
+std::string appendRowPiece(std::string& to, std::string_view piece, std::string_view rowName);
+std::string measureRowPiece(std::string_view piece, std::string_view rowName, std::size_t& length);
 // The white space of getTokens (space, tab, newline, vertical tab, form
 // feed, carriage return).
 inline bool isWideCharacter(char c) {
@@ -114,5 +129,99 @@ inline bool isWideCharacter(char c) {
 }
 std::string trimWhiteSpaceFromString(const std::string& text);
 void upperCase(std::string& text);
+// What no output writes as a base letter: a blank, a control character or a
+// byte outside ASCII; they are written as N.
+inline bool isUnprintableLetter(char c) {
+    const unsigned char u = static_cast<unsigned char>(c);
+    return u <= ' ' || u >= 0x7f;
+}
+// Every such letter of the text made N; how many were.
+std::size_t replaceUnprintableLetters(std::string& text);
+
+// A cheap fingerprint of texts given in pieces, read eight bytes at a time
+// into four lanes: equal texts in equal pieces give equal fingerprints, and
+// a changed byte almost surely another. Not made to withstand texts chosen
+// to collide.
+class TextFingerprint {
+public:
+    // Goes on from the fingerprint of the pieces before, when given.
+    explicit TextFingerprint(std::uint64_t before = 0) {
+        for (int k = 0; k < 4; ++k) {
+            lanes_[k] = before + kFactors[k];
+        }
+    }
+    // Inline: the readers give it every line, and the lanes stay in
+    // registers from one line to the next.
+    void add(std::string_view piece) {
+        const char* p = piece.data();
+        std::size_t n = piece.size();
+        bytes_ += n;
+        // The lanes do not wait for each other: four multiplications at once.
+        std::uint64_t a = lanes_[0];
+        std::uint64_t b = lanes_[1];
+        std::uint64_t c = lanes_[2];
+        std::uint64_t d = lanes_[3];
+        for (; n >= 32; p += 32, n -= 32) {
+            a = step(a, word(p), 0);
+            b = step(b, word(p + 8), 1);
+            c = step(c, word(p + 16), 2);
+            d = step(d, word(p + 24), 3);
+        }
+        // The rest, at most three words and a part of one, a lane each; the
+        // part is read as the last eight bytes of the piece, where it has
+        // them.
+        const std::size_t words = n / 8;
+        if (words >= 1) {
+            a = step(a, word(p), 0);
+        }
+        if (words >= 2) {
+            b = step(b, word(p + 8), 1);
+        }
+        if (words >= 3) {
+            c = step(c, word(p + 16), 2);
+        }
+        p += 8 * words;
+        n -= 8 * words;
+        if (n > 0) {
+            std::uint64_t last = 0;
+            if (piece.size() >= 8) {
+                last = word(p + n - 8) >> (8 * (8 - n));
+            } else {
+                std::memcpy(&last, p, n);
+            }
+            last ^= static_cast<std::uint64_t>(n) << 59;
+            switch (words) {
+                case 0: a = step(a, last, 0); break;
+                case 1: b = step(b, last, 1); break;
+                case 2: c = step(c, last, 2); break;
+                default: d = step(d, last, 3); break;
+            }
+        }
+        lanes_[0] = a;
+        lanes_[1] = b;
+        lanes_[2] = c;
+        lanes_[3] = d;
+    }
+    std::uint64_t value() const;
+
+private:
+    static constexpr std::uint64_t kFactors[4] = {0x9E3779B97F4A7C15ULL, 0xC2B2AE3D27D4EB4FULL,
+                                                  0x165667B19E3779F9ULL, 0xD6E8FEB86659FD93ULL};
+    static std::uint64_t word(const char* p) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, sizeof w);
+        return w;
+    }
+    static std::uint64_t step(std::uint64_t lane, std::uint64_t w, int k) {
+        const std::uint64_t x = (lane ^ w) * kFactors[k];
+        return (x << 31) | (x >> 33);
+    }
+
+    std::uint64_t lanes_[4];
+    std::uint64_t bytes_ = 0;
+};
+// The fingerprint of one more piece after the pieces whose fingerprint is
+// before.
+std::uint64_t textFingerprint(std::string_view piece, std::uint64_t before = 0);
 
 #endif

@@ -31,7 +31,7 @@ fs::path makeTempFolder(const std::string& prefix) {
 }
 
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args, const fs::path& workDir,
-                     OutputTo outputTo, const fs::path& stdinPath) {
+                     OutputTo outputTo, const fs::path& stdinPath, const std::function<void()>& beforeStart) {
     RunResult result;
     const fs::path outPath = workDir / ".stdout";
     const fs::path errPath = workDir / ".stderr";
@@ -69,6 +69,9 @@ RunResult runProgram(const std::string& program, const std::vector<std::string>&
         dup2(in, 0);
         dup2(out, 1);
         dup2(err, 2);
+        if (beforeStart) {
+            beforeStart();
+        }
         execv(program.c_str(), argv.data());
         _exit(127);
     }

@@ -4,6 +4,7 @@
 #define RIBOMORPH_TEST_PROCESS_H
 
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <string>
 #include <vector>
@@ -21,10 +22,12 @@ struct RunResult {
 enum class OutputTo { file, deviceFull, closedPipe };
 
 // Runs program with the arguments in workDir, standard input from the file
-// stdinPath (from /dev/null when it is empty).
+// stdinPath (from /dev/null when it is empty). beforeStart, when given, runs
+// in the new process just before the program starts (to set its limits or
+// environment).
 RunResult runProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::filesystem::path& workDir, OutputTo outputTo = OutputTo::file,
-                     const std::filesystem::path& stdinPath = {});
+                     const std::filesystem::path& stdinPath = {}, const std::function<void()>& beforeStart = {});
 
 // The whole content of a file; false when it cannot be read.
 bool readWholeFile(const std::filesystem::path& path, std::string& content);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,10 +97,11 @@ TEST(FastaRead, TableOfFiles) {
         // The same file read row by row instead of held: the same names and
         // rows, also when a row is asked for again after later ones.
         std::ofstream(file, std::ios::binary) << c.text;
-        std::ifstream in(file, std::ios::binary);
+        FileReader in;
+        ASSERT_TRUE(in.open(file));
         LineSource lines(in);
         StreamedFastaAlignment streamed;
-        streamed.readNamesAndLengths(lines, file);
+        streamed.readNamesAndLengths(lines, {file, in.identity()});
         EXPECT_EQ(streamed.droppedEmptyLast(), !c.err.empty());
         EXPECT_EQ(namesOf(streamed), c.names);
         EXPECT_EQ(rowsOf(streamed), c.rows);
@@ -112,10 +116,11 @@ TEST(FastaRead, TableOfFiles) {
 TEST(FastaRead, RowByRowUpperCasesAndNoticesAFileThatChanged) {
     const std::string file = ::testing::TempDir() + "fasta_read_changed.fa";
     std::ofstream(file, std::ios::binary) << ">a\nac-u\n>b\nAC.U\n";
-    std::ifstream in(file, std::ios::binary);
+    FileReader in;
+    ASSERT_TRUE(in.open(file));
     LineSource lines(in);
     StreamedFastaAlignment streamed;
-    streamed.readNamesAndLengths(lines, file);
+    streamed.readNamesAndLengths(lines, {file, in.identity()});
     streamed.upperCaseSequences();
     EXPECT_EQ(rowsOf(streamed), (std::vector<std::string>{"AC-U", "AC.U"}));
     EXPECT_EQ(streamed.rowLength(1), 4u);
@@ -244,11 +249,12 @@ TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
         unsigned int heldLeft = 0;
         held.readStockholm(heldIn, heldLeft);
 
-        std::ifstream in(file, std::ios::binary);
+        FileReader in;
+        ASSERT_TRUE(in.open(file));
         LineSource lines(in);
         StreamedStockholmAlignment streamed;
         unsigned int left = 0;
-        EXPECT_EQ(streamed.readPieces(lines, file, 0, left), "");
+        EXPECT_EQ(streamed.readPieces(lines, {file, in.identity()}, 0, left), "");
         ASSERT_EQ(streamed.size(), held.size());
         EXPECT_EQ(namesOf(streamed), namesOf(held));
         EXPECT_TRUE(rowsOf(streamed) == rowsOf(held));
@@ -302,11 +308,12 @@ TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
 TEST(StockholmRead, ResiduesAfterColumnsAreCut) {
     const std::string file = ::testing::TempDir() + "stockholm_residues.sto";
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na AC-G\nb --.U\n//\n";
-    std::ifstream in(file, std::ios::binary);
+    FileReader in;
+    ASSERT_TRUE(in.open(file));
     LineSource lines(in);
     StreamedStockholmAlignment streamed;
     unsigned int left = 0;
-    streamed.readPieces(lines, file, 0, left);
+    streamed.readPieces(lines, {file, in.identity()}, 0, left);
     EXPECT_TRUE(streamed.rowHasResidue(1));
     streamed.keepColumns({0, 1, 2});
     EXPECT_FALSE(streamed.rowHasResidue(1));
@@ -319,13 +326,97 @@ TEST(StockholmRead, ResiduesAfterColumnsAreCut) {
 TEST(StockholmRead, AFileCutShortIsNoticed) {
     const std::string file = ::testing::TempDir() + "stockholm_cut.sto";
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\nb GGCC\n//\n";
-    std::ifstream in(file, std::ios::binary);
+    FileReader in;
+    ASSERT_TRUE(in.open(file));
     LineSource lines(in);
     StreamedStockholmAlignment streamed;
     unsigned int left = 0;
-    streamed.readPieces(lines, file, 0, left);
+    streamed.readPieces(lines, {file, in.identity()}, 0, left);
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\n";
     EXPECT_EXIT(streamed.getSequence(1), ::testing::ExitedWithCode(1),
                 exactLines("The alignment file " + file + " changed while it was read."));
     std::remove(file.c_str());
+}
+
+// Another file put under the alignment's name between its readings (renamed
+// over it, or reached by a symbolic link swapped to it), or the file
+// rewritten in place with every line as long as before, is noticed when a
+// row or #=GR line is read again; text appended after the alignment changes
+// nothing that is read.
+TEST(StreamedRead, AFileReplacedBetweenReadingsIsNoticed) {
+    namespace fs = std::filesystem;
+    struct Content {
+        const char* name;
+        bool stockholm;
+        std::string before;
+        std::string after;
+    };
+    const std::string sto = "# STOCKHOLM 1.0\na ACGU\nb GGCC\n#=GR a SS <..>\n//\n";
+    const std::vector<Content> contents = {
+        {"FASTA, a letter of a row", false, ">a\nACGU\n>b\nGGCC\n", ">a\nACGU\n>b\nGGCA\n"},
+        {"FASTA, the names swapped", false, ">a\nACGU\n>b\nGGCC\n", ">b\nACGU\n>a\nGGCC\n"},
+        {"Stockholm, a letter of a row", true, sto, "# STOCKHOLM 1.0\na ACGU\nb GGCA\n#=GR a SS <..>\n//\n"},
+        {"Stockholm, a #=GR line", true, sto, "# STOCKHOLM 1.0\na ACGU\nb GGCC\n#=GR a SS .<>.\n//\n"},
+    };
+    enum class Change { renamedOver, linkSwapped, rewrittenInPlace, appended };
+    const std::vector<std::pair<Change, const char*>> changes = {
+        {Change::renamedOver, "renamed over"},
+        {Change::linkSwapped, "symbolic link swapped"},
+        {Change::rewrittenInPlace, "rewritten in place"},
+        {Change::appended, "appended to"},
+    };
+    const fs::path folder = fs::path(::testing::TempDir()) / "streamed_replaced";
+    for (const Content& content : contents) {
+        for (const auto& [change, changeName] : changes) {
+            SCOPED_TRACE(std::string(content.name) + ", " + changeName);
+            fs::remove_all(folder);
+            fs::create_directories(folder);
+            const std::string file = (folder / "alignment").string();
+            std::ofstream(folder / "one", std::ios::binary) << content.before;
+            if (change == Change::linkSwapped) {
+                fs::create_symlink("one", file);
+            } else {
+                fs::rename(folder / "one", file);
+            }
+            FileReader in;
+            ASSERT_TRUE(in.open(file));
+            LineSource lines(in);
+            std::unique_ptr<StreamedAlignment> streamed;
+            std::function<void()> readAll;
+            if (content.stockholm) {
+                auto stockholm = std::make_unique<StreamedStockholmAlignment>();
+                unsigned int left = 0;
+                stockholm->readPieces(lines, {file, in.identity()}, 0, left);
+                readAll = [s = stockholm.get()] {
+                    rowsOf(*s);
+                    s->residueColumns(0);
+                };
+                streamed = std::move(stockholm);
+            } else {
+                auto fasta = std::make_unique<StreamedFastaAlignment>();
+                fasta->readNamesAndLengths(lines, {file, in.identity()});
+                readAll = [f = fasta.get()] { rowsOf(*f); };
+                streamed = std::move(fasta);
+            }
+            if (change == Change::appended) {
+                std::ofstream(file, std::ios::binary | std::ios::app) << content.after;
+                EXPECT_EQ(rowsOf(*streamed), (std::vector<std::string>{"ACGU", "GGCC"}));
+                continue;
+            }
+            if (change == Change::rewrittenInPlace) {
+                std::ofstream(file, std::ios::binary) << content.after;
+            } else {
+                std::ofstream(folder / "two", std::ios::binary) << content.after;
+                if (change == Change::linkSwapped) {
+                    fs::create_symlink("two", folder / "link");
+                    fs::rename(folder / "link", file);
+                } else {
+                    fs::rename(folder / "two", file);
+                }
+            }
+            EXPECT_EXIT(readAll(), ::testing::ExitedWithCode(1),
+                        exactLines("The alignment file " + file + " changed while it was read."));
+        }
+    }
+    fs::remove_all(folder);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,24 @@ TEST(ValueRange, DataRangeSkipsNoDataAndWidensASinglePoint) {
     const ValueRange empty = dataRange({none});
     EXPECT_DOUBLE_EQ(empty.min, 0.0);
     EXPECT_DOUBLE_EQ(empty.max, 1.0);
+    // Where 1 is lost beside the values, the range is still a range, and
+    // the values get a colour of the scale, not the black of no number.
+    for (const double v : {1e300, -1e300, std::numeric_limits<double>::max()}) {
+        SCOPED_TRACE(v);
+        const ValueRange equal = dataRange({v, v});
+        EXPECT_LT(equal.min, equal.max);
+        EXPECT_TRUE(std::isfinite(equal.max - equal.min));
+        EXPECT_NE(valueColour(v, ValueStyle::scale, equal), "#000000");
+    }
+}
+
+TEST(ValueRangeDeathTest, RangesWiderThanTheLargestNumberAreRefused) {
+    EXPECT_EXIT(parseValueRange("-1e308:1e308"), ::testing::ExitedWithCode(1),
+                exactLines("The value range \"-1e308:1e308\" is too wide: MAX minus MIN is beyond the largest "
+                           "number."));
+    // As wide as the largest number, or far from 0, is still a range.
+    EXPECT_TRUE(parseValueRange("-8e307:8e307").set);
+    EXPECT_TRUE(parseValueRange("1e308:1.7e308").set);
 }
 
 TEST(ValueRangeDeathTest, RefusesWhatIsNoRange) {

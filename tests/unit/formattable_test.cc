@@ -5,6 +5,7 @@
 
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <set>
 #include <span>
@@ -15,6 +16,7 @@
 #include "consensus2/formatdetect.h"
 #include "consensus2/formattable.h"
 #include "consensus2/ribomorphRun.h"
+#include "consensus2/runstate.h"
 
 namespace {
 
@@ -121,6 +123,90 @@ TEST(FormatTable, FlagsOfTheRows) {
         }
     }
     EXPECT_EQ(rowWriters, (std::set<int>{9, 10, 11, 13, 14}));
+    std::set<int> wholeFiles;
+    for (const OutputFormat& f : outputFormats()) {
+        if (f.onePerFile) {
+            wholeFiles.insert(static_cast<int>(f.id));
+        }
+    }
+    EXPECT_EQ(wholeFiles, (std::set<int>{21, 22}));
+}
+
+// Each row says what its input holds besides the pairs, and its reader
+// gives just that: a sequence, the rows of an alignment or neither. Every
+// input id needs a sample here, so a new row cannot leave it unsaid.
+TEST(FormatTable, HeldSequenceIsWhatTheReaderGives) {
+    const std::map<int, std::string> samples = {
+        {1, "  1 )     1     9     3    -1.0\n"},
+        {2, ">x\n(((...)))\n"},
+        {3, "0 0 1\n0 0 0\n1 0 0\n"},
+        {4, "  3 x\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2 0 1 3\n"},
+        {5, "0 1\n1 0\n"},
+        {6, ">x\nGGGAAACCC\n$\n0 8\n"},
+        {8, ">x\nGGGAAACCC\n(((...)))\n"},
+        {9, "1 G 3\n2 A 0\n3 C 1\n"},
+        {10, "# STOCKHOLM 1.0\nx GGGAAACCC\ny GGGAAACCC\n#=GC SS_cons (((...)))\n//\n"},
+    };
+    for (const InputFormat& f : inputFormats()) {
+        SCOPED_TRACE(f.name);
+        const auto sample = samples.find(static_cast<int>(f.id));
+        ASSERT_NE(sample, samples.end()) << "a sample of input id " << static_cast<int>(f.id);
+        std::string words[] = {"ribomorph", "--length", "9"};
+        char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+        RunState st;
+        st.argc = 3;
+        st.argv = argv;
+        st.inputText = sample->second;
+        std::istringstream in(sample->second);
+        f.read(st, in);
+        EXPECT_EQ(!st.sequence.empty(), f.sequence == HeldSequence::molecule);
+        EXPECT_EQ(st.rows().size() > 1, f.sequence == HeldSequence::alignmentRows);
+    }
+}
+
+// The listing for scripts: a line per row, with the row's name and flags;
+// the aligned FASTA line names the input as the detection does.
+TEST(FormatTable, ListingHasALinePerRow) {
+    std::ostringstream os;
+    writeFormatListing(os);
+    std::istringstream lines(os.str());
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "kind\tid\tname\trecords\tsequence\tauto");
+    std::map<std::string, std::vector<std::string>> rows;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> cells;
+        std::istringstream cellText(line);
+        for (std::string cell; std::getline(cellText, cell, '\t');) {
+            cells.push_back(cell);
+        }
+        ASSERT_EQ(cells.size(), 6u) << line;
+        EXPECT_TRUE(rows.emplace(cells[0] + " " + cells[1], cells).second) << "twice: " << line;
+    }
+    EXPECT_EQ(rows.size(), inputFormats().size() + 1 + outputFormats().size());
+    for (const InputFormat& f : inputFormats()) {
+        const std::vector<std::string>& cells = rows["input " + std::to_string(static_cast<int>(f.id))];
+        ASSERT_EQ(cells.size(), 6u) << f.name;
+        EXPECT_EQ(cells[2], f.fullName);
+        EXPECT_EQ(cells[3], f.splitRecords != nullptr ? "many" : "one") << f.name;
+        EXPECT_EQ(cells[5], f.guessed ? "yes" : "no") << f.name;
+    }
+    const std::vector<std::string>& fasta = rows["input auto"];
+    ASSERT_EQ(fasta.size(), 6u);
+    EXPECT_EQ(detectInputFormat(">a\nAC-GU\n>b\nACGGU\n").name.rfind(fasta[2] + " (", 0), 0u);
+    EXPECT_EQ(fasta[4], "rows");
+    for (const OutputFormat& f : outputFormats()) {
+        const std::vector<std::string>& cells = rows["output " + std::to_string(static_cast<int>(f.id))];
+        ASSERT_EQ(cells.size(), 6u) << f.usage;
+        EXPECT_EQ(cells[2], f.usage);
+    }
+    EXPECT_EQ(rows["input 4"][4], "yes");
+    EXPECT_EQ(rows["input 2"][4], "no");
+    EXPECT_EQ(rows["output 21"][3], "one");
+    EXPECT_EQ(rows["output 11"][3], "rows");
+    EXPECT_EQ(rows["output 19"][3], "many");
+    EXPECT_EQ(rows["output 19"][4], "molecule");
+    EXPECT_EQ(rows["output 7"][4], "any");
 }
 
 // The readers that would take any text refuse another format; every reader

@@ -2,6 +2,7 @@
 // them, and inputs that the readers will refuse.
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -96,26 +97,66 @@ TEST(Records, RecordsJoinToTheInput) {
     }
 }
 
-// --all holds the records in a shared mapping: the same texts and names, also
-// after the input they were cut from is gone; no record at all is no mapping.
-TEST(Records, SharedRecordsKeepTextsAndNames) {
-    std::string text = ">a x\n((..))\n\n>b\n(..)\n((..))\n";
-    const std::vector<RecordText> split = splitRecords(2, text);
-    const SharedRecords shared(split);
-    std::vector<std::pair<std::string, std::string>> expected;
-    for (const RecordText& r : split) {
-        expected.emplace_back(std::string(r.text), r.name);
+// The records of an input as --all reads them, batch after batch through a
+// window of the given size: their texts and names, copied (a batch's texts
+// are gone once the window reads on).
+std::vector<std::pair<std::string, std::string>> recordsThroughWindow(int id, const std::string& text,
+                                                                      std::size_t bytes, bool standardInput = false) {
+    std::istringstream in(text);
+    RecordWindow window(in, standardInput, bytes);
+    RecordBatches batches(window, findInputFormat(id)->splitRecords);
+    std::vector<std::pair<std::string, std::string>> records;
+    while (batches.next()) {
+        EXPECT_FALSE(batches.records().empty()) << "id " << id << ", window " << bytes;
+        for (const RecordText& r : batches.records()) {
+            records.emplace_back(std::string(r.text), r.name);
+        }
     }
-    std::string(text.size(), '#').swap(text);
-    ASSERT_EQ(shared.size(), 2u);
-    for (std::size_t k = 0; k < shared.size(); ++k) {
-        EXPECT_EQ(shared.text(k), expected[k].first);
-        EXPECT_EQ(shared.name(k), expected[k].second);
+    return records;
+}
+
+// Read a window at a time, of any size (one byte, a few lines, more than the
+// input), an input gives the records that splitting it whole gives, texts
+// and names: the records cut at a window's end go on in the next.
+TEST(Records, WindowsGiveTheRecordsOfTheWholeText) {
+    std::string folding;
+    std::string ct;
+    for (int k = 1; k <= 60; ++k) {
+        folding += (k % 7 == 0 ? std::string("# comment\n\n") : std::string()) + ">r" + std::to_string(k) +
+                   "\nGGGAAACCC\n(((...))) (-1.0)\n" + (k % 5 == 0 ? "(((...))) [-0.5]\n" : "");
+        ct += (k % 4 == 0 ? "\n" : "") + std::string("2 t") + std::to_string(k) + "\n1 G 0 2 2 1\n2 C 1 3 1 2\n";
     }
-    EXPECT_EQ(SharedRecords({}).size(), 0u);
-    const SharedRecords unnamed({RecordText{"1 A 0\n", ""}});
-    EXPECT_EQ(unnamed.text(0), "1 A 0\n");
-    EXPECT_EQ(unnamed.name(0), "");
+    std::vector<std::pair<int, std::string>> inputs = {
+        {8, folding}, {4, ct},
+        {2, "\n>a\n((..))\n\n>b\n(..)\n((..))\n>c\n.\n"},
+        {9, "# a\n1 G 2\n2 C 1\n\n# b\n1 A 0\n\n1 U 0\n"},
+        {4, "1 a\n1 A 0 2 0 1\nxyz\n1 b\n1 A 0 2 0 1\n"},
+        {8, ">s\nGGGAAACCC\n(((...)))"},
+    };
+    for (const auto& [id, text] : inputs) {
+        const std::vector<RecordText> whole = splitRecords(id, text);
+        for (std::size_t bytes : {std::size_t(1), std::size_t(2), std::size_t(7), std::size_t(40),
+                                  std::size_t(333), text.size() + 1}) {
+            const auto windowed = recordsThroughWindow(id, text, bytes);
+            ASSERT_EQ(windowed.size(), whole.size()) << "id " << id << ", window " << bytes;
+            for (std::size_t k = 0; k < whole.size(); ++k) {
+                EXPECT_EQ(windowed[k].first, whole[k].text) << "id " << id << ", window " << bytes << ", record " << k;
+                EXPECT_EQ(windowed[k].second, whole[k].name) << "id " << id << ", window " << bytes << ", record " << k;
+            }
+        }
+    }
+}
+
+// Standard input loses a byte-order mark at its start, as when it is held;
+// an empty input has no record, a blank one none either.
+TEST(Records, WindowsOfStandardInputAndEmptyInputs) {
+    const auto marked = recordsThroughWindow(2, "\xEF\xBB\xBF>a\n((..))\n>b\n..\n", 2, true);
+    ASSERT_EQ(marked.size(), 2u);
+    EXPECT_EQ(marked[0].first, ">a\n((..))\n");
+    EXPECT_EQ(marked[1].first, ">b\n..\n");
+    EXPECT_EQ(recordsThroughWindow(2, "\xEF\xBB", 1, true).size(), 1u);
+    EXPECT_TRUE(recordsThroughWindow(2, "", 4).empty());
+    EXPECT_TRUE(recordsThroughWindow(2, "\n\n\n", 1).empty());
 }
 
 }  // namespace

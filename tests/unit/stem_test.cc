@@ -260,9 +260,8 @@ TEST(ReadStems, BothLayoutsAndTheirWordCounts) {
         {"1) 10 40 5\n2) 50 60 3 -1\n", {{49, 59, 3}}, {-1.0}},
         // Lines of one to four words are skipped.
         {"header\n1 ) 2 3\n1 ) 5 20 4\n", {{4, 19, 4}}, {0.0}},
-        // Negative positions count as positive ones; a 0 becomes -1.
+        // Negative positions count as positive ones.
         {"1 ) -12 -40 2\n", {{11, 39, 2}}, {0.0}},
-        {"1 ) 0 9 0\n", {{-1, 8, 0}}, {0.0}},
         // A last line without line end is read.
         {"1 ) 5 20 4 -3.2", {{4, 19, 4}}, {-3.2}},
     };
@@ -272,6 +271,26 @@ TEST(ReadStems, BothLayoutsAndTheirWordCounts) {
         for (std::size_t k = 0; k < stems.size() && k < c.energies.size(); ++k) {
             EXPECT_DOUBLE_EQ(stems[k].getEnergy(), c.energies[k]) << "text \"" << c.text << "\"";
         }
+    }
+}
+
+// A position 0 (or -0) is no position of a list counted from 1: the run
+// ends naming the line and the region, whichever layout and end.
+TEST(ReadStemsDeathTest, PositionZeroIsRefusedWithItsLine) {
+    struct Case {
+        std::string text;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"1 ) 0 9 0\n", "Region list line 1: position 0 in region 1; region lists count positions from 1."},
+        {"# x\n1 ) 5 9 1\n4 ) 6 -0 1\n",
+         "Region list line 3: position 0 in region 4; region lists count positions from 1."},
+        {"1) 5 9 1 0\n12) 0 20 2 0\n",
+         "Region list line 2: position 0 in region 12; region lists count positions from 1."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EXIT(readText(c.text), ::testing::ExitedWithCode(1), exactLines(c.message));
     }
 }
 
