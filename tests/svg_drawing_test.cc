@@ -21,6 +21,7 @@
 
 #include "consensus2/svgdrawing.h"
 #include "support/drawcheck.h"
+#include "support/drawnstrands.h"
 #include "support/svgread.h"
 #include "support/process.h"
 #include "support/realdata.h"
@@ -392,6 +393,113 @@ TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
 
 TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {
     checkWellFormedXml(set_);
+}
+
+// ------------------------------------------------ turned and strands
+
+// Base k of the turned drawing against base k of the default one, both
+// from the first base: turned by the degrees clockwise on the page after a
+// mirror left to right when flip is given (rounded to a tenth of a pixel).
+void expectTurned(const svgread::Drawing& plain, const svgread::Drawing& turned, double degrees, bool flip,
+                  const std::string& label) {
+    ASSERT_EQ(plain.bases.size(), turned.bases.size()) << label;
+    ASSERT_FALSE(plain.bases.empty()) << label;
+    const double a = degrees * std::acos(-1.0) / 180.0;
+    for (std::size_t k = 1; k < plain.bases.size(); ++k) {
+        double dx = plain.bases[k].x - plain.bases[0].x;
+        const double dy = plain.bases[k].y - plain.bases[0].y;
+        dx = flip ? -dx : dx;
+        // Clockwise on the page, whose y points down.
+        const double x = dx * std::cos(a) - dy * std::sin(a);
+        const double y = dx * std::sin(a) + dy * std::cos(a);
+        EXPECT_NEAR(turned.bases[k].x - turned.bases[0].x, x, 0.25) << label << " base " << k + 1;
+        EXPECT_NEAR(turned.bases[k].y - turned.bases[0].y, y, 0.25) << label << " base " << k + 1;
+    }
+}
+
+// --rotate and --flip move every base as a turn of the whole picture
+// would, and the labels are placed anew: still clear of the bases, of each
+// other and of every line.
+TEST(SvgTurned, RotateAndFlipTurnTheWholePictureAndKeepItsLabelsClear) {
+    const fs::path work = makeTempFolder("ribomorph-turned");
+    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
+    const std::vector<Input> inputs = {{examples + "tRNA.ct", "4"},
+                                       {examples + "pseudoknot.bracket", "2"},
+                                       {realdata::copied("rfam") / "Plant_SRP.ct", "4"}};
+    struct Turn {
+        std::vector<std::string> args;
+        double degrees;
+        bool flip;
+    };
+    const std::vector<Turn> turns = {{{"--rotate", "90"}, 90, false},
+                                     {{"--flip"}, 0, true},
+                                     {{"--rotate", "-30", "--flip"}, -30, true},
+                                     {{"--rotate", "540"}, 180, false}};
+    for (const Input& input : inputs) {
+        const std::vector<std::string> read = {"--if", input.format, "-i", input.path.string()};
+        auto run = [&](std::vector<std::string> more) {
+            std::vector<std::string> args = read;
+            args.insert(args.end(), more.begin(), more.end());
+            return runProgram(RIBOMORPH_BINARY, args, work);
+        };
+        Drawn d{input, input.path.filename().string(), run({"--of", "7", "--notation", "dotbracket"}),
+                run({"--of", "21"}), RunResult()};
+        ASSERT_EQ(d.radiate.exitCode, 0) << d.label << "\n" << d.radiate.err;
+        const svgread::Drawing plain = svgread::readDrawing(d.radiate.out);
+        for (const Turn& turn : turns) {
+            std::vector<std::string> more = {"--of", "21"};
+            more.insert(more.end(), turn.args.begin(), turn.args.end());
+            Drawn turned = d;
+            turned.radiate = run(more);
+            turned.label = d.label + " " + turn.args[0];
+            ASSERT_EQ(turned.radiate.exitCode, 0) << turned.label << "\n" << turned.radiate.err;
+            const svgread::Drawing found = svgread::readDrawing(turned.radiate.out);
+            expectTurned(plain, found, turn.degrees, turn.flip, turned.label);
+            ConnectionCount count;
+            checkRadiate(turned, found, plain.bases.size(), count);
+            EXPECT_EQ(count.nearOtherBases, 0u) << turned.label;
+        }
+    }
+    fs::remove_all(work);
+}
+
+// The first structure of a producer's two-strand record and the strands'
+// start (the position of its '&').
+std::size_t strandBreak(const fs::path& file) {
+    std::ifstream in(file);
+    std::string name, sequence;
+    std::getline(in, name);
+    std::getline(in, sequence);
+    return sequence.find('&');
+}
+
+// RNAcofold's dimers, drawn both ways: the tRNA's strands apart on the
+// exterior line, U1's across a loop; from the SVG's coordinates each strand
+// has its own backbone from its first base to its last, its 5' and 3'
+// marks and its name, and every base and pair is the one chain's.
+TEST(SvgStrandsShared, RnaCofoldDimersShowTheGapAndEachStrandsMarks) {
+    const fs::path work = makeTempFolder("ribomorph-strands");
+    for (const std::string name : {"tRNA.RNAcofold.txt", "U1.RNAcofold.txt"}) {
+        const fs::path file = realdata::requireShared("producers/" + name);
+        if (file.empty()) {
+            return;
+        }
+        const std::size_t start = strandBreak(file);
+        ASSERT_NE(start, std::string::npos) << name;
+        for (const std::string id : {"21", "22"}) {
+            const std::vector<std::string> args = {"--if", "8", "-i", file.string(), "--of", id};
+            std::vector<std::string> joined = args;
+            joined.push_back("--join-strands");
+            const RunResult marked = runProgram(RIBOMORPH_BINARY, args, work);
+            const RunResult plain = runProgram(RIBOMORPH_BINARY, joined, work);
+            ASSERT_EQ(marked.exitCode, 0) << name << " " << id << "\n" << marked.err;
+            ASSERT_EQ(plain.exitCode, 0) << name << " " << id << "\n" << plain.err;
+            SCOPED_TRACE(name + " --of " + id);
+            expectDrawnStrands(marked.out, plain.out, {start}, id == "21", kRadiatePixelsPerUnit * kBaseSpacing,
+                               static_cast<double>(kArcBreak));
+        }
+    }
+    fs::remove_all(work);
 }
 
 // ----------------------------------------------------------- values
