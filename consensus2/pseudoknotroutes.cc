@@ -191,37 +191,62 @@ Point portOf(const std::vector<Point>& teeth) {
     return k % 2 == 1 ? teeth[k / 2] : 0.5 * (teeth[k / 2 - 1] + teeth[k / 2]);
 }
 
-// The comb of the bases from to to (ascending): on the side of the chain
-// and at the distance that keep its teeth and rail furthest from the bases.
-Comb combOf(const Scene& scene, long long from, long long to) {
+// The middle of the bases from to to.
+Point centroid(const std::vector<Point>& layout, long long from, long long to) {
+    Point sum;
+    for (long long k = from; k <= to; ++k) {
+        sum = sum + layout[static_cast<std::size_t>(k)];
+    }
+    return (1.0 / static_cast<double>(to - from + 1)) * sum;
+}
+
+// The teeth of the bases from to to (ascending) at distance d on one side
+// of the chain, and how far the teeth and the rail keep from the bases (up
+// to kSoft; the tooth's own base aside).
+Comb teethOf(const Scene& scene, long long from, long long to, double side, double d, double& clear) {
     const std::vector<Point>& layout = scene.bases;
     const long long n = static_cast<long long>(layout.size());
+    Comb comb;
+    for (long long k = from; k <= to; ++k) {
+        const Point before = layout[static_cast<std::size_t>(std::max(0LL, k - 1))];
+        const Point after = layout[static_cast<std::size_t>(std::min(n - 1, k + 1))];
+        comb.teeth.push_back(layout[static_cast<std::size_t>(k)] + (side * d) * unit(perp(after - before)));
+    }
+    clear = kSoft;
+    for (std::size_t t = 0; t < comb.teeth.size(); ++t) {
+        const Point base = layout[static_cast<std::size_t>(from) + t];
+        clear = std::min(clear, scene.clearance(0.5 * (base + comb.teeth[t]), comb.teeth[t], kSoft));
+        if (t + 1 < comb.teeth.size()) {
+            clear = std::min(clear, scene.clearance(comb.teeth[t], comb.teeth[t + 1], kSoft));
+        }
+    }
+    comb.port = portOf(comb.teeth);
+    return comb;
+}
+
+// The comb of the bases from to to: of the sides and distances that keep
+// the teeth and the rail clear of the bases, the one whose port faces the
+// other strand (towards) most, then the clearest; when none is clear, the
+// clearest.
+Comb combOf(const Scene& scene, long long from, long long to, Point towards) {
+    const Point middle = centroid(scene.bases, from, to);
+    const Point way = unit(towards - middle);
     Comb best;
+    double bestFacing = -2.0;
     double bestClear = -1.0;
     for (const double side : {1.0, -1.0}) {
         for (const double d : {0.7, 0.55, 0.45}) {
-            Comb comb;
-            for (long long k = from; k <= to; ++k) {
-                const Point before = layout[static_cast<std::size_t>(std::max(0LL, k - 1))];
-                const Point after = layout[static_cast<std::size_t>(std::min(n - 1, k + 1))];
-                comb.teeth.push_back(layout[static_cast<std::size_t>(k)] + (side * d) * unit(perp(after - before)));
-            }
-            double clear = kSoft;
-            for (std::size_t t = 0; t < comb.teeth.size(); ++t) {
-                // The tooth from its base (the base itself aside) and the rail on.
-                const Point base = layout[static_cast<std::size_t>(from) + t];
-                clear = std::min(clear, scene.clearance(0.5 * (base + comb.teeth[t]), comb.teeth[t], kSoft));
-                if (t + 1 < comb.teeth.size()) {
-                    clear = std::min(clear, scene.clearance(comb.teeth[t], comb.teeth[t + 1], kSoft));
-                }
-            }
-            if (clear > bestClear + 1e-9) {
+            double clear = 0;
+            Comb comb = teethOf(scene, from, to, side, d, clear);
+            const bool ok = clear >= kHard - 1e-9;
+            const double facing = ok ? std::round(4.0 * dot(unit(comb.port - middle), way)) : -2.0;
+            if (facing > bestFacing + 1e-9 || (std::fabs(facing - bestFacing) < 1e-9 && clear > bestClear + 1e-9)) {
+                bestFacing = facing;
                 bestClear = clear;
-                best = comb;
+                best = std::move(comb);
             }
         }
     }
-    best.port = portOf(best.teeth);
     return best;
 }
 
@@ -500,8 +525,8 @@ std::vector<RoutedPath> routePseudoknots(const std::vector<DrawnPair>& pairs, co
     }
     std::size_t budget = kMostCells;
     for (const PkHelix& h : helices) {
-        const Comb five = combOf(scene, h.fiveFirst, h.fiveLast);
-        const Comb three = combOf(scene, h.threeFirst, h.threeLast);
+        const Comb five = combOf(scene, h.fiveFirst, h.fiveLast, centroid(layout, h.threeFirst, h.threeLast));
+        const Comb three = combOf(scene, h.threeFirst, h.threeLast, centroid(layout, h.fiveFirst, h.fiveLast));
         const std::vector<Point> way = findWay(scene, five.port, three.port, lo, hi, budget);
         RoutedPath middle{five.port, {}};
         if (!way.empty()) {

@@ -1083,6 +1083,8 @@ void helpOutput(std::ostream& os) {
           "  auto); --slip 1 lets a pair be one position off.\n"
           "--values FILE fills the bases of the drawings (21, 22) by a value per position (--value-style\n"
           "  shape|scale, --value-range MIN:MAX); --highlight 10-20,35-40 marks ranges of positions.\n"
+          "--rotate DEGREES turns the radiate drawing (21) clockwise, --flip mirrors it left to right;\n"
+          "  --letters keeps the arc diagram's (22) letters at any length.\n"
           "Every option and format: man ribomorph (doc/ribomorph.1)."
        << std::endl;
 }
