@@ -79,7 +79,13 @@ public:
             addObstacle({p, p, kBaseRadius}, filed);
         }
         for (const Segment& s : lines) {
-            addObstacle({s.a, s.b, kLineRadius}, filed);
+            // A long line in pieces of a unit, each filed in the few cells it meets.
+            const int pieces = std::max(1, static_cast<int>(std::ceil(length(s.b - s.a) / kCell)));
+            for (int p = 0; p < pieces; ++p) {
+                addObstacle({s.a + (static_cast<double>(p) / pieces) * (s.b - s.a),
+                             s.a + (static_cast<double>(p + 1) / pieces) * (s.b - s.a), kLineRadius},
+                            filed);
+            }
         }
         file(filed);
     }

@@ -683,10 +683,27 @@ std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const LoopTree&
     return crowded;
 }
 
+// Of the span gaps from gap from on (round the loop), the one with the
+// fewest empty corners that no crowded pair widened this round, the first
+// of them; count (none) when every one was.
+std::size_t emptiestGap(const std::vector<int>& gaps, const std::vector<bool>& widened, std::size_t from,
+                        std::size_t span) {
+    const std::size_t count = gaps.size();
+    std::size_t best = count;
+    for (std::size_t k = 0; k < span; ++k) {
+        const std::size_t g = (from + k) % count;
+        if (!widened[g] && (best == count || gaps[g] < gaps[best])) {
+            best = g;
+        }
+    }
+    return best;
+}
+
 // One more empty corner between two crowded elements, on the shorter way
 // round the loop from one to the other (corners elsewhere would only narrow
-// the angle between them), right after the first; at most one per gap and
-// round. Adds the corners made to extra.
+// the angle between them), in the gap there that holds the fewest, so that
+// the elements between them spread out rather than leave one long empty
+// arc; at most one per gap and round. Adds the corners made to extra.
 void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
                   std::vector<int>& gaps, std::size_t& extra) {
     // ahead[e]: the corners of the elements before e and of the gaps after
@@ -696,11 +713,16 @@ void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::
         ahead[e + 1] = ahead[e] + gaps[e] + (e == 0 ? 1 : (h.loop[e - 1].position >= 0 ? 1 : 2));
     }
     const long long total = ahead.back();
-    std::vector<bool> widened(gaps.size(), false);
+    const std::size_t count = gaps.size();
+    std::vector<bool> widened(count, false);
     for (const auto& [a, b] : crowded) {
-        const long long forward = ahead[b] - ahead[a];
-        const std::size_t gap = 2 * forward <= total ? a : b;
-        if (!widened[gap]) {
+        // The gaps on the shorter way from one to the other: after a up to
+        // b, or after b round to a.
+        const bool forward = 2 * (ahead[b] - ahead[a]) <= total;
+        const std::size_t from = forward ? a : b;
+        const std::size_t span = forward ? b - a : count - b + a;
+        const std::size_t gap = emptiestGap(gaps, widened, from, span);
+        if (gap < count) {
             widened[gap] = true;
             ++gaps[gap];
             ++extra;
@@ -973,12 +995,66 @@ bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneB
     return true;
 }
 
+// The unpaired bases at the ends of the exterior line (the 5' and 3'
+// tails) stay on the line beside their helix when it holds them within
+// this much more than a spacing of it; else the low parts of the helix's
+// subtree reach along the line, and the tail hangs below it instead (a unit
+// down from the helix's end base, then along), where nothing else lies.
+constexpr double kTailSlack = 1.0 * kBaseSpacing;
+
+// The tail's positions (from the helix outward) one unit below the line,
+// from x on in the direction given (kBreakRoom more where a strand breaks).
+void hangTail(const LoopTree& tree, const std::vector<long long>& tail, double x, double direction,
+              std::vector<Point>& local) {
+    for (std::size_t k = 0; k < tail.size(); ++k) {
+        local[static_cast<std::size_t>(tail[k])] = {x, -kBaseSpacing};
+        const long long between = direction > 0 ? tail[k] : tail[k] - 1;  // the break between it and the next
+        x += direction * (kBaseSpacing + (tree.breaks(between) ? kBreakRoom : 0.0));
+    }
+}
+
+// The 5' tail before the first helix (placed at dx, its subtree's extent
+// x): on the line to its left when the line holds it there, else hanging.
+// Returns the leftmost x it takes.
+double placeFiveTail(const LoopTree& tree, std::size_t count, double dx, const Extent& x, std::vector<Point>& local) {
+    std::vector<long long> tail;  // from the helix outward
+    for (std::size_t k = count; k-- > 0;) {
+        tail.push_back(tree.exterior[k].position);
+    }
+    if (tail.empty()) {
+        return dx - 0.5 * kBaseSpacing;
+    }
+    const double room = tree.breaks(tail[0]) ? kBreakRoom : 0.0;  // a break before the helix
+    const double onLine = std::min(dx - 1.5 * kBaseSpacing - room, dx + x.lowMinX - kBaseSpacing);
+    if (onLine < dx - 1.5 * kBaseSpacing - room - kTailSlack) {
+        hangTail(tree, tail, dx - 0.5 * kBaseSpacing - room, -1.0, local);
+        return dx - 0.5 * kBaseSpacing - room - static_cast<double>(tail.size() - 1) * kBaseSpacing;
+    }
+    double at = onLine;
+    for (std::size_t k = 0; k < tail.size(); ++k) {
+        local[static_cast<std::size_t>(tail[k])] = {at, 0.0};
+        at -= kBaseSpacing + (k + 1 < tail.size() && tree.breaks(tail[k + 1]) ? kBreakRoom : 0.0);
+    }
+    return at + kBaseSpacing;
+}
+
 // The exterior loop along the x axis, left to right; the subtrees side by
 // side, one unit apart (kBreakRoom more where a strand breaks), the
-// unpaired bases clear of their low parts. Returns how many times as wide as
+// unpaired bases clear of their low parts, a tail that the line cannot
+// hold beside its helix hanging below it. Returns how many times as wide as
 // high the picture is.
 double layOutLine(LoopTree& tree, std::vector<Point>& local) {
     const double none = -std::numeric_limits<double>::infinity();
+    const std::vector<LoopElement>& exterior = tree.exterior;
+    std::size_t firstHelix = exterior.size();
+    std::size_t lastHelix = exterior.size();
+    for (std::size_t k = 0; k < exterior.size(); ++k) {
+        if (exterior[k].position < 0) {
+            firstHelix = std::min(firstHelix, k);
+            lastHelix = k;
+        }
+    }
+    const bool helices = firstHelix < exterior.size();
     double cursor = 0.0;      // the next free place on the line
     double lastRight = none;  // right end of every subtree placed so far
     double lastLow = none;    // right end of their parts near the line
@@ -986,16 +1062,23 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
     double left = 0.0;
     double right = 0.0;
     double top = 1.0;
-    bool first = true;
-    for (const LoopElement& e : tree.exterior) {
+    for (std::size_t k = helices ? firstHelix : 0; k < exterior.size(); ++k) {
+        const LoopElement& e = exterior[k];
         if (e.position >= 0) {
             const double x = std::max(cursor, lastLow + kBaseSpacing);
+            if (helices && k > lastHelix && x > cursor + kTailSlack) {
+                std::vector<long long> tail;
+                for (std::size_t t = k; t < exterior.size(); ++t) {
+                    tail.push_back(exterior[t].position);
+                }
+                hangTail(tree, tail, cursor - kBaseSpacing, 1.0, local);
+                right = std::max(right, cursor - kBaseSpacing + static_cast<double>(tail.size() - 1) * kBaseSpacing);
+                break;
+            }
             local[static_cast<std::size_t>(e.position)] = {x, 0.0};
             lastBase = x;
             cursor = x + kBaseSpacing + (tree.breaks(e.position) ? kBreakRoom : 0.0);
-            left = first ? x : left;
-            right = x;
-            first = false;
+            right = std::max(right, x);
             continue;
         }
         Helix& h = tree.helices[e.helix];
@@ -1008,10 +1091,13 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
         lastRight = dx + x.maxX + room;
         lastLow = std::max(lastLow, dx + x.lowMaxX + room);
         cursor = dx + 1.5 * kBaseSpacing + room;
-        left = first ? dx + x.minX : left;
+        left = k == firstHelix ? dx + x.minX : left;
         right = std::max(right, lastRight);
         top = std::max(top, x.top);
-        first = false;
+    }
+    if (helices) {
+        const Helix& h = tree.helices[exterior[firstHelix].helix];
+        left = std::min(left, placeFiveTail(tree, firstHelix, h.placement.origin.x, h.extent, local));
     }
     return (right - left) / top;
 }
@@ -1033,6 +1119,31 @@ void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<Backb
     if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
         layOutRing(tree, local, ringBends, search);
     }
+}
+
+// A gap of more empty corners than this is drawn as a chord: the chain's
+// line goes straight from the base before it to the base after it, inside
+// the loop's polygon (convex, so it crosses nothing), rather than round an
+// empty arc that a reader takes for missing bases.
+constexpr std::size_t kMostArcCorners = 3;
+
+// The bends without the runs of more than kMostArcCorners (each run: the
+// corners after one position, in chain order).
+void dropLongRuns(std::vector<BackboneBend>& bends) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < bends.size();) {
+        std::size_t end = k;
+        while (end < bends.size() && bends[end].after == bends[k].after) {
+            ++end;
+        }
+        if (end - k <= kMostArcCorners) {
+            for (std::size_t c = k; c < end; ++c) {
+                bends[kept++] = bends[c];
+            }
+        }
+        k = end;
+    }
+    bends.resize(kept);
 }
 
 }  // namespace
@@ -1089,6 +1200,7 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
         bends->insert(bends->end(), ringBends.begin(), ringBends.end());
         std::stable_sort(bends->begin(), bends->end(),
                          [](const BackboneBend& a, const BackboneBend& b) { return a.after < b.after; });
+        dropLongRuns(*bends);
     }
     return layout;
 }

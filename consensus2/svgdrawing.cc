@@ -607,12 +607,16 @@ public:
         for (const Point& p : layout) {
             extend(p);
         }
-        // The pseudoknotted pairs' connections, which may reach beyond the bases.
+        // The pseudoknotted pairs' connections, which may reach beyond the
+        // bases: each step's end, and a curve's furthest point along each axis.
         for (const RoutedPath& route : routes) {
-            if (!route.steps.empty()) {
-                for (const Point& p : pathPoints(route, 0.5)) {
-                    extend(p);
+            Point at = route.from;
+            for (const PathStep& step : route.steps) {
+                extend(step.to);
+                if (step.curve) {
+                    extendCurve(at, step.control, step.to);
                 }
+                at = step.to;
             }
         }
         for (const Label& label : labels) {
@@ -630,6 +634,18 @@ public:
 private:
     static constexpr double kUnit = kRadiatePixelsPerUnit;
     static constexpr double kPad = 20.0;
+
+    // The points of the quadratic curve from a through c to b where it
+    // turns along x and along y.
+    void extendCurve(Point a, Point c, Point b) {
+        const auto turn = [](double p0, double p1, double p2) {
+            const double d = p0 - 2 * p1 + p2;
+            return std::fabs(d) > 1e-12 ? std::clamp((p0 - p1) / d, 0.0, 1.0) : 0.0;
+        };
+        for (const double t : {turn(a.x, c.x, b.x), turn(a.y, c.y, b.y)}) {
+            extend(((1 - t) * (1 - t)) * a + (2 * t * (1 - t)) * c + (t * t) * b);
+        }
+    }
 
     void extend(Point p) {
         if (first_) {
@@ -814,6 +830,10 @@ std::vector<bool> onExteriorLine(const std::vector<Point>& layout) {
     return on;
 }
 
+// The length of the pseudoknotted pairs' connections that the labels keep
+// clear of, in spacings per base.
+constexpr double kMostLabelLines = 10.0;
+
 // Everything the picture draws: the layout turned, the chains, the
 // pseudoknotted pairs' routes and the labels clear of all lines.
 RadiatePicture radiatePicture(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
@@ -831,12 +851,18 @@ RadiatePicture radiatePicture(const std::vector<DrawnPair>& pairs, const std::ve
     picture.chains = backboneChains(picture.layout, bends, options.strandStarts);
     std::vector<Segment> lines = chainAndRungLines(picture.chains, picture.layout, pairs);
     picture.routes = routePseudoknots(pairs, picture.layout, lines);
+    // The connections the labels keep clear of, up to kMostLabelLines a base
+    // of their length together (only the bows of a picture whose routes ran
+    // out of work reach it).
+    double room = kMostLabelLines * static_cast<double>(layout.size() + 200);
     for (const RoutedPath& route : picture.routes) {
-        if (!route.steps.empty()) {
-            const std::vector<Point> points = pathPoints(route, 0.5);
-            for (std::size_t k = 0; k + 1 < points.size(); ++k) {
-                lines.push_back({points[k], points[k + 1]});
-            }
+        if (route.steps.empty() || room <= 0) {
+            continue;
+        }
+        const std::vector<Point> points = pathPoints(route, 1.0);
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            lines.push_back({points[k], points[k + 1]});
+            room -= length(points[k + 1] - points[k]);
         }
     }
     picture.labels = radiateLabels(picture.layout, lines, plan);

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -389,6 +390,53 @@ TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
         EXPECT_LE(y1 - y0, 3.0 * (x1 - x0)) << d.label;
     }
     EXPECT_EQ(seen, 2u);
+}
+
+// No loop of the rRNAs or of a genome leaves a long empty arc, which a
+// reader takes for missing bases: the longest stretch of backbone between
+// two bases of the 23S is at most 31 spacings, of the 16S 12; every loop
+// of a genome's, but for its exterior line, at most 31.
+TEST_F(SvgDrawingShared, NoLoopLeavesALongEmptyStretch) {
+    const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+    const std::map<std::string, double> most = {{"CRW_00492.bpseq", 31}, {"CRW_00110.bpseq", 12},
+                                                {"SARS-CoV-2_Lan2022_Vero.ct", 31}};
+    std::size_t seen = 0;
+    for (const Drawn& d : set_.drawn) {
+        const auto bound = most.find(d.label);
+        if (bound == most.end()) {
+            continue;
+        }
+        ++seen;
+        const svgread::Drawing found = svgread::readDrawing(d.radiate.out);
+        // The backbone in pieces from base to base; the genome's exterior
+        // line (the pieces at the height most bases share) left out.
+        std::set<std::pair<long long, long long>> bases;
+        std::map<long long, std::size_t> heights;
+        for (const drawcheck::Xy& b : found.bases) {
+            bases.insert({std::llround(b.x * 10), std::llround(b.y * 10)});
+            ++heights[std::llround(b.y * 10)];
+        }
+        const long long line = std::max_element(heights.begin(), heights.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+        std::vector<std::vector<drawcheck::Xy>> pieces;
+        for (const std::vector<drawcheck::Xy>& backbone : found.backbones) {
+            std::vector<drawcheck::Xy> piece;
+            for (const drawcheck::Xy& p : backbone) {
+                piece.push_back(p);
+                if (bases.count({std::llround(p.x * 10), std::llround(p.y * 10)}) == 0 || piece.size() == 1) {
+                    continue;
+                }
+                const bool onLine = std::llround(piece.front().y * 10) == line && std::llround(p.y * 10) == line;
+                if (!onLine || d.label != "SARS-CoV-2_Lan2022_Vero.ct") {
+                    pieces.push_back(piece);
+                }
+                piece = {p};
+            }
+        }
+        EXPECT_LE(drawcheck::longestStretchBetween(pieces, found.bases), bound->second * spacing) << d.label;
+    }
+    EXPECT_EQ(seen, most.size());
 }
 
 TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {

@@ -334,17 +334,22 @@ std::size_t segmentsNear(const std::vector<Segment>& first, const std::vector<Se
     return near;
 }
 
-std::size_t longestStretchBetween(const std::vector<std::vector<Xy>>& paths, const std::vector<Xy>& points) {
+double longestStretchBetween(const std::vector<std::vector<Xy>>& paths, const std::vector<Xy>& points) {
     std::set<std::pair<long long, long long>> at;
     for (const Xy& p : points) {
         at.insert({std::llround(p.x * 10), std::llround(p.y * 10)});
     }
-    std::size_t longest = 0;
+    double longest = 0;
     for (const std::vector<Xy>& path : paths) {
-        std::size_t run = 0;
-        for (const Xy& p : path) {
-            run = at.count({std::llround(p.x * 10), std::llround(p.y * 10)}) != 0 ? 0 : run + 1;
-            longest = std::max(longest, run + 1);
+        double stretch = 0;
+        for (std::size_t k = 0; k < path.size(); ++k) {
+            if (k > 0) {
+                stretch += std::hypot(path[k].x - path[k - 1].x, path[k].y - path[k - 1].y);
+            }
+            if (at.count({std::llround(path[k].x * 10), std::llround(path[k].y * 10)}) != 0) {
+                longest = std::max(longest, stretch);
+                stretch = 0;
+            }
         }
     }
     return longest;

@@ -61,9 +61,9 @@ std::size_t boxesOnSegments(const std::vector<Box>& boxes, const std::vector<Seg
 // The first segments that come closer than distance to one of the second.
 std::size_t segmentsNear(const std::vector<Segment>& first, const std::vector<Segment>& second, double distance);
 
-// The longest run of a path's steps between two of the points given (the
-// bases): one more than the most corners in a row that are none of them.
-std::size_t longestStretchBetween(const std::vector<std::vector<Xy>>& paths, const std::vector<Xy>& points);
+// The longest stretch of a path between two consecutive of the points
+// given (the bases) on it, along the path: an empty stretch of backbone.
+double longestStretchBetween(const std::vector<std::vector<Xy>>& paths, const std::vector<Xy>& points);
 
 // The partners of a dotbracket line's "(" and ")" pairs (the nested page).
 std::vector<long long> nestedPartners(const std::string& dotbracket);
