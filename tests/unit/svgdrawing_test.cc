@@ -260,10 +260,14 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
         EXPECT_EQ(flaws.crossings, 0u) << brackets;
         EXPECT_EQ(flaws.foreign, 0u) << brackets;
         // The chain passes through the empty corners of its loop polygon:
-        // from a base through its corners to the next base, unit steps.
+        // from a base through its corners to the next base, unit steps; a
+        // gap of more than three corners is a chord (no bends there).
+        std::size_t run = 0;
         for (std::size_t b = 0; b < bends.size(); ++b) {
             const bool first = b == 0 || bends[b - 1].after != bends[b].after;
             const bool last = b + 1 == bends.size() || bends[b + 1].after != bends[b].after;
+            run = first ? 1 : run + 1;
+            EXPECT_LE(run, 3u) << brackets;
             const Point before = first ? layout[static_cast<std::size_t>(bends[b].after)] : bends[b - 1].corner;
             ASSERT_LT(static_cast<std::size_t>(bends[b].after) + 1, layout.size());
             EXPECT_NEAR(distance(before, bends[b].corner), kBaseSpacing, 1e-9) << brackets;
