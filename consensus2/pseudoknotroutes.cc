@@ -16,28 +16,9 @@ namespace {
 
 // ---------------------------------------------------------------- geometry
 
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-
 // The length of a vector, by the square root (no guard against overflow:
 // drawing units stay far from it).
 double norm(Point a) { return std::sqrt(dot(a, a)); }
-
-double segmentDistance(Point p, Point a, Point b) {
-    const Point d = b - a;
-    const double l2 = dot(d, d);
-    const double t = l2 > 0 ? std::clamp(dot(p - a, d) / l2, 0.0, 1.0) : 0.0;
-    return norm(p - (a + t * d));
-}
-
-int orient(Point a, Point b, Point c) {
-    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    return std::fabs(v) < 1e-12 ? 0 : (v > 0 ? 1 : -1);
-}
-
-// Whether the segments cross, each passing strictly through the other.
-bool crossing(Point a, Point b, Point c, Point d) {
-    return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
-}
 
 Point unit(Point v) {
     const double l = length(v);
@@ -184,7 +165,7 @@ public:
         forCellsAlong(a, b, reach, [&](long long cx, long long cy) {
             baseIndex.forEachIn({static_cast<double>(cx), static_cast<double>(cy)},
                                 {static_cast<double>(cx), static_cast<double>(cy)},
-                                [&](std::uint32_t k) { best = std::min(best, segmentDistance(bases[k], a, b)); });
+                                [&](std::uint32_t k) { best = std::min(best, pointSegmentDistance(bases[k], a, b)); });
         });
         return best;
     }
@@ -198,7 +179,7 @@ public:
                                 {static_cast<double>(cx), static_cast<double>(cy)}, [&](std::uint32_t k) {
                                     if (stamp[k] != count) {
                                         stamp[k] = count;
-                                        crossed += crossing(a, b, lines[k].a, lines[k].b) ? 1 : 0;
+                                        crossed += segmentsCross(a, b, lines[k].a, lines[k].b) ? 1 : 0;
                                     }
                                 });
         });
@@ -400,7 +381,7 @@ void markNear(Grid& g, Point a, Point b, double reach, Take take) {
     const long long y1 = g.row(std::max(a.y, b.y) + reach);
     for (long long y = y0; y <= y1; ++y) {
         for (long long x = x0; x <= x1; ++x) {
-            take(g.index(x, y), segmentDistance(g.centre(x, y), a, b));
+            take(g.index(x, y), pointSegmentDistance(g.centre(x, y), a, b));
         }
     }
 }
@@ -455,8 +436,12 @@ struct Window {
     long long x0, x1, y0, y1;
 };
 
-// The cheapest way over the window from a to b by the eight neighbours of
-// each cell (A*, the distance as its estimate): its cell centres, a and b at
+// How much the search trusts the distance left as the cost left: above 1,
+// it looks at fewer cells for a way a little dearer than the cheapest.
+constexpr double kGreed = 1.3;
+
+// A cheap way over the window from a to b by the eight neighbours of each
+// cell (A*, kGreed times the distance as its estimate): its cell centres, a and b at
 // its ends; empty when there is none or the work runs out. Cells nearer a
 // base than kHard are closed but within kHard of either end.
 std::vector<Point> searchGrid(const Scene& scene, const Grid& g, const Window& w, Point a, Point b) {
@@ -473,7 +458,7 @@ std::vector<Point> searchGrid(const Scene& scene, const Grid& g, const Window& w
     using Entry = std::pair<float, std::uint32_t>;
     std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
     cost[start] = 0;
-    open.push({static_cast<float>(length(b - a)), static_cast<std::uint32_t>(start)});
+    open.push({static_cast<float>(kGreed * norm(b - a)), static_cast<std::uint32_t>(start)});
     while (!open.empty() && scene.work < scene.workLimit) {
         const std::uint32_t c = open.top().second;
         open.pop();
@@ -507,7 +492,7 @@ std::vector<Point> searchGrid(const Scene& scene, const Grid& g, const Window& w
                 if (through < cost[next]) {
                     cost[next] = through;
                     from[next] = static_cast<std::int32_t>(c);
-                    open.push({through + static_cast<float>(norm(b - p)), static_cast<std::uint32_t>(next)});
+                    open.push({through + static_cast<float>(kGreed * norm(b - p)), static_cast<std::uint32_t>(next)});
                 }
             }
         }

@@ -2,7 +2,7 @@
 // around the letters: the pairs of one pseudoknotted helix drawn as a
 // bundle, each base joined by a short tooth to a rail beside its strand, the
 // two rails joined by one route through the free space of the picture (a
-// shortest way on a fine grid that keeps clear of every base and crosses as
+// short way on a fine grid that keeps clear of every base and crosses as
 // few lines as it can, pulled straight and its corners rounded).
 #ifndef RIBOMORPH_PSEUDOKNOTROUTES_H
 #define RIBOMORPH_PSEUDOKNOTROUTES_H

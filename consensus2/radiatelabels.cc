@@ -11,22 +11,8 @@
 
 namespace {
 
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
-
-double pointSegmentDistance(Point p, Point a, Point b) {
-    const Point d = b - a;
-    const double l2 = dot(d, d);
-    const double t = l2 > 0 ? std::clamp(dot(p - a, d) / l2, 0.0, 1.0) : 0.0;
-    return length(p - (a + t * d));
-}
-
-int orient(Point a, Point b, Point c) {
-    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
-    return std::fabs(v) < 1e-12 ? 0 : (v > 0 ? 1 : -1);
-}
-
 double segmentDistance(Point a, Point b, Point c, Point d) {
-    if (orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0) {
+    if (segmentsCross(a, b, c, d)) {
         return 0.0;
     }
     return std::min({pointSegmentDistance(a, c, d), pointSegmentDistance(b, c, d), pointSegmentDistance(c, a, b),
@@ -38,6 +24,13 @@ double segmentDistance(Point a, Point b, Point c, Point d) {
 double boxDistance(const Label& label, Point a, Point b) {
     const Point lo = label.at - Point{label.halfWidth, label.halfHeight};
     const Point hi = label.at + Point{label.halfWidth, label.halfHeight};
+    auto toBox = [&](Point v) {
+        const Point off{std::max({lo.x - v.x, 0.0, v.x - hi.x}), std::max({lo.y - v.y, 0.0, v.y - hi.y})};
+        return std::sqrt(dot(off, off));
+    };
+    if (a.x == b.x && a.y == b.y) {
+        return toBox(a);  // a disc's centre
+    }
     // The segment clipped to the box (Liang and Barsky): any part left meets it.
     double t0 = 0.0;
     double t1 = 1.0;
@@ -57,7 +50,6 @@ double boxDistance(const Label& label, Point a, Point b) {
     if (meets && t0 <= t1) {
         return 0.0;
     }
-    auto toBox = [&](Point v) { return length(Point{std::max({lo.x - v.x, 0.0, v.x - hi.x}), std::max({lo.y - v.y, 0.0, v.y - hi.y})}); };
     return std::min({toBox(a), toBox(b), pointSegmentDistance(lo, a, b), pointSegmentDistance(hi, a, b),
                      pointSegmentDistance({lo.x, hi.y}, a, b), pointSegmentDistance({hi.x, lo.y}, a, b)});
 }
@@ -103,7 +95,7 @@ public:
             const Point middle = 0.5 * (label.tickFrom + label.tickTo);
             const double half = 0.5 * length(label.tickTo - label.tickFrom) + kReach;
             if (anyObstacle(middle, half, [&](const Obstacle& o) {
-                    const bool ownBase = length(o.a - base) < 1e-9 && length(o.b - base) < 1e-9;
+                    const bool ownBase = o.a.x == base.x && o.a.y == base.y && o.b.x == base.x && o.b.y == base.y;
                     return !ownBase && segmentDistance(label.tickFrom, label.tickTo, o.a, o.b) < o.radius;
                 })) {
                 return false;

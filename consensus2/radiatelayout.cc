@@ -17,7 +17,6 @@ namespace {
 
 // ---------------------------------------------------------- plane geometry
 
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 double squared(Point a) { return dot(a, a); }
 
 // A placement of a local frame in its parent: the local origin goes to

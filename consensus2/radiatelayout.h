@@ -5,6 +5,7 @@
 #ifndef RIBOMORPH_RADIATELAYOUT_H
 #define RIBOMORPH_RADIATELAYOUT_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -29,6 +30,29 @@ inline Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
 // The vector turned a quarter counterclockwise (y up).
 inline Point perp(Point a) { return {-a.y, a.x}; }
 inline double length(Point a) { return std::hypot(a.x, a.y); }
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+
+// The distance from p to the segment from a to b (by the square root: the
+// coordinates of a drawing stay far from overflowing it).
+inline double pointSegmentDistance(Point p, Point a, Point b) {
+    const Point d = b - a;
+    const double l2 = dot(d, d);
+    const double t = l2 > 0 ? std::clamp(dot(p - a, d) / l2, 0.0, 1.0) : 0.0;
+    const Point off = p - (a + t * d);
+    return std::sqrt(dot(off, off));
+}
+
+// The turn from a to b to c: 1 to the left, -1 to the right, 0 on one line.
+inline int orient(Point a, Point b, Point c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return std::fabs(v) < 1e-12 ? 0 : (v > 0 ? 1 : -1);
+}
+
+// Whether the segments from a to b and from c to d cross, each passing
+// strictly through the other.
+inline bool segmentsCross(Point a, Point b, Point c, Point d) {
+    return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
 
 // A straight line of a picture.
 struct Segment {
