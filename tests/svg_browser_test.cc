@@ -204,38 +204,49 @@ struct LetterCheck {
 const std::string kRadiateLetters = "fill:rgb(12.1568";
 const std::string kLettersOnDark = "fill:rgb(100%,100%,100%)";
 
-// Every letter of each drawing, as librsvg draws it, has its middle within a
-// fifth of the font size of its base's centre.
-void checkLettersInRsvg(const std::vector<LetterCheck>& checks) {
-    const std::string program = realdata::requireTool("rsvg-convert", "librsvg2-bin");
+// Every letter of each drawing has its middle within a fifth of the font
+// size of its base's centre, where letters(program, folder, check, drawing)
+// finds the letters' middles in order; the checks run with the tool found
+// (none: skipped) in a scratch folder.
+template <typename Letters>
+void checkLetters(const std::string& tool, const std::string& package, const std::vector<LetterCheck>& checks,
+                  Letters letters) {
+    const std::string program = realdata::requireTool(tool, package, {"/usr/bin/" + tool});
     if (program.empty()) {
         return;
     }
-    const fs::path workDir = makeTempFolder("ribomorph-rsvg");
+    const fs::path workDir = makeTempFolder("ribomorph-letters-" + tool);
     ASSERT_FALSE(workDir.empty());
     for (const LetterCheck& c : checks) {
         const RunResult drawn = runProgram(RIBOMORPH_BINARY, c.args, workDir);
         ASSERT_EQ(drawn.exitCode, 0) << c.name << "\n" << drawn.err;
-        std::ofstream(workDir / (c.name + ".svg"), std::ios::binary) << drawn.out;
-        const RunResult rendered = runProgram(program, {"-f", "svg", c.name + ".svg"}, workDir);
-        ASSERT_EQ(rendered.exitCode, 0) << c.name << "\n" << rendered.err;
         const auto bases = textCentres(drawn.out, "base");
-        const auto letters = outlineMiddles(rendered.out, c.colours);
+        const auto middles = letters(program, workDir, c, drawn.out);
         ASSERT_FALSE(bases.empty()) << c.name;
-        ASSERT_EQ(letters.size(), bases.size()) << c.name;
+        ASSERT_EQ(middles.size(), bases.size()) << c.name;
         for (std::size_t k = 0; k < bases.size(); ++k) {
-            EXPECT_NEAR(letters[k].first, bases[k].first, 0.2 * c.fontSize) << c.name << " base " << k + 1;
-            EXPECT_NEAR(letters[k].second, bases[k].second, 0.2 * c.fontSize) << c.name << " base " << k + 1;
+            EXPECT_NEAR(middles[k].first, bases[k].first, 0.2 * c.fontSize) << c.name << " base " << k + 1;
+            EXPECT_NEAR(middles[k].second, bases[k].second, 0.2 * c.fontSize) << c.name << " base " << k + 1;
         }
     }
     fs::remove_all(workDir);
+}
+
+// The middles of the letters' outlines as librsvg draws them.
+std::vector<std::pair<double, double>> rsvgLetterMiddles(const std::string& program, const fs::path& workDir,
+                                                         const LetterCheck& c, const std::string& svg) {
+    std::ofstream(workDir / (c.name + ".svg"), std::ios::binary) << svg;
+    const RunResult rendered = runProgram(program, {"-f", "svg", c.name + ".svg"}, workDir);
+    EXPECT_EQ(rendered.exitCode, 0) << c.name << "\n" << rendered.err;
+    return outlineMiddles(rendered.out, c.colours);
 }
 
 // The middle of every letter's box as headless Chromium lays it out
 // (getBBox, which follows the text's anchor and shift), read from the page
 // it dumps: the drawing inline in a page whose script writes them out.
 std::vector<std::pair<double, double>> chromiumLetterMiddles(const std::string& program, const fs::path& workDir,
-                                                             const std::string& name, const std::string& svg) {
+                                                             const LetterCheck& c, const std::string& svg) {
+    const std::string& name = c.name;
     const fs::path page = workDir / (name + ".html");
     std::ofstream(page, std::ios::binary)
         << "<!DOCTYPE html><html><body>\n" << svg.substr(svg.find("<svg"))
@@ -266,29 +277,6 @@ std::vector<std::pair<double, double>> chromiumLetterMiddles(const std::string& 
     return middles;
 }
 
-// The same in Chromium.
-void checkLettersInChromium(const std::vector<LetterCheck>& checks) {
-    const std::string program = realdata::requireTool("chromium", "chromium", {"/usr/bin/chromium"});
-    if (program.empty()) {
-        return;
-    }
-    const fs::path workDir = makeTempFolder("ribomorph-chromium-letters");
-    ASSERT_FALSE(workDir.empty());
-    for (const LetterCheck& c : checks) {
-        const RunResult drawn = runProgram(RIBOMORPH_BINARY, c.args, workDir);
-        ASSERT_EQ(drawn.exitCode, 0) << c.name << "\n" << drawn.err;
-        const auto bases = textCentres(drawn.out, "base");
-        const auto letters = chromiumLetterMiddles(program, workDir, c.name, drawn.out);
-        ASSERT_FALSE(bases.empty()) << c.name;
-        ASSERT_EQ(letters.size(), bases.size()) << c.name;
-        for (std::size_t k = 0; k < bases.size(); ++k) {
-            EXPECT_NEAR(letters[k].first, bases[k].first, 0.2 * c.fontSize) << c.name << " base " << k + 1;
-            EXPECT_NEAR(letters[k].second, bases[k].second, 0.2 * c.fontSize) << c.name << " base " << k + 1;
-        }
-    }
-    fs::remove_all(workDir);
-}
-
 // The tRNA and the Plant SRP RNA in the radiate layout, the tRNA's arcs.
 std::vector<LetterCheck> exampleLetterChecks() {
     const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
@@ -316,25 +304,25 @@ std::vector<LetterCheck> rrna16sLetterChecks() {
 // fifth of the font size of its base's centre (a renderer that ignores how
 // the letters are centred puts them half a letter high).
 TEST(SvgInRsvg, EveryLetterSitsCentredOnItsBase) {
-    checkLettersInRsvg(exampleLetterChecks());
+    checkLetters("rsvg-convert", "librsvg2-bin", exampleLetterChecks(), rsvgLetterMiddles);
 }
 
 TEST(SvgInRsvgShared, EveryLetterOfThe16SWithValuesSitsCentredOnItsBase) {
     const std::vector<LetterCheck> checks = rrna16sLetterChecks();
     if (!checks.empty()) {
-        checkLettersInRsvg(checks);
+        checkLetters("rsvg-convert", "librsvg2-bin", checks, rsvgLetterMiddles);
     }
 }
 
 // The same in headless Chromium.
 TEST(SvgInChromium, EveryLetterSitsCentredOnItsBase) {
-    checkLettersInChromium(exampleLetterChecks());
+    checkLetters("chromium", "chromium", exampleLetterChecks(), chromiumLetterMiddles);
 }
 
 TEST(SvgInChromiumShared, EveryLetterOfThe16SWithValuesSitsCentredOnItsBase) {
     const std::vector<LetterCheck> checks = rrna16sLetterChecks();
     if (!checks.empty()) {
-        checkLettersInChromium(checks);
+        checkLetters("chromium", "chromium", checks, chromiumLetterMiddles);
     }
 }
 

@@ -49,137 +49,6 @@ bool inside(Xy p, const std::vector<Xy>& polygon) {
     return in;
 }
 
-}  // namespace
-
-std::size_t closePairs(const std::vector<Xy>& points, double distance) {
-    std::map<Cell, std::vector<std::size_t>> grid;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        grid[{cellOf(points[i].x, distance), cellOf(points[i].y, distance)}].push_back(i);
-    }
-    std::size_t close = 0;
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const long long cx = cellOf(points[i].x, distance);
-        const long long cy = cellOf(points[i].y, distance);
-        for (long long dx = -1; dx <= 1; ++dx) {
-            for (long long dy = -1; dy <= 1; ++dy) {
-                const auto found = grid.find({cx + dx, cy + dy});
-                if (found == grid.end()) {
-                    continue;
-                }
-                for (std::size_t j : found->second) {
-                    if (j > i && std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) < distance) {
-                        ++close;
-                    }
-                }
-            }
-        }
-    }
-    return close;
-}
-
-std::size_t crossings(const std::vector<Segment>& segments) {
-    std::vector<Segment> kept;
-    for (const Segment& s : segments) {
-        const double l = std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
-        if (l > 1e-9) {
-            kept.push_back(s);
-        }
-    }
-    // Cells a few segments wide; a long segment enters every cell of its box.
-    double total = 0;
-    for (const Segment& s : kept) {
-        total += std::hypot(s.b.x - s.a.x, s.b.y - s.a.y);
-    }
-    const double size = kept.empty() ? 1.0 : 4.0 * total / static_cast<double>(kept.size());
-    std::map<Cell, std::vector<std::size_t>> grid;
-    for (std::size_t k = 0; k < kept.size(); ++k) {
-        const Segment& s = kept[k];
-        for (long long cx = cellOf(std::min(s.a.x, s.b.x), size); cx <= cellOf(std::max(s.a.x, s.b.x), size); ++cx) {
-            for (long long cy = cellOf(std::min(s.a.y, s.b.y), size); cy <= cellOf(std::max(s.a.y, s.b.y), size);
-                 ++cy) {
-                grid[{cx, cy}].push_back(k);
-            }
-        }
-    }
-    std::set<std::pair<std::size_t, std::size_t>> found;
-    for (const auto& [cell, members] : grid) {
-        for (std::size_t i = 0; i < members.size(); ++i) {
-            for (std::size_t j = i + 1; j < members.size(); ++j) {
-                if (cross(kept[members[i]], kept[members[j]])) {
-                    found.insert({std::min(members[i], members[j]), std::max(members[i], members[j])});
-                }
-            }
-        }
-    }
-    return found.size();
-}
-
-std::size_t basesInForeignLoops(const std::vector<Xy>& bases, const std::vector<long long>& partner,
-                                double margin) {
-    const long long n = static_cast<long long>(partner.size());
-    // The bases by cell, to find those inside a loop's box.
-    const double size = 4.0 * margin + 1e-9;
-    std::map<Cell, std::vector<std::size_t>> grid;
-    for (std::size_t i = 0; i < bases.size(); ++i) {
-        grid[{cellOf(bases[i].x, size), cellOf(bases[i].y, size)}].push_back(i);
-    }
-    std::set<std::size_t> foreign;
-    for (long long i = 0; i < n; ++i) {
-        const long long j = partner[static_cast<std::size_t>(i)];
-        if (j <= i || (i + 1 < j - 1 && partner[static_cast<std::size_t>(i + 1)] == j - 1)) {
-            continue;
-        }
-        std::vector<long long> corners = {i};
-        for (long long k = i + 1; k < j;) {
-            const long long p = partner[static_cast<std::size_t>(k)];
-            if (p > k) {
-                corners.push_back(k);
-                corners.push_back(p);
-                k = p + 1;
-            } else {
-                corners.push_back(k);
-                ++k;
-            }
-        }
-        corners.push_back(j);
-        std::vector<Xy> polygon;
-        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
-        for (long long c : corners) {
-            const Xy p = bases[static_cast<std::size_t>(c)];
-            polygon.push_back(p);
-            x0 = std::min(x0, p.x);
-            x1 = std::max(x1, p.x);
-            y0 = std::min(y0, p.y);
-            y1 = std::max(y1, p.y);
-        }
-        const std::set<long long> own(corners.begin(), corners.end());
-        for (long long cx = cellOf(x0, size); cx <= cellOf(x1, size); ++cx) {
-            for (long long cy = cellOf(y0, size); cy <= cellOf(y1, size); ++cy) {
-                const auto found = grid.find({cx, cy});
-                if (found == grid.end()) {
-                    continue;
-                }
-                for (std::size_t b : found->second) {
-                    if (own.count(static_cast<long long>(b)) != 0 || !inside(bases[b], polygon)) {
-                        continue;
-                    }
-                    double nearest = 1e300;
-                    for (std::size_t k = 0; k < polygon.size(); ++k) {
-                        nearest = std::min(nearest, segmentDistance(bases[b], polygon[k],
-                                                                    polygon[(k + 1) % polygon.size()]));
-                    }
-                    if (nearest > margin) {
-                        foreign.insert(b);
-                    }
-                }
-            }
-        }
-    }
-    return foreign.size();
-}
-
-namespace {
-
 // Points filed by grid cells of the given size.
 struct PointGrid {
     double size;
@@ -270,7 +139,106 @@ double segmentsDistance(const Segment& s, const Segment& t) {
                      segmentDistance(t.b, s.a, s.b)});
 }
 
+
 }  // namespace
+
+std::size_t closePairs(const std::vector<Xy>& points, double distance) {
+    const PointGrid grid(points, distance);
+    std::size_t close = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        grid.near(points[i], [&](std::size_t j) {
+            close += j > i && std::hypot(points[i].x - points[j].x, points[i].y - points[j].y) < distance ? 1 : 0;
+        });
+    }
+    return close;
+}
+
+std::size_t crossings(const std::vector<Segment>& segments) {
+    std::vector<Segment> kept;
+    for (const Segment& s : segments) {
+        if (std::hypot(s.b.x - s.a.x, s.b.y - s.a.y) > 1e-9) {
+            kept.push_back(s);
+        }
+    }
+    // Cells a few segments wide; a long segment enters every cell of its box.
+    const SegmentGrid grid(kept);
+    std::set<std::pair<std::size_t, std::size_t>> found;
+    for (const auto& [cell, members] : grid.cells) {
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            for (std::size_t j = i + 1; j < members.size(); ++j) {
+                if (cross(kept[members[i]], kept[members[j]])) {
+                    found.insert({std::min(members[i], members[j]), std::max(members[i], members[j])});
+                }
+            }
+        }
+    }
+    return found.size();
+}
+
+std::size_t basesInForeignLoops(const std::vector<Xy>& bases, const std::vector<long long>& partner,
+                                double margin) {
+    const long long n = static_cast<long long>(partner.size());
+    // The bases by cell, to find those inside a loop's box.
+    const double size = 4.0 * margin + 1e-9;
+    std::map<Cell, std::vector<std::size_t>> grid;
+    for (std::size_t i = 0; i < bases.size(); ++i) {
+        grid[{cellOf(bases[i].x, size), cellOf(bases[i].y, size)}].push_back(i);
+    }
+    std::set<std::size_t> foreign;
+    for (long long i = 0; i < n; ++i) {
+        const long long j = partner[static_cast<std::size_t>(i)];
+        if (j <= i || (i + 1 < j - 1 && partner[static_cast<std::size_t>(i + 1)] == j - 1)) {
+            continue;
+        }
+        std::vector<long long> corners = {i};
+        for (long long k = i + 1; k < j;) {
+            const long long p = partner[static_cast<std::size_t>(k)];
+            if (p > k) {
+                corners.push_back(k);
+                corners.push_back(p);
+                k = p + 1;
+            } else {
+                corners.push_back(k);
+                ++k;
+            }
+        }
+        corners.push_back(j);
+        std::vector<Xy> polygon;
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (long long c : corners) {
+            const Xy p = bases[static_cast<std::size_t>(c)];
+            polygon.push_back(p);
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+        }
+        const std::set<long long> own(corners.begin(), corners.end());
+        for (long long cx = cellOf(x0, size); cx <= cellOf(x1, size); ++cx) {
+            for (long long cy = cellOf(y0, size); cy <= cellOf(y1, size); ++cy) {
+                const auto found = grid.find({cx, cy});
+                if (found == grid.end()) {
+                    continue;
+                }
+                for (std::size_t b : found->second) {
+                    if (own.count(static_cast<long long>(b)) != 0 || !inside(bases[b], polygon)) {
+                        continue;
+                    }
+                    double nearest = 1e300;
+                    for (std::size_t k = 0; k < polygon.size(); ++k) {
+                        nearest = std::min(nearest, segmentDistance(bases[b], polygon[k],
+                                                                    polygon[(k + 1) % polygon.size()]));
+                    }
+                    if (nearest > margin) {
+                        foreign.insert(b);
+                    }
+                }
+            }
+        }
+    }
+    return foreign.size();
+}
+
 
 std::size_t connectionsNearOtherBases(const std::vector<Connection>& connections, const std::vector<Xy>& bases,
                                       double distance) {
