@@ -2,6 +2,7 @@
 // test.
 #include "bpseq.h"
 
+#include <cctype>
 #include <utility>
 
 #include "../tools2/StringTools.h"
@@ -17,6 +18,63 @@ std::string pairText(long long a, long long b) {
     return std::to_string(a + 1) + "-" + std::to_string(b + 1);
 }
 
+// The one word of a sequence line: letters only.
+bool isSequenceLetters(std::string_view word) {
+    for (char c : word) {
+        if (std::isalpha(static_cast<unsigned char>(c)) == 0) {
+            return false;
+        }
+    }
+    return !word.empty();
+}
+
+// What LinearPartition writes above a table: a '>name' line and the
+// sequence on one line.
+struct TableHead {
+    bool named = false;
+    std::string sequence;
+    unsigned long sequenceLine = 0;
+    // Takes the line when it is the name line, or the sequence line after it.
+    bool takes(const std::vector<std::string_view>& words, unsigned long lineNumber) {
+        if (!named && words[0][0] == FASTA_CHAR) {
+            named = true;
+            return true;
+        }
+        if (named && sequence.empty() && words.size() == 1 && isSequenceLetters(words[0])) {
+            sequence = std::string(words[0]);
+            sequenceLine = lineNumber;
+            return true;
+        }
+        return false;
+    }
+};
+
+void refuseTableLine(unsigned long lineNumber, const std::string& line) {
+    ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+}
+
+// The records that begin at the line just read and after it: a line whose
+// index is 1 again, or a '>' line, begins one.
+unsigned int countRecordsFrom(std::istream& is, std::string line) {
+    unsigned int records = 0;
+    bool named = false;  // the record begun has its '>' line
+    std::vector<std::string_view> words;
+    do {
+        getWords(line, words);
+        if (words.empty() || words[0][0] == '#') {
+            continue;
+        }
+        if (words[0][0] == FASTA_CHAR) {
+            ++records;
+            named = true;
+        } else if (words[0] == "1") {
+            records += named ? 0 : 1;
+            named = false;
+        }
+    } while (readLine(is, line));
+    return records;
+}
+
 }  // namespace
 
 Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furtherRecords) {
@@ -27,30 +85,25 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
     std::string line;
     std::vector<std::string_view> words;
     unsigned long lineNumber = 0;
+    TableHead head;
     while (readLine(is, line)) {
         ++lineNumber;
         getWords(line, words);
-        if (words.empty() || words[0][0] == '#') {
+        if (words.empty() || words[0][0] == '#' || (partners.empty() && head.takes(words, lineNumber))) {
             continue;
         }
+        const bool nameLine = words[0][0] == FASTA_CHAR;
         unsigned long index = 0;
-        if (!parseUnsignedLong(words[0], index)) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+        if (!nameLine && !parseUnsignedLong(words[0], index)) {
+            refuseTableLine(lineNumber, line);
         }
-        if (index == 1 && !partners.empty()) {
-            // A second record: count it and the ones after it.
-            ++furtherRecords;
-            while (readLine(is, line)) {
-                getWords(line, words);
-                if (!words.empty() && words[0] == "1") {
-                    ++furtherRecords;
-                }
-            }
+        if ((index == 1 || nameLine) && !partners.empty()) {
+            furtherRecords = countRecordsFrom(is, line);
             break;
         }
         unsigned long partner = 0;
-        if (words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
-            ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+        if (nameLine || words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
+            refuseTableLine(lineNumber, line);
         }
         if (index != partners.size() + 1) {
             ERROR(bpseqLine(lineNumber) + "index " + std::to_string(index) + " where " +
@@ -85,7 +138,10 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         }
         result[static_cast<std::size_t>(i)] = static_cast<int>(p - 1);
     }
-    upperCase(sequence);
+    if (!head.sequence.empty() && head.sequence != sequence) {
+        ERROR(bpseqLine(head.sequenceLine) + "the sequence line does not hold the " + std::to_string(n) +
+              " bases of the table under it.");
+    }
     return result;
 }
 
@@ -122,22 +178,97 @@ void writeBpseq(std::ostream& os, const std::string& name, const Vec<Stem>& stem
     os.flush();
 }
 
-std::vector<RecordText> splitBpseqRecords(std::string_view text) {
-    std::vector<RecordText> records;
-    RecordCollector collector(records);
-    bool data = false;  // the current record has a data line
-    for (std::string_view line : linesWithEnds(text)) {
-        const std::string_view word = firstWord(line);
-        const bool isData = !word.empty() && word[0] != '#';
-        collector.add(line, isData && (!data || word == "1"));
-        data = data || isData;
+namespace {
+
+bool isCommentWord(std::string_view word) {
+    return !word.empty() && word[0] == '#';
+}
+
+// The name on the one comment line before a table (the writer's "# name";
+// IPknot's "# name (max pF=...)" without its figures in parentheses).
+std::string commentName(std::string_view line) {
+    std::string name = trimWhiteSpaceFromString(std::string(line.substr(line.find('#') + 1)));
+    if (!name.empty() && name.back() == ')') {
+        const std::size_t open = name.rfind(" (");
+        if (open != std::string::npos && name.find(')') == name.size() - 1) {
+            name = trimWhiteSpaceFromString(name.substr(0, open));
+        }
     }
-    collector.finish();
+    return name;
+}
+
+// The name a record takes from the lines before its first table line: its
+// '>' line, or its comment line when it has exactly one.
+std::string nameBefore(const std::vector<std::string_view>& comments) {
+    return comments.size() == 1 ? commentName(comments[0]) : "";
+}
+
+}  // namespace
+
+std::vector<RecordText> splitBpseqRecords(std::string_view text) {
+    const std::vector<std::string_view> lines = linesWithEnds(text);
+    // Where each record begins (its line) and its name: at a '>' line, or at
+    // the comment lines just before a first line of a table.
+    std::vector<std::pair<std::size_t, std::string>> starts;
+    bool data = false;
+    bool awaitingTable = false;  // a '>' line has begun the record, its table not yet
+    for (std::size_t k = 0; k < lines.size(); ++k) {
+        const std::string_view word = firstWord(lines[k]);
+        if (word.empty() || isCommentWord(word)) {
+            continue;
+        }
+        if (word[0] == FASTA_CHAR) {
+            starts.emplace_back(k, std::string(firstWord(word.substr(1))));
+            data = true;
+            awaitingTable = true;
+            continue;
+        }
+        const bool begins = !data || (word == "1" && !awaitingTable);
+        awaitingTable = awaitingTable && word != "1";
+        data = true;
+        if (begins) {
+            std::size_t first = k;
+            std::vector<std::string_view> comments;
+            const std::size_t floor = starts.empty() ? 0 : starts.back().first + 1;
+            while (first > floor && isCommentWord(firstWord(lines[first - 1]))) {
+                --first;
+                comments.insert(comments.begin(), lines[first]);
+            }
+            starts.emplace_back(starts.empty() ? 0 : first, nameBefore(comments));
+        }
+    }
+    std::vector<RecordText> records;
+    for (std::size_t m = 0; m < starts.size(); ++m) {
+        const std::size_t begin = m == 0 ? 0 : starts[m].first;
+        const std::size_t end = m + 1 < starts.size() ? starts[m + 1].first : lines.size();
+        records.push_back({joinViews(lines[begin], lines[end - 1]), starts[m].second});
+    }
     return records;
 }
 
+std::string firstBpseqRecordName(std::string_view text) {
+    std::vector<std::string_view> comments;
+    while (!text.empty()) {
+        const std::size_t end = std::min(text.find('\n'), text.size());
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(std::min(end + 1, text.size()));
+        const std::string_view word = firstWord(line);
+        if (word.empty()) {
+            comments.clear();
+            continue;
+        }
+        if (isCommentWord(word)) {
+            comments.push_back(line);
+            continue;
+        }
+        return word[0] == FASTA_CHAR ? std::string(firstWord(word.substr(1))) : nameBefore(comments);
+    }
+    return "";
+}
+
 bool isFirstBpseqLine(const std::vector<std::string_view>& w) {
-    return w.size() == 3 && w[0] == "1" && isUnsignedNumber(w[2]);
+    // The base is no number: "1 0 0" is the first row of a matrix.
+    return w.size() == 3 && w[0] == "1" && isUnsignedNumber(w[2]) && !isNumberWord(w[1]);
 }
 
 bool looksLikeBpseq(const FirstLines& lines) {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <limits>
 
+#include "../tools2/StringTools.h"
 
 namespace {
 
@@ -165,6 +166,10 @@ PairCounts comparePairs(const PairList& reference, const PairList& predicted, lo
 
 std::string comparisonHeader() {
     return "name\tlength\tref_pairs\tpred_pairs\tTP\tFP\tFN\tsensitivity\tPPV\tF1\tMCC\tbp_distance";
+}
+
+bool looksLikeComparison(const FirstLines& lines) {
+    return trimEnd(std::string(lines.data)) == comparisonHeader();
 }
 
 std::string comparisonLine(std::string_view name, const PairCounts& c) {

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "formatdetect.h"
+
 // What a comparison counts; summed over records for the totals.
 struct PairCounts {
     long long length = 0;
@@ -37,6 +39,9 @@ long long slippedMatches(const std::vector<std::pair<int, int>>& reference,
 // The header line and the line of one comparison, without the line end. A
 // tab or line break in the name is written as a blank.
 std::string comparisonHeader();
+// The content test of the comparison as a report no reader reads back: its
+// first data line is the header.
+bool looksLikeComparison(const FirstLines& lines);
 std::string comparisonLine(std::string_view name, const PairCounts& counts);
 
 // The name of the totals line.

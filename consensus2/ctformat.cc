@@ -22,23 +22,13 @@ constexpr std::size_t kCtLineLength = 32;
 constexpr std::size_t kCtLetter = 6;
 constexpr std::size_t kCtPartner = 19;
 
-// The name in a CT header: what follows the count, or its last word when the
-// header gives an energy ("74  ENERGY = -20.3  name").
+// The name in a CT header: what follows the count, or what follows the
+// energy when the header gives one ("74  ENERGY = -20.3  a name").
 std::string ctName(const std::vector<std::string_view>& words) {
     if (words.size() < 2) {
         return "";
     }
-    for (std::string_view w : words) {
-        if (w == "=" || w.find('=') != std::string_view::npos) {
-            return std::string(words.back());
-        }
-    }
-    std::string name(words[1]);
-    for (std::size_t k = 2; k < words.size(); ++k) {
-        name += ' ';
-        name += words[k];
-    }
-    return name;
+    return titleAfterEnergy(std::vector<std::string_view>(words.begin() + 1, words.end()));
 }
 
 }  // namespace
@@ -91,7 +81,7 @@ Strands tableStrands(Vec<int>& partners, std::string& sequence, std::vector<unsi
 }  // namespace
 
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
-                  Strands* strands) {
+                  Strands* strands, bool keepCase) {
     sequence.clear();
     stems.clear();
     if (strands != nullptr) {
@@ -130,7 +120,9 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         partners.push_back(partner < 1 ? -1 : partner - 1);
         flagTableRow(flags, linker, i, tokens, partner);
     }
-    upperCase(sequence);
+    if (!keepCase) {
+        upperCase(sequence);
+    }
     if (partners.size() < count) {
         // Unread lines count as unpaired positions without letters.
         requireConnectionLength(count, sequence);
@@ -381,8 +373,9 @@ std::vector<RecordText> splitCtRecords(std::string_view text) {
 }
 
 bool isFirstCtLine(const std::vector<std::string_view>& w) {
-    return w.size() >= 6 && w[0] == "1" && isInteger(w[2]) && isInteger(w[3]) && isInteger(w[4]) &&
-           isInteger(w[5]);
+    // The base is no number: "1 0 0 0 0 0" is a row of a matrix.
+    return w.size() >= 6 && w[0] == "1" && !isNumberWord(w[1]) && isInteger(w[2]) && isInteger(w[3]) &&
+           isInteger(w[4]) && isInteger(w[5]);
 }
 
 bool looksLikeCt(const FirstLines& lines) {

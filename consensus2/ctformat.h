@@ -23,8 +23,9 @@
 // strand, and RNAstructure's linker between two strands (three unpaired
 // rows I numbered 0, as bifold and DuplexFold write it) is no base: it goes,
 // and the positions after it move up.
+// The letters are upper-cased, unless keepCase asks for them as they stand.
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
-                  Strands* strands = nullptr);
+                  Strands* strands = nullptr, bool keepCase = false);
 void writeChars(std::ostream& os, char c, unsigned int n);
 
 // The lines of CT tables, built once and reused for every table: only the

@@ -8,6 +8,7 @@
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 #include "bracketreading.h"
+#include "foldinglayouts.h"
 #include "stemhelp.h"
 
 namespace {
@@ -42,39 +43,111 @@ bool nextLineContinues(std::istream& is, bool allowComment) {
            (allowComment || next != '#');
 }
 
+// Reads the first line of a record: comments, blank lines and EternaFold's
+// notes before it are skipped. False when the stream holds none.
+bool readRecordStart(std::istream& is, std::string& line) {
+    while (readLine(is, line)) {
+        if (!isComment(line) && !isBlankLine(line) && !isProgramNote(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// The line after a record's '>' line, comment lines skipped (a comment is no
+// sequence). False when nothing follows them.
+bool readAfterHeader(std::istream& is, std::string& line) {
+    while (readLine(is, line)) {
+        if (!isComment(line)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A '>' line inside a record after its sequence: EternaFold's '>structure'
+// (the structure follows) and LinearFold's '>verbose' (loop energies follow,
+// then the structure). Consumes the marker and, after '>verbose', the lines up
+// to the structure; false, with nothing consumed, for any other line.
+bool skipRecordMarker(std::istream& is) {
+    if (is.peek() != FASTA_CHAR) {
+        return false;
+    }
+    const std::streampos at = is.tellg();
+    std::string line;
+    readLine(is, line);
+    const std::string marker = trimEnd(line);
+    if (marker != ">structure" && marker != ">verbose") {
+        is.clear();
+        is.seekg(at);
+        return false;
+    }
+    if (marker == ">verbose") {
+        while (is.peek() != std::char_traits<char>::eof() && is.peek() != FASTA_CHAR &&
+               kStructureStartCharacters.find(static_cast<char>(is.peek())) == std::string_view::npos) {
+            readLine(is, line);
+        }
+    }
+    return true;
+}
+
+// Reads the lines after the sequence's first line up to the one that begins
+// the structure (left in line): the further pieces of a wrapped sequence go
+// to pieces. False when no line begins a structure.
+bool readSequencePieces(std::istream& is, std::vector<std::string>& pieces, std::string& line) {
+    for (;;) {
+        while (skipRecordMarker(is)) {
+        }
+        if (!nextLineContinues(is, true)) {
+            return false;
+        }
+        readLine(is, line);
+        if (isComment(line)) {
+            continue;
+        }
+        if (beginsStructure(line)) {
+            return true;
+        }
+        pieces.push_back(line);
+    }
+}
+
+// A line that can only be a structure: bracket characters and strand marks
+// with at least one pair and no letter (a record without a sequence, as
+// RNAduplex gives it).
+bool isBareStructure(const std::string& line) {
+    bool more = false;
+    const std::string_view word = structureWord(line, more);
+    return beginsStructure(line) && word.find_first_of("()[]{}<>") != std::string_view::npos &&
+           word.find_first_not_of(".-()[]{}<>,:_~|&+") == std::string_view::npos;
+}
+
+std::string joinedSequence(const std::vector<std::string>& pieces) {
+    if (pieces.size() == 1) {
+        return pieces[0];  // a one-line sequence is kept as it stands
+    }
+    std::string sequence;
+    for (const std::string& piece : pieces) {
+        sequence += removeWhiteSpaceFromString(piece);
+    }
+    return sequence;
+}
+
 }  // namespace
 
 bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& structure) {
     sequence.clear();
     structure.clear();
     std::string line;
-    bool found = false;
-    while (readLine(is, line)) {
-        if (!isComment(line) && !isBlankLine(line)) {
-            found = true;
-            break;
-        }
-    }
-    if (!found) {
+    if (!readRecordStart(is, line)) {
         return false;
     }
-    if (line[0] == FASTA_CHAR && !readLine(is, line)) {
+    if (line[0] == FASTA_CHAR && !readAfterHeader(is, line)) {
         return true;  // a header and nothing after it
     }
     // The first line after the header is the sequence, whatever it holds.
     std::vector<std::string> pieces = {line};
-    bool structureFound = false;
-    while (nextLineContinues(is, true)) {
-        readLine(is, line);
-        if (isComment(line)) {
-            continue;
-        }
-        if (beginsStructure(line)) {
-            structureFound = true;
-            break;
-        }
-        pieces.push_back(line);
-    }
+    bool structureFound = readSequencePieces(is, pieces, line);
     if (!structureFound && pieces.size() > 1) {
         // Two lines and no bracket in front: the second one is the structure,
         // as a record of one sequence line and one structure line always was.
@@ -82,18 +155,20 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
         pieces.pop_back();
         structureFound = true;
     }
-    if (pieces.size() == 1) {
-        sequence = pieces[0];
-    } else {
-        for (const std::string& piece : pieces) {
-            sequence += removeWhiteSpaceFromString(piece);
-        }
-    }
+    bool more = false;
     if (!structureFound) {
+        if (isBareStructure(pieces[0])) {
+            structure = structureWord(pieces[0], more);
+        } else {
+            sequence = pieces[0];
+        }
         return true;
     }
-    bool more = false;
     structure = structureWord(line, more);
+    if (pieces.size() == 2 && pieces[0] == pieces[1] && trimEnd(pieces[0]).size() == structure.size()) {
+        pieces.pop_back();  // LinearPartition -M writes the sequence twice
+    }
+    sequence = joinedSequence(pieces);
     std::size_t target = sequence.size();
     while (target > 0 && std::isspace(static_cast<unsigned char>(sequence[target - 1]))) {
         --target;
@@ -125,6 +200,17 @@ std::size_t nextLineStart(std::string_view text, std::size_t pos) {
     return end == std::string_view::npos ? text.size() : end + 1;
 }
 
+// The name on a '>' line: its first word, or, after RNAstructure's energy
+// (ct2dot writes ">  ENERGY = -42.9  label"), the label.
+std::string headerName(std::string_view header) {
+    std::vector<std::string_view> words;
+    getWords(header, words);
+    if (words.size() >= 2 && words[0].starts_with("ENERGY") && header.find('=') != std::string_view::npos) {
+        return titleAfterEnergy(words);
+    }
+    return words.empty() ? "" : std::string(words[0]);
+}
+
 // The name of a record from its lines up to the end of its structure: its
 // '>' line or, in a bpRNA structure file, its '#Name:' line; bpRna tells
 // which of the two it was.
@@ -134,7 +220,7 @@ std::string recordName(std::string_view lines, bool& bpRna) {
     for (std::size_t pos = 0; pos < lines.size(); pos = nextLineStart(lines, pos)) {
         const std::string_view line = lineAt(lines, pos);
         if (!line.empty() && line[0] == FASTA_CHAR) {
-            return std::string(firstWord(line.substr(1)));
+            return headerName(line.substr(1));
         }
         if (line.starts_with(kBpRnaName)) {
             bpRna = true;
@@ -182,9 +268,53 @@ void forEachFoldingRecord(std::string_view text, Take take) {
     }
 }
 
+// The records of a layout of several structures over one sequence, each
+// composed as a record of its own; the block that cannot be read, and all
+// after it, go to the reader as they stand.
+std::vector<RecordText> splitLayoutRecords(std::string_view text, FoldingLayout layout) {
+    std::vector<RecordText> records;
+    const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
+        auto storage = std::make_shared<const std::string>(recordText(record));
+        records.push_back({std::string_view(*storage), record.name, storage, text.data() + record.blockStart});
+    });
+    if (!fault.fault.empty()) {
+        records.push_back({text.substr(fault.start), ""});
+    }
+    return records;
+}
+
 }  // namespace
 
+std::string composedFirstFoldingRecord(std::string_view text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout == FoldingLayout::plain) {
+        return "";
+    }
+    std::string first;
+    const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
+        if (first.empty()) {
+            first = composedRecord(record);
+        }
+    });
+    if (first.empty()) {
+        ERROR(fault.fault);
+    }
+    return first;
+}
+
 std::string firstFoldingRecordName(std::string_view text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout != FoldingLayout::plain) {
+        std::string name;
+        bool first = true;
+        forEachLayoutRecord(text, layout, [&](const LayoutRecord& record) {
+            if (first) {
+                name = record.name;
+                first = false;
+            }
+        });
+        return name;
+    }
     TextStream is(text);
     std::string sequence;
     std::string structure;
@@ -198,6 +328,17 @@ std::string firstFoldingRecordName(std::string_view text) {
 }
 
 FurtherFolding countFurtherFolding(std::string_view text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout != FoldingLayout::plain) {
+        // Every structure a record: the records after the first, and the
+        // rest from a block that cannot be read.
+        unsigned int records = 0;
+        const LayoutFault fault = forEachLayoutRecord(text, layout, [&](const LayoutRecord&) { ++records; });
+        records += fault.fault.empty() ? 0 : 1;
+        FurtherFolding further;
+        further.records = records > 0 ? records - 1 : 0;
+        return further;
+    }
     TextStream is(text);
     std::string sequence;
     std::string structure;
@@ -220,6 +361,10 @@ FurtherFolding countFurtherFolding(std::string_view text, std::size_t afterStruc
 }
 
 std::vector<RecordText> splitFoldingRecords(std::string_view text) {
+    const FoldingLayout layout = foldingLayoutOf(text);
+    if (layout != FoldingLayout::plain) {
+        return splitLayoutRecords(text, layout);
+    }
     std::vector<RecordText> records;
     std::size_t end = 0;
     forEachFoldingRecord(text, [&](std::size_t start, const RecordSpan& record) {
@@ -236,7 +381,8 @@ std::vector<RecordText> splitFoldingRecords(std::string_view text) {
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands,
+                      std::size_t* structureLength) {
     // Comment lines, wrapped lines and an energy after the structure are
     // handled there.
     std::string structure;
@@ -248,6 +394,9 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages,
     if (strands != nullptr) {
         *strands = Strands();
         strands->starts = std::move(starts);
+    }
+    if (structureLength != nullptr) {
+        *structureLength = structure.size();
     }
     unsigned int counter = 0;
     std::vector<unsigned char> classes;

@@ -13,6 +13,8 @@
 
 #include "../tools2/StringTools.h"
 #include "SimpleSequenceAlignment.h"
+#include "bpseq.h"
+#include "foldinglayouts.h"
 #include "foldingoutput.h"
 #include "formattable.h"
 
@@ -45,6 +47,8 @@ public:
     void rewind(std::size_t pos) { pos_ = pos; }
     // How far any line read reached (past its line end).
     std::size_t furthest() const { return furthest_; }
+    // A reading of the text beside the cursor's reached so far.
+    void reached(std::size_t end) { furthest_ = std::max(furthest_, end); }
 
 private:
     std::string_view text_;
@@ -111,6 +115,33 @@ bool isSequenceRow(std::string_view line) {
     return letters;
 }
 
+// Letters and at least one strand mark between them ("ACGU&GGCC"): the
+// input of RNAcofold or RNAmultifold.
+bool isStrandSequence(std::string_view line) {
+    const std::string_view word = firstWord(line);
+    return word.size() == line.size() && word.find_first_of("&+") != std::string_view::npos &&
+           std::all_of(word.begin(), word.end(), [](char c) { return isLetter(c) || c == '&' || c == '+'; });
+}
+
+// Gaps and letters, every letter as often in upper as in lower case
+// ("AAA---aaa"): the pseudoknot letters of bracket notation rather than an
+// aligned row.
+bool pairsAsLetterClasses(std::string_view line) {
+    int count[26] = {};
+    bool gaps = false;
+    for (char c : line) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        if (std::isupper(u) != 0) {
+            ++count[u - 'A'];
+        } else if (std::islower(u) != 0) {
+            --count[u - 'a'];
+        } else {
+            gaps = gaps || c == '-' || c == '.';
+        }
+    }
+    return gaps && std::all_of(std::begin(count), std::end(count), [](int n) { return n == 0; });
+}
+
 bool isLettersOnly(std::string_view line) {
     const std::string_view word = firstWord(line);
     if (word.empty() || word.size() != line.size()) {
@@ -125,12 +156,26 @@ bool isLettersOnly(std::string_view line) {
 }
 
 // The lines of one record: after a '>' line up to the next one, or from the
-// first data line up to a blank line. Comment lines are left out.
+// first data line up to a blank line. Comment lines are left out, and so are
+// the lines inside a record that are no part of its sequence or structure:
+// EternaFold's '>structure' line, and LinearFold's '>verbose' line with the
+// loop energies after it.
 std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
     std::vector<std::string_view> lines;
     std::string_view line;
     std::size_t before = cursor.position();
+    bool verbose = false;
     while (cursor.next(line)) {
+        if (line == ">structure" || line == ">verbose") {
+            verbose = line == ">verbose";
+            before = cursor.position();
+            continue;
+        }
+        if (verbose && !startsStructure(line) && (line.empty() || line[0] != '>')) {
+            before = cursor.position();
+            continue;
+        }
+        verbose = false;
         if (!line.empty() && line[0] == '>') {
             cursor.rewind(before);
             break;
@@ -149,16 +194,73 @@ std::vector<std::string_view> recordLines(LineCursor& cursor, bool named) {
 
 Detection make(InputKind kind);
 
-bool isNumber(std::string_view word) {
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
-    return error == std::errc() && end == word.data() + word.size();
+// A word of prose: two letters or more, with the marks of a sentence around
+// them.
+bool isProseWord(std::string_view word) {
+    while (!word.empty() && contains("`*_\"'(),.;:!?", word.back())) {
+        word.remove_suffix(1);
+    }
+    while (!word.empty() && contains("`*_\"'(", word.front())) {
+        word.remove_prefix(1);
+    }
+    return word.size() >= 2 && std::all_of(word.begin(), word.end(), isLetter);
+}
+
+// Lines "index base partner:probability ...", from the first data line (a
+// view into the text) on: the first line that has more than a base (within
+// the first thousand) holds a probability.
+bool hasPairProbabilities(std::string_view data, std::string_view text, LineCursor& reading) {
+    const std::size_t from = static_cast<std::size_t>(data.data() - text.data());
+    LineCursor cursor(text.substr(from));
+    std::string_view line;
+    bool found = false;
+    for (int k = 0; k < 1000 && cursor.next(line); ++k) {
+        const std::vector<std::string_view> words = wordsOf(line);
+        if (words.size() > 2) {
+            found = words[2].find(':') != std::string_view::npos;
+            break;
+        }
+        if (words.size() != 2 || !isUnsignedNumber(words[0])) {
+            break;
+        }
+    }
+    reading.reached(from + cursor.furthest());
+    return found;
+}
+
+// What a first data line that holds no structure looks like, for the
+// message; empty when it looks like none of these. prose tells a line of
+// sentences apart from the tables.
+std::string noStructureText(const FirstLines& lines, std::string_view text, LineCursor& reading, bool& prose) {
+    const std::vector<std::string_view>& w = lines.dataWords;
+    prose = false;
+    if (w.empty() || w[0][0] == '>') {
+        return "";
+    }
+    if (w[0] == "Structure:" && lines.data.find("Energy =") != std::string_view::npos) {
+        return "a list of energies (\"Structure: 1   Energy = -42.0\", as RNAstructure's efn2 writes it)";
+    }
+    if (w.size() >= 2 && isUnsignedNumber(w[0]) && !isNumberWord(w[1]) && hasPairProbabilities(lines.data, text, reading)) {
+        return "pair probabilities (\"index base partner:probability ...\", as EternaFold --posteriors writes them)";
+    }
+    if (w.size() >= 3 && isUnsignedNumber(w[0]) && !isNumberWord(w[1])) {
+        const bool values = std::all_of(w.begin() + 2, w.end(), isNumberWord) &&
+                            !std::all_of(w.begin() + 2, w.end(), isUnsignedNumber);
+        if (values) {
+            return "a table of values per position (\"index base value\", such as SHAPE reactivities)";
+        }
+    }
+    if (std::count_if(w.begin(), w.end(), isProseWord) >= 2) {
+        prose = true;
+        return "prose (sentences of words, as in a README or a Markdown file)";
+    }
+    return "";
 }
 
 // A line of numbers alone, or no line at all.
 bool numbersOnly(std::string_view line) {
     const std::vector<std::string_view> words = wordsOf(line);
-    return std::all_of(words.begin(), words.end(), isNumber);
+    return std::all_of(words.begin(), words.end(), isNumberWord);
 }
 
 // A record of a bracket file, of folding-program output or of an aligned
@@ -195,11 +297,26 @@ Detection classifyRecord(const std::vector<std::string_view>& lines, bool named)
     if (isLetterLedStructure(lines[0])) {
         return make(lines.size() == 1 ? InputKind::bracket : InputKind::none);
     }
+    if (lines.size() >= 2 && isLetterLedStructure(lines.back()) &&
+        std::all_of(lines.begin(), lines.end() - 1, isLettersOnly)) {
+        // A sequence and a structure that begins with a crossing helix's
+        // letter (the folding record of output id 20 in classic notation).
+        return make(InputKind::folding);
+    }
     if (named) {
+        if (std::all_of(lines.begin(), lines.end(), isStrandSequence)) {
+            Detection d = make(InputKind::noStructure);
+            d.message = "The input looks like a sequence of several strands joined by '&' or '+' (FASTA), which "
+                        "holds no structure.";
+            return d;
+        }
         for (std::string_view line : lines) {
             if (!isSequenceRow(line)) {
                 return make(InputKind::none);
             }
+        }
+        if (lines.size() == 1 && pairsAsLetterClasses(lines[0])) {
+            return make(InputKind::bracket);  // "AAA---aaa": pseudoknot letters, not a row
         }
         return make(InputKind::alignedFasta);
     }
@@ -285,18 +402,14 @@ std::string compressedMessage(std::string_view what, std::string_view text) {
 
 namespace {
 
-Detection detectWith(std::string_view text, LineCursor& cursor) {
-    if (std::string message = compressedMessage("input", text); !message.empty()) {
-        Detection d;
-        d.kind = InputKind::compressed;
-        d.message = std::move(message);
-        return d;
-    }
+// The first lines of the text (FirstLines), the cursor left after the first
+// data line. Blank lines and EternaFold's note are passed over.
+FirstLines firstLinesOf(LineCursor& cursor) {
     FirstLines lines;
     std::string_view line;
     bool found = false;
     while (!found && cursor.next(line)) {
-        if (isBlankLine(line)) {
+        if (isBlankLine(line) || isProgramNote(line)) {
             continue;
         }
         if (lines.first.empty()) {
@@ -312,6 +425,19 @@ Detection detectWith(std::string_view text, LineCursor& cursor) {
         }
         cursor.rewind(afterData);
     }
+    return lines;
+}
+
+Detection detectWith(std::string_view text, LineCursor& cursor) {
+    if (std::string message = compressedMessage("input", text); !message.empty()) {
+        Detection d;
+        d.kind = InputKind::compressed;
+        d.message = std::move(message);
+        return d;
+    }
+    const FirstLines lines = firstLinesOf(cursor);
+    const bool found = !lines.data.empty();
+    const std::string_view line = lines.data;
     if (const std::string report = reportsMatching(lines); !report.empty()) {
         Detection d;
         d.kind = InputKind::report;
@@ -324,6 +450,19 @@ Detection detectWith(std::string_view text, LineCursor& cursor) {
             return makeFound(format);
         }
     }
+    std::size_t layoutReach = 0;
+    const FoldingLayout layout = foldingLayoutOf(text, &layoutReach);
+    cursor.reached(layoutReach);
+    if (layout != FoldingLayout::plain) {
+        return make(InputKind::folding);  // suboptimal sets, local folds, duplexes
+    }
+    bool prose = false;
+    if (const std::string what = noStructureText(lines, text, cursor, prose); !what.empty()) {
+        Detection d;
+        d.kind = prose ? InputKind::prose : InputKind::noStructure;
+        d.message = "The input looks like " + what + ", which holds no structure.";
+        return d;
+    }
     if (!found) {
         Detection d = make(InputKind::none);
         if (lines.first.empty()) {
@@ -334,6 +473,7 @@ Detection detectWith(std::string_view text, LineCursor& cursor) {
     if (!lines.dataWords.empty() && numbersOnly(lines.data) && numbersOnly(lines.afterData)) {
         Detection d = make(InputKind::none);
         d.kind = InputKind::numbers;
+        d.loneCount = lines.dataWords.size() == 1 && isUnsignedNumber(lines.dataWords[0]) && lines.afterData.empty();
         return d;
     }
     if (line[0] == '>') {
@@ -342,6 +482,11 @@ Detection detectWith(std::string_view text, LineCursor& cursor) {
             if (l[0] == '$') {
                 return make(InputKind::basePairList);
             }
+        }
+        // A BPSEQ table under the '>' line and the sequence (LinearPartition).
+        const std::size_t table = !record.empty() && isLettersOnly(record[0]) ? 1 : 0;
+        if (table < record.size() && isFirstBpseqLine(wordsOf(record[table]))) {
+            return make(InputKind::bpseq);
         }
         return classifyRecord(record, true);
     }
@@ -361,26 +506,17 @@ Detection detectInputFormat(std::string_view text) {
 }
 
 bool isReadable(const Detection& detection) {
-    return detection.kind != InputKind::none && detection.kind != InputKind::ambiguous &&
-           detection.kind != InputKind::basePairList && detection.kind != InputKind::compressed &&
-           detection.kind != InputKind::report && detection.kind != InputKind::numbers;
-}
-
-std::string regionListHint(const Detection& detection) {
     switch (detection.kind) {
         case InputKind::none:
         case InputKind::ambiguous:
-        case InputKind::regions:
+        case InputKind::basePairList:
         case InputKind::compressed:
         case InputKind::report:
         case InputKind::numbers:
-            return "";
-        case InputKind::basePairList:
-            return "Note: the input looks like a base-pair list; read it with --if 6.";
-        case InputKind::alignedFasta:
-            return "Note: the input looks like an aligned FASTA file; give it with -a, or read it with --if auto.";
+        case InputKind::prose:
+        case InputKind::noStructure:
+            return false;
         default:
-            return "Note: the input looks like " + detection.name + "; read it with --if " +
-                   std::to_string(detection.id) + " or --if auto.";
+            return true;
     }
 }

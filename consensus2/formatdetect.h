@@ -1,6 +1,6 @@
 // Tells the format of a structure input from its content, for --if auto and
-// for the hint given when the default region-list reader meets another
-// format.
+// for the refusal of an input given with --if that looks like another
+// format, or like text that holds no structure at all.
 #ifndef RIBOMORPH_FORMATDETECT_H
 #define RIBOMORPH_FORMATDETECT_H
 
@@ -23,6 +23,8 @@ enum class InputKind {
     compressed,    // gzip, bzip2, xz or zstd data: no reader takes it
     report,        // a report the tool writes that no reader takes back
     numbers,       // lines of numbers alone: a matrix (ids 3, 5), never guessed
+    prose,         // sentences of words (a README): no structure
+    noStructure,   // a table of values per position, pair probabilities or energies: no structure
 };
 
 // What the content test of a format (a row of the format table) sees of an
@@ -42,6 +44,9 @@ struct Detection {
     int id = 0;           // the --if id of the chosen reader; 0 when none
     std::string name;     // the format as messages name it
     std::string message;  // when nothing is chosen: why, naming the candidates
+    // Numbers alone that are one count and nothing after it: the header of a
+    // CT table that is missing, as much as a matrix.
+    bool loneCount = false;
     // How far into the text the detection read (to the end of its last
     // line): a text cut short there may have told otherwise.
     std::size_t reach = 0;
@@ -61,12 +66,8 @@ std::string compressedMessage(std::string_view what, std::string_view text);
 Detection detectInputFormat(std::string_view text);
 
 // True when --if auto reads the detected input: every kind but none,
-// ambiguous, the base-pair list, compressed data, a report and numbers.
+// ambiguous, the base-pair list, compressed data, a report, numbers, prose
+// and the other texts without a structure.
 bool isReadable(const Detection& detection);
-
-// The line to show when the input is read as a region list (id 1) but looks
-// like another format; empty when it looks like a region list or like
-// nothing known.
-std::string regionListHint(const Detection& detection);
 
 #endif

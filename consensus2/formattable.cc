@@ -108,7 +108,9 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 }
 
 void readCtInput(RunState& st, std::istream& in) {
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, &st.strands);
+    const OutputFormat* output = findOutputFormat(st.options.outputFormat);
+    const bool keepCase = output != nullptr && output->keepsSequenceCase;
+    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, &st.strands, keepCase);
     noteRecordsLeftOut(countFurtherCtTables(in));
 }
 
@@ -122,13 +124,26 @@ void readBasePairListInput(RunState& st, std::istream& in) {
 }
 
 void readFoldingOutputInput(RunState& st, std::istream& in) {
-    // The structure and sequence of the first record.
-    st.structure = StemTools::readRNAfold(in, st.sequence, &st.inputPages, &st.strands);
-    // The rest of the input is counted from where the reader stopped.
-    in.clear();
-    const std::streamoff read = in.tellg();
-    const FurtherFolding further =
-        countFurtherFolding(st.inputText, read < 0 ? st.inputText.size() : static_cast<std::size_t>(read));
+    // The structure and sequence of the first record: where it stands, or
+    // composed from a suboptimal set, a local fold or a duplex (whose
+    // records after the first are counted whole).
+    const std::string composed = composedFirstFoldingRecord(st.inputText);
+    TextStream record(composed);
+    std::size_t length = 0;
+    st.structure = StemTools::readRNAfold(composed.empty() ? in : record, st.sequence, &st.inputPages, &st.strands,
+                                          &length);
+    if (st.sequence.empty() && length > 0) {
+        st.sequenceLength = static_cast<unsigned int>(length);
+    }
+    FurtherFolding further;
+    if (!composed.empty()) {
+        further = countFurtherFolding(st.inputText);
+    } else {
+        // The rest of the input is counted from where the reader stopped.
+        in.clear();
+        const std::streamoff read = in.tellg();
+        further = countFurtherFolding(st.inputText, read < 0 ? st.inputText.size() : static_cast<std::size_t>(read));
+    }
     noteStructuresLeftOut(further.structures);
     noteRecordsLeftOut(further.records);
 }
@@ -178,6 +193,9 @@ void readStockholmInput(RunState& st, std::istream& in) {
         std::cerr << "Note: the Stockholm file has no #=GC SS_cons line; the structure is empty." << std::endl;
         st.structure.clear();
         return;
+    }
+    if (const std::string reversed = reversedConsensusPair(ssCons); !reversed.empty()) {
+        ERROR(reversed);
     }
     unsigned int classCount = 0;
     std::vector<unsigned char> classes;
@@ -344,10 +362,9 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
         refuseWithoutSequence("11");
     }
     const StockholmMarkup* markup = st.stockholmMarkup();
-    // The pages of a Stockholm input are kept in every notation.
-    const bool keepPages = st.options.notation != Notation::classic ||
-                           st.inputPages.source() == PairPages::Source::stockholm;
-    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, keepPages ? &st.inputPages : nullptr);
+    // The input's pages are kept in every notation, so that a consumer
+    // (cmbuild) builds the input's model whichever notation is asked for.
+    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, &st.inputPages);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
@@ -544,12 +561,13 @@ const InputFormat kInputFormats[] = {
                      "not read it",
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
     {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
-     .usage = "folding-program output (RNAfold, RNA STRAND .dp, bpRNA .dbn)", .read = readFoldingOutputInput,
+     .usage = "folding-program output (RNAfold, RNAsubopt, RNALfold, RNAduplex, RNA STRAND .dp, bpRNA .dbn)",
+     .read = readFoldingOutputInput,
      .sequence = HeldSequence::molecule, .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding,
      .guessed = true, .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
     {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
      .sequence = HeldSequence::molecule, .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq,
-     .detectedAs = InputKind::bpseq, .guessed = true},
+     .detectedAs = InputKind::bpseq, .guessed = true, .firstRecordName = firstBpseqRecordName},
     {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .sequence = HeldSequence::alignmentRows, .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm,
@@ -585,19 +603,22 @@ const OutputFormat kOutputFormats[] = {
      .writesOneMolecule = true, .carriesStrands = true},
     {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
      .notReadBack = looksLikePseudoviewer},
-    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true},
+    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true,
+     .keepsSequenceCase = true},
     {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
-     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true},
+     .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true,
+     .keepsSequenceCase = true},
     {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
      .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true, .onePerFile = true,
-     .carriesStrands = true},
+     .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
      .notReadBack = looksLikeSvg, .drawsData = true, .keepsLetters = true, .onePerFile = true,
-     .carriesStrands = true},
+     .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
-     .write = writeComparisonOutput, .comparesWithReference = true, .carriesStrands = true},
+     .write = writeComparisonOutput, .notReadBack = looksLikeComparison, .comparesWithReference = true,
+     .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
-     .write = writeBpRnaOutput, .writesOneMolecule = true},
+     .write = writeBpRnaOutput, .writesOneMolecule = true, .keepsSequenceCase = true},
 };
 
 // The row of the id in a table; null when there is none.
@@ -665,21 +686,56 @@ std::string reportsMatching(const FirstLines& lines) {
     return matching.empty() ? "" : names + " (output id" + (matching.size() == 1 ? " " : "s ") + ids + ")";
 }
 
+namespace {
+
+bool readsMatrix(const InputFormat& format) {
+    return format.neverGuessed == kMatrixNeverGuessed;
+}
+
+// Why the given reader does not read an input that holds no structure for
+// it (numbers, prose, other text without a structure, aligned FASTA); empty
+// when it may.
+std::string noStructureRefusal(const InputFormat& given, const Detection& detection) {
+    const std::string id = std::to_string(static_cast<int>(given.id));
+    switch (detection.kind) {
+        case InputKind::numbers: {
+            // A count alone is a CT header without its table, which the CT
+            // reader names.
+            if (readsMatrix(given) || (detection.loneCount && given.detectedAs == InputKind::ct)) {
+                return "";
+            }
+            std::string matrices;
+            for (const InputFormat& format : kInputFormats) {
+                if (readsMatrix(format)) {
+                    matrices += (matrices.empty() ? "" : " or ") + std::to_string(static_cast<int>(format.id));
+                }
+            }
+            return "The input holds numbers alone, which --if " + id + " does not read; a matrix is read with --if " +
+                   matrices + ".";
+        }
+        case InputKind::prose:
+            return given.refusesOtherFormats ? detection.message : "";
+        case InputKind::noStructure:
+            return detection.message;
+        case InputKind::alignedFasta:
+            return "The input looks like aligned FASTA (sequences without a structure), which --if " + id +
+                   " does not read: give it with -a beside a structure, or read it with --if auto to write its rows "
+                   "(output ids " + rowOutputIdsText() + ").";
+        default:
+            return "";
+    }
+}
+
+}  // namespace
+
 ReaderChoice readerFor(const InputFormat& given, const Detection& detection) {
     ReaderChoice choice;
     if (detection.kind == InputKind::compressed || detection.kind == InputKind::report) {
         choice.refusal = detection.message;
         return choice;
     }
-    if (detection.kind == InputKind::numbers && given.refusesOtherFormats) {
-        std::string matrices;
-        for (const InputFormat& format : kInputFormats) {
-            if (format.neverGuessed == kMatrixNeverGuessed) {
-                matrices += (matrices.empty() ? "" : " or ") + std::to_string(static_cast<int>(format.id));
-            }
-        }
-        choice.refusal = "The input holds numbers alone, which --if " + std::to_string(static_cast<int>(given.id)) +
-                         " does not read; a matrix is read with --if " + matrices + ".";
+    choice.refusal = noStructureRefusal(given, detection);
+    if (!choice.refusal.empty()) {
         return choice;
     }
     const InputFormat* detected = inputFormatDetectedAs(detection.kind);
@@ -688,14 +744,22 @@ ReaderChoice readerFor(const InputFormat& given, const Detection& detection) {
     } else if (given.handsOver == detection.kind) {
         choice.format = detected;
         choice.note = "Note: the input looks like " + detection.name + " and is read as such.";
-    } else if (given.refusesOtherFormats) {
+    } else {
         choice.refusal = "The input looks like " + fullNameWithId(*detected) + ", which --if " +
                          std::to_string(static_cast<int>(given.id)) + " does not read: give --if " +
                          std::to_string(static_cast<int>(detected->id)) + ".";
-    } else {
-        choice.format = &given;
     }
     return choice;
+}
+
+std::string rowOutputIdsText() {
+    std::string ids;
+    for (const OutputFormat& format : kOutputFormats) {
+        if (format.writesRows) {
+            ids += (ids.empty() ? "" : ", ") + std::to_string(static_cast<int>(format.id));
+        }
+    }
+    return ids;
 }
 
 std::string withId(const InputFormat& format) {

@@ -65,11 +65,13 @@ struct InputFormat {
     // The name the first record of an input gives itself; null for a format
     // whose records carry no name.
     std::string (*firstRecordName)(std::string_view text) = nullptr;
-    // Given with --if, every reader refuses compressed data and the reports
-    // of readerFor; one that would take any text (bracket notation, folding
-    // output, the base-pair list) also refuses an input the detection names
-    // as another format of the table. handsOver: an input the detection
-    // names so is read by that format's reader instead, with a note.
+    // Given with --if, every reader refuses compressed data, the reports of
+    // readerFor, an input the detection names as another format of the
+    // table, aligned FASTA and text without a structure (numbers alone: all
+    // but the matrix readers); one that would take any text (bracket
+    // notation, folding output, the base-pair list) also refuses prose.
+    // handsOver: an input the detection names so is read by that format's
+    // reader instead, with a note.
     bool refusesOtherFormats = false;
     InputKind handsOver = InputKind::none;
 };
@@ -109,6 +111,10 @@ struct OutputFormat {
     // chain break, a backbone per strand, a comparison strand by strand);
     // every other output refuses one unless --join-strands makes it one chain.
     bool carriesStrands = false;
+    // Writes the sequence's letters in the case the input gives them: the
+    // outputs beyond the original eighteen, which the CT reader's upper case
+    // does not bind (the others get the CT's letters upper-cased).
+    bool keepsSequenceCase = false;
 };
 
 std::span<const InputFormat> inputFormats();
@@ -133,6 +139,9 @@ struct ReaderChoice {
     std::string refusal;
 };
 ReaderChoice readerFor(const InputFormat& given, const Detection& detection);
+
+// "9, 10, 11, 13, 14": the outputs that write the rows of an alignment.
+std::string rowOutputIdsText();
 
 // "CT (id 4)" and "connection table, CT (id 4)".
 std::string withId(const InputFormat& format);

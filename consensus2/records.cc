@@ -11,6 +11,24 @@
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
 
+std::string titleAfterEnergy(const std::vector<std::string_view>& words) {
+    std::size_t first = 0;
+    for (std::size_t k = 0; k < words.size(); ++k) {
+        const std::size_t equals = words[k].find('=');
+        if (equals != std::string_view::npos) {
+            // "ENERGY = -20.3", "ENERGY= -20.3", "ENERGY =-20.3" or "dG=-20.3".
+            const bool valueFollows = equals + 1 == words[k].size();
+            first = k + (valueFollows ? 2 : 1);
+            break;
+        }
+    }
+    std::string title;
+    for (std::size_t k = first; k < words.size(); ++k) {
+        title += (title.empty() ? "" : " ") + std::string(words[k]);
+    }
+    return title;
+}
+
 std::string firstFastaRecordName(std::string_view text) {
     while (!text.empty()) {
         const std::size_t end = std::min(text.find('\n'), text.size());
@@ -140,9 +158,16 @@ bool RecordBatches::next() {
         if (window_.atEnd()) {
             return !records_.empty();
         }
-        if (records_.size() >= 2) {
-            keep_ = static_cast<std::size_t>(records_.back().text.data() - window_.text().data());
-            records_.pop_back();
+        // The last record, and every record composed from its block, may go
+        // on past the window.
+        const char* last = records_.empty() ? nullptr : recordStart(records_.back());
+        std::size_t kept = records_.size();
+        while (kept > 0 && recordStart(records_[kept - 1]) == last) {
+            --kept;
+        }
+        if (kept > 0) {
+            keep_ = static_cast<std::size_t>(last - window_.text().data());
+            records_.resize(kept);
             return true;
         }
         window_.readOn(0);

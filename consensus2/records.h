@@ -10,16 +10,29 @@
 
 #include <cstddef>
 #include <istream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 // One record of an input: a view into the text it was cut from (which must
 // outlive it), so that a hundred thousand records cost no copy of the input.
+// A record that is no piece of the input (one structure of a suboptimal set,
+// written with its set's sequence) is composed by its splitter and held in
+// storage, which text then views; from is then where its block (the lines
+// it was composed from, with the other records of that block) begins in the
+// text it was cut from.
 struct RecordText {
     std::string_view text;  // the record's lines, each with its line end
     std::string name;       // from its '>' line or CT header; empty when it has none
+    std::shared_ptr<const std::string> storage = nullptr;
+    const char* from = nullptr;
 };
+
+// Where a record begins in the text it was cut from.
+inline const char* recordStart(const RecordText& record) {
+    return record.from != nullptr ? record.from : record.text.data();
+}
 
 // The text from the start of first to the end of last, two views into the
 // same text with first not after last.
@@ -27,7 +40,8 @@ std::string_view joinViews(std::string_view first, std::string_view last);
 
 // Cuts an input of several records into the text of each (for --all; the
 // format table names each format's splitter). The records tile the text:
-// each starts where the one before it ends, the first at its start.
+// each starts where the one before it ends, the first at its start (the
+// composed records of one block all start where the block does).
 using RecordSplitter = std::vector<RecordText> (*)(std::string_view);
 
 // The input of --all, read a window at a time instead of held: the bytes go
@@ -74,9 +88,10 @@ private:
 
 // The records of a RecordWindow a batch at a time: every record the window
 // holds but the last, which may go on past it (all of them at the end of
-// the input), cut by the splitter; then the window reads on from the last
-// record for the next batch. A batch is never empty: the window grows
-// until it holds two records or the rest of the input.
+// the input), cut by the splitter, and but the other records composed from
+// the last one's block; then the window reads on from the last record (its
+// block) for the next batch. A batch is never empty: the window grows until
+// it holds more than that or the rest of the input.
 class RecordBatches {
 public:
     RecordBatches(RecordWindow& window, RecordSplitter split) : window_(window), split_(split) {}
@@ -110,6 +125,12 @@ private:
     std::string name_;
     bool seen_ = false;
 };
+
+// The title of a header's words: all of them, joined by one blank, or, when
+// they give an energy as RNAstructure writes it ("ENERGY = -20.3 a name",
+// "dG=-20.3 a name"), the words after it; empty when nothing follows the
+// energy.
+std::string titleAfterEnergy(const std::vector<std::string_view>& words);
 
 // The name the first record of a text gives itself on its '>' line (its
 // first word); empty when the first line that is not blank is no '>' line.

@@ -465,12 +465,7 @@ void refuseGappedMolecule(const RunState& st, const OutputFormat& output) {
     if (std::none_of(st.sequence.begin(), st.sequence.end(), isGap)) {
         return;
     }
-    std::string rowOutputs;
-    for (const OutputFormat& format : outputFormats()) {
-        if (format.writesRows) {
-            rowOutputs += (rowOutputs.empty() ? "" : ", ") + std::to_string(static_cast<int>(format.id));
-        }
-    }
+    const std::string rowOutputs = rowOutputIdsText();
     ERROR("Output format " + std::to_string(st.options.outputFormat) +
           " writes one molecule, but the structure is in the columns of an alignment whose sequence has gaps.\n"
           "Give --collapse N to carry it to the positions of sequence N, or choose an output per aligned sequence "
@@ -676,10 +671,6 @@ Reader chooseReader(RunState& st, std::string_view text) {
             std::cerr << choice.note << std::endl;
         }
         o.inputFormat = static_cast<int>(choice.format->id);
-        const std::string hint = given->detectedAs == InputKind::regions ? regionListHint(detection) : "";
-        if (!hint.empty()) {
-            std::cerr << hint << std::endl;
-        }
     }
     const InputFormat* format = findInputFormat(o.inputFormat);
     if (format == nullptr) {

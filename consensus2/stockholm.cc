@@ -3,6 +3,7 @@
 #include "stockholm.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <iostream>
 #include <map>
@@ -14,6 +15,36 @@
 #include "../tools2/debug.h"
 #include "SimpleSequenceAlignment.h"
 #include "alignhelp.h"
+
+std::string reversedConsensusPair(std::string_view ssCons) {
+    constexpr std::string_view kOpening = "([{<";
+    constexpr std::string_view kClosing = ")]}>";
+    bool seen[4 + 26] = {};
+    for (std::size_t column = 0; column < ssCons.size(); ++column) {
+        const char c = ssCons[column];
+        const unsigned char u = static_cast<unsigned char>(c);
+        std::size_t kind = kOpening.find(c);
+        bool closes = false;
+        if (kind == std::string_view::npos && kClosing.find(c) != std::string_view::npos) {
+            kind = kClosing.find(c);
+            closes = true;
+        } else if (kind == std::string_view::npos && std::isalpha(u) != 0 && u < 128) {
+            kind = 4 + static_cast<std::size_t>(std::tolower(u) - 'a');
+            closes = std::islower(u) != 0;
+        }
+        if (kind == std::string_view::npos || seen[kind]) {
+            continue;
+        }
+        seen[kind] = true;
+        if (closes) {
+            const char opening = kind < 4 ? kOpening[kind] : static_cast<char>(std::toupper(u));
+            return std::string("The #=GC SS_cons line closes a pair before it opens one: '") + c + "' at column " +
+                   std::to_string(column + 1) + " comes before any '" + opening +
+                   "'. Easel and Infernal's cmbuild refuse such a consensus structure as inconsistent.";
+        }
+    }
+    return "";
+}
 
 bool isStockholmHeader(const std::string& line) {
     return trimWhiteSpaceFromString(line) == "# STOCKHOLM 1.0";

@@ -93,6 +93,13 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
 
 // Whether a first line marks a Stockholm file ("# STOCKHOLM 1.0").
 bool isStockholmHeader(const std::string& line);
+
+// The refusal of a consensus line (#=GC SS_cons) that closes a pair before
+// it opens one: in WUSS '(', '[', '{' and '<' open and an upper-case letter
+// opens its pseudoknot page, so a kind whose first character is the closing
+// one ('>' before any '<', 'a' before any 'A') is reversed, and Easel and
+// cmbuild refuse the line. Empty when every kind opens first.
+std::string reversedConsensusPair(std::string_view ssCons);
 // The content test for --if auto: the header is the first line that is not
 // blank.
 bool looksLikeStockholm(const FirstLines& lines);

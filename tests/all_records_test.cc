@@ -137,6 +137,31 @@ TEST(AllRecords, WrittenCollectionsMatchSingleRuns) {
     }
 }
 
+// The records of the folding programs' layouts of several structures over
+// one sequence, or none, are composed by the splitter (a structure with its
+// set's sequence, a local structure with its window, a duplex with its name
+// lines): each reads on its own as it reads with --all.
+TEST(AllRecords, FoldingProgramLayoutsMatchSingleRuns) {
+    const auto producer = [](const std::string& name) {
+        std::string text;
+        EXPECT_TRUE(readWholeFile(realdata::copied("producers/" + name), text)) << name;
+        return text;
+    };
+    const std::vector<std::pair<Collection, std::size_t>> collections = {
+        {{"RNAsubopt", 8, "subopt",
+          {producer("hairpins.RNAsubopt_e1.txt"), ">bad [100]\nGGGAAACCC -1.00 1.00\n((....))) -1.00\n"}},
+         6},
+        {{"RNALfold", 8, "lfold",
+          {producer("windows.RNALfold.txt"), ">bad\n((....))) ( -1.00)    1\nGGGAAACCC\n (-1.00)\n"}},
+         5},
+        {{"RNAduplex", 8, "duplex", {producer("pairs.RNAduplex_e.txt"), ">x\n>y\n(()&))   1,3   :   1,2   (-1.00)\n"}},
+         5},
+    };
+    for (const auto& [collection, count] : collections) {
+        compareCollection(collection, kSmallOutputs, count, true);
+    }
+}
+
 // The files of the shared folder whose name ends with the suffix, sorted.
 std::vector<std::string> sharedTexts(const fs::path& folder, const std::string& suffix,
                                      const std::string& leaveOut = "") {

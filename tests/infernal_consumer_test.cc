@@ -11,8 +11,9 @@
 // Rfam and Infernal file holds the input's #=GF, #=GS, #=GR and #=GC lines,
 // and esl-reformat reads the same markup and rows from both.
 //
-// The same families converted from Stockholm to Stockholm (--if 10 --of 11)
-// in each notation give cmbuild the same model as the original file: the
+// The same families converted from Stockholm to Stockholm (--if 10 --of 11),
+// and from their bracket consensus beside their rows (--if 2 -a), in each
+// notation give cmbuild the same model as the original file: the
 // .cm files are equal but for their DATE lines and the lines cmbuild copies
 // from the file's #=GF annotation (NAME, ACC, DESC, GA, TC, NC), which the
 // converted file need not keep. The model's nodes hold the consensus
@@ -276,9 +277,14 @@ std::string modelOf(const std::string& cmbuild, const fs::path& folder, const st
 }
 
 // Every Stockholm file of the folder, converted to Stockholm in each
-// notation, builds the model of the original. Both files have the same name
-// in folders of their own, so that the lines naming them agree.
-void checkSameModelsIn(const std::string& cmbuild, const fs::path& workDir, const fs::path& folder) {
+// notation, builds the model of the original; so does its consensus given as
+// bracket notation with its rows as aligned FASTA (the input's pages kept in
+// every notation, classic too), where the folder's .afa holds the rows of its
+// .sto (the shared folder; the copies cut the .sto to four rows). Both files
+// have the same name in folders of their own, so that the lines naming them
+// agree.
+void checkSameModelsIn(const std::string& cmbuild, const fs::path& workDir, const fs::path& folder,
+                       bool bracketRoute) {
     std::vector<fs::path> files;
     for (const auto& entry : fs::directory_iterator(folder)) {
         if (entry.path().extension() == ".sto") {
@@ -296,13 +302,26 @@ void checkSameModelsIn(const std::string& cmbuild, const fs::path& workDir, cons
         fs::copy_file(file, original / family, fs::copy_options::overwrite_existing);
         const std::string expected = modelOf(cmbuild, original, family, family);
         ASSERT_FALSE(expected.empty()) << family;
-        for (const char* notation : {"classic", "dotbracket", "wuss"}) {
-            const std::string label = family + " --notation " + notation;
-            const RunResult written = runProgram(
-                RIBOMORPH_BINARY, {"--if", "10", "-i", file.string(), "--of", "11", "--notation", notation}, workDir);
-            ASSERT_EQ(written.exitCode, 0) << label << "\n" << written.err;
-            std::ofstream(converted / family, std::ios::binary) << written.out;
-            EXPECT_EQ(modelOf(cmbuild, converted, family, label), expected) << label;
+        // From the Stockholm file itself, and from its consensus as bracket
+        // notation beside its rows as aligned FASTA, where the folder has them.
+        std::vector<std::vector<std::string>> routes = {{"--if", "10", "-i", file.string()}};
+        fs::path bracket = file;
+        fs::path rows = file;
+        bracket.replace_extension(".bracket");
+        rows.replace_extension(".afa");
+        if (bracketRoute && fs::exists(bracket) && fs::exists(rows)) {
+            routes.push_back({"--if", "2", "-i", bracket.string(), "-a", rows.string()});
+        }
+        for (const std::vector<std::string>& route : routes) {
+            for (const char* notation : {"classic", "dotbracket", "wuss"}) {
+                const std::string label = family + " from " + route[3] + " --notation " + notation;
+                std::vector<std::string> args = route;
+                args.insert(args.end(), {"--of", "11", "--notation", notation});
+                const RunResult written = runProgram(RIBOMORPH_BINARY, args, workDir);
+                ASSERT_EQ(written.exitCode, 0) << label << "\n" << written.err;
+                std::ofstream(converted / family, std::ios::binary) << written.out;
+                EXPECT_EQ(modelOf(cmbuild, converted, family, label), expected) << label;
+            }
         }
     }
 }
@@ -372,15 +391,16 @@ TEST_F(InfernalConsumerShared, EveryStockholmFileKeepsItsMarkup) {
 }
 
 TEST_F(InfernalConsumer, EveryCopiedRfamFamilyConvertedToStockholmBuildsTheSameModel) {
-    checkSameModelsIn(consumers_.cmbuild, workDir_, realdata::copied("rfam"));
+    checkSameModelsIn(consumers_.cmbuild, workDir_, realdata::copied("rfam"), false);
 }
 
 // rnaseP-eubact has two pseudoknot pages, one of them of more pairs than
-// some helices of the nested part.
+// some helices of the nested part: from its bracket consensus in classic
+// notation, helices chosen anew would give a model of 65 base pairs for 82.
 TEST_F(InfernalConsumerShared, EveryRfamFamilyConvertedToStockholmBuildsTheSameModel) {
     const fs::path folder = realdata::requireShared("rfam");
     if (!folder.empty()) {
-        checkSameModelsIn(consumers_.cmbuild, workDir_, folder);
+        checkSameModelsIn(consumers_.cmbuild, workDir_, folder, true);
     }
 }
 

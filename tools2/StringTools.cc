@@ -263,6 +263,15 @@ bool isInteger(std::string_view word) {
     return isUnsignedNumber(word);
 }
 
+bool isNumberWord(std::string_view word) {
+    if (!word.empty() && word[0] == '+') {
+        word.remove_prefix(1);
+    }
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    return !word.empty() && error == std::errc() && end == word.data() + word.size();
+}
+
 bool parseUnsignedLong(std::string_view word, unsigned long& value) {
     const char* end = word.data() + word.size();
     auto [ptr, ec] = std::from_chars(word.data(), end, value);

@@ -68,6 +68,8 @@ std::string_view firstWord(std::string_view text);
 bool isUnsignedNumber(std::string_view word);
 // isUnsignedNumber after an optional sign '-' or '+'.
 bool isInteger(std::string_view word);
+// The whole word as a number of any kind ("-3", "0.117", "1e-5").
+bool isNumberWord(std::string_view word);
 // The whole word as an unsigned decimal number that fits an unsigned long;
 // false for anything else.
 bool parseUnsignedLong(std::string_view word, unsigned long& value);

@@ -477,7 +477,8 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands,
+                      std::size_t* structureLength) {
     std::string structure;
     if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
@@ -486,6 +487,9 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages,
     if (strands != nullptr) {
         *strands = Strands();
         strands->starts = std::move(starts);
+    }
+    if (structureLength != nullptr) {
+        *structureLength = structure.size();
     }
     unsigned int counter = 0;
     Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter, pages);

@@ -48,7 +48,7 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const 
 
 namespace StemTools {
 Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr,
-                      Strands* strands = nullptr);
+                      Strands* strands = nullptr, std::size_t* structureLength = nullptr);
 }  // namespace StemTools
 
 // ---------------------------------------------------------- base-pair lists

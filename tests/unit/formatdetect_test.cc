@@ -1,4 +1,4 @@
-// Format detection for --if auto and the region-list hint: one row per
+// Format detection for --if auto and for the refusals of --if: one row per
 // layout, with the near misses on the other side of each rule.
 #include <gtest/gtest.h>
 
@@ -114,20 +114,6 @@ TEST(FormatDetect, CompressionToldByItsMagicBytes) {
               "The alignment file is compressed (gzip): decompress it first (gzip -dc).");
     EXPECT_EQ(compressedMessage("input", ">x\n((..))\n"), "");
     EXPECT_FALSE(isReadable(detectInputFormat(std::string("\x1f\x8b", 2))));
-}
-
-TEST(FormatDetect, RegionListHintNamesTheIdToGive) {
-    EXPECT_EQ(regionListHint(detectInputFormat(" 1 )\t1\t9\t3\t0\n")), "");
-    EXPECT_EQ(regionListHint(detectInputFormat("3.5 2.1\n")), "");
-    EXPECT_EQ(regionListHint(detectInputFormat("ACGU\n")), "");
-    EXPECT_EQ(regionListHint(detectInputFormat("4\n 1 G 0 2 4 1\n")),
-              "Note: the input looks like connection table, CT (id 4); read it with --if 4 or --if auto.");
-    EXPECT_EQ(regionListHint(detectInputFormat("1 G 0\n")),
-              "Note: the input looks like BPSEQ (id 9); read it with --if 9 or --if auto.");
-    EXPECT_EQ(regionListHint(detectInputFormat(">x\nGGGAAACCC\n$\n0 8\n")),
-              "Note: the input looks like a base-pair list; read it with --if 6.");
-    EXPECT_EQ(regionListHint(detectInputFormat(">a\nAC-GU\n")),
-              "Note: the input looks like an aligned FASTA file; give it with -a, or read it with --if auto.");
 }
 
 }  // namespace

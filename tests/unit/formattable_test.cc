@@ -225,7 +225,7 @@ TEST(FormatTable, FlagsOfMisfits) {
             reports.insert(static_cast<int>(f.id));
         }
     }
-    EXPECT_EQ(reports, (std::set<int>{15, 16, 18, 21, 22}));
+    EXPECT_EQ(reports, (std::set<int>{15, 16, 18, 21, 22, 23}));
 }
 
 TEST(FormatTable, ReaderForAnInputGivenWithIf) {
@@ -254,9 +254,58 @@ TEST(FormatTable, ReaderForAnInputGivenWithIf) {
         {"folding, a matrix", 8, "0 1\n1 0\n", 0,
          "The input holds numbers alone, which --if 8 does not read; a matrix is read with --if 3 or 5."},
         {"plain matrix", 5, "0 1\n1 0\n", 5, ""},
-        {"CT reader, one number", 4, "3\n", 4, ""},
-        {"CT reader keeps its own messages", 4, "1 G 73\n", 4, ""},
-        {"region list keeps its hint", 1, ct, 1, ""},
+        {"CT reader, one number: a header whose table it names missing", 4, "3\n", 4, ""},
+        {"CT reader, a BPSEQ table without comments", 4, "1 G 73\n", 0,
+         "The input looks like BPSEQ (id 9), which --if 4 does not read: give --if 9."},
+        {"CT reader, a matrix", 4, "1 0\n0 1\n", 0,
+         "The input holds numbers alone, which --if 4 does not read; a matrix is read with --if 3 or 5."},
+        {"score matrix, a CT", 3, ct, 0,
+         "The input looks like connection table, CT (id 4), which --if 3 does not read: give --if 4."},
+        {"score matrix, a 0/1 matrix whose second row begins with 1", 3, "0 0 1 0 0 0\n1 0 0 0 0 0\n", 3, ""},
+        {"score matrix, a three-column matrix whose first row begins with 1", 3, "1 0 0\n0 1 0\n0 0 1\n", 3, ""},
+        {"region list", 1, " 1 )\t1\t9\t3\t0\n", 1, ""},
+        {"region list, CT", 1, ct, 0,
+         "The input looks like connection table, CT (id 4), which --if 1 does not read: give --if 4."},
+        {"region list, BPSEQ", 1, "1 G 0\n", 0, "The input looks like BPSEQ (id 9), which --if 1 does not read: give --if 9."},
+        {"region list, base-pair list", 1, ">x\nGGGAAACCC\n$\n0 8\n", 0,
+         "The input looks like base-pair list (id 6), which --if 1 does not read: give --if 6."},
+        {"region list, letters", 1, "ACGU\n", 1, ""},
+        {"region list, prose is read (comment lines of a few words are skipped)", 1, "stems of the tRNA\n", 1, ""},
+        {"region list, a table of values per position", 1, "1 A -999\n2 A 0.5\n", 0,
+         "The input looks like a table of values per position (\"index base value\", such as SHAPE reactivities), "
+         "which holds no structure."},
+        {"folding, prose", 8, "(see the figure) The structure of the RNA\nis shown below.\n", 0,
+         "The input looks like prose (sentences of words, as in a README or a Markdown file), which holds no "
+         "structure."},
+        {"bracket, prose", 2, "Read this before changing the code.\n", 0,
+         "The input looks like prose (sentences of words, as in a README or a Markdown file), which holds no "
+         "structure."},
+        {"CT reader, pair probabilities", 4, "1 G 73:0.918257\n2 C 72:0.983821\n", 0,
+         "The input looks like pair probabilities (\"index base partner:probability ...\", as EternaFold "
+         "--posteriors writes them), which holds no structure."},
+        {"base-pair list, energies", 6, "Structure: 1   Energy = -42.0\n", 0,
+         "The input looks like a list of energies (\"Structure: 1   Energy = -42.0\", as RNAstructure's efn2 writes "
+         "it), which holds no structure."},
+        {"score matrix, a table of values per position", 3, "1 A -999\n", 0,
+         "The input looks like a table of values per position (\"index base value\", such as SHAPE reactivities), "
+         "which holds no structure."},
+        {"CT reader, pair probabilities after positions without partners", 4, "1 U\n2 U\n3 A\n4 C 9:0.02 8:0.5\n", 0,
+         "The input looks like pair probabilities (\"index base partner:probability ...\", as EternaFold "
+         "--posteriors writes them), which holds no structure."},
+        {"Stockholm reader, two strands without a structure", 10, ">dimer\nGGGAAA&CCCUUU\n", 0,
+         "The input looks like a sequence of several strands joined by '&' or '+' (FASTA), which holds no "
+         "structure."},
+        {"folding, aligned FASTA", 8, ">a\nAC-GU\n>b\nACGGU\n", 0,
+         "The input looks like aligned FASTA (sequences without a structure), which --if 8 does not read: give it "
+         "with -a beside a structure, or read it with --if auto to write its rows (output ids 9, 10, 11, 13, 14)."},
+        {"bracket, one sequence", 2, ">a\nACGU\n", 0,
+         "The input looks like aligned FASTA (sequences without a structure), which --if 2 does not read: give it "
+         "with -a beside a structure, or read it with --if auto to write its rows (output ids 9, 10, 11, 13, 14)."},
+        {"folding, BPSEQ under a name line", 8, ">x\nGC\n1 G 2\n2 C 1\n", 0,
+         "The input looks like BPSEQ (id 9), which --if 8 does not read: give --if 9."},
+        {"folding, RNALfold", 8, ">x\n.((...)). ( -1.70)    2\nAGGGAAACCCA\n (-1.70)\n", 8, ""},
+        {"bracket, RNAduplex handed over", 2, ">a\n>b\n.((&)).   2,4   :   5,7   (-2.30)\n", 8,
+         "Note: the input looks like folding-program output (id 8) and is read as such."},
         {"MC-Sym script, CT reader", 4, mcSym, 0,
          "The input looks like ribomorph's MC-Sym script (output id 16), which no reader reads back."},
         {"gzip, Stockholm reader", 10, "\x1f\x8b\x08\x00", 0,

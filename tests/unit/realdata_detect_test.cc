@@ -18,6 +18,7 @@
 #include "consensus2/reporthelp.h"
 #include "consensus2/svgdrawing.h"
 #include "consensus2/bpseq.h"
+#include "consensus2/comparison.h"
 #include "consensus2/stemhelp.h"
 #include "structure_fixtures.h"
 #include "support/realdata.h"
@@ -30,13 +31,14 @@ namespace {
 
 // The format each file extension of the real data holds. The SHAPE
 // reactivities (position, base or not, value) hold no structure: detection
-// must not take them for BPSEQ or a region list; the two-column layout is
-// numbers alone, refused by the readers that would take any text.
+// must not take them for BPSEQ or a region list, and names them a table of
+// values; the two-column layout is numbers alone, refused by the readers
+// that would take any text. The READMEs are prose.
 const std::map<std::string, InputKind> kByExtension = {
     {".sto", InputKind::stockholm}, {".afa", InputKind::alignedFasta}, {".ct", InputKind::ct},
     {".bpseq", InputKind::bpseq},   {".dp", InputKind::folding},       {".rnafold", InputKind::folding},
-    {".db", InputKind::folding},    {".bracket", InputKind::bracket},  {".shape", InputKind::none},
-    {".shape_2rows", InputKind::numbers}, {".st", InputKind::folding},
+    {".db", InputKind::folding},    {".bracket", InputKind::bracket},  {".shape", InputKind::noStructure},
+    {".shape_2rows", InputKind::numbers}, {".st", InputKind::folding}, {".md", InputKind::prose},
 };
 
 // Checks every file below the folder whose extension the table knows; gives
@@ -126,6 +128,7 @@ TEST(RealDataDetect, OwnReportsAreRefused) {
         {viewer.str(), "(output id 18)"},
         {table.str(), "(output id 15)"},
         {arcs, "(output ids 21, 22)"},
+        {comparisonHeader() + "\nx\t20\t5\t5\t5\t0\t0\t1.0000\t1.0000\t1.0000\t1.0000\t0\n", "(output id 23)"},
     };
     for (const auto& [text, id] : reports) {
         const Detection d = detectInputFormat(text);

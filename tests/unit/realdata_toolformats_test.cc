@@ -66,14 +66,15 @@ TEST(RealDataOtherFormatsShared, RnaStrandBpseqDotParensAndCtAgree) {
         readCtSingle(ctIn, fromCt, ctSequence, 1);
 
         EXPECT_FALSE(bpseqSequence.empty());
-        EXPECT_EQ(bpseqSequence, ctSequence);
+        // The CT reader upper-cases; BPSEQ keeps the letters as they stand.
+        EXPECT_EQ(upper(bpseqSequence), ctSequence);
         EXPECT_EQ(pairsOf(fromBpseq).size(), entry.pairs);
         EXPECT_EQ(pairsOf(fromBpseq), pairsOf(fromCt));
 
         std::istringstream dpIn(slurp(dir + entry.id + ".dp"));
         std::string dpSequence;
         const Vec<Stem> fromDp = StemTools::readRNAfold(dpIn, dpSequence);
-        EXPECT_EQ(upper(dpSequence), bpseqSequence);
+        EXPECT_EQ(dpSequence, bpseqSequence);
         EXPECT_EQ(pairsOf(fromDp), pairsOf(fromBpseq));
         EXPECT_EQ(quiet.text(), "");
     }

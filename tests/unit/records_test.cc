@@ -64,8 +64,37 @@ TEST(Records, SplitsEachFormatIntoItsRecords) {
          "#Name: b c\n#PageNumber: 1\nAC\n..\nEE\nNN\nE1 1..2 \"AC\" \n",
          {{"#Name: a\n#Length: 4\nGGCC\n(())\nSSSS\nNNNN\nS1 1..2 \"GG\" 3..4 \"CC\"\nsegment1 2bp 1..2 GG 3..4 CC\n", "a"},
           {"#Name: b c\n#PageNumber: 1\nAC\n..\nEE\nNN\nE1 1..2 \"AC\" \n", "b"}}},
-        {"bpseq, two tables", 9, "# a\n1 G 2\n2 C 1\n# b\n1 A 0\n",
-         {{"# a\n1 G 2\n2 C 1\n# b\n", ""}, {"1 A 0\n", ""}}},
+        {"folding, RNAsubopt -e: a record per structure, the sequence without its energies", 8,
+         ">s [100]\nGGGAAACCC -1.20 1.00\n(((...))) -1.20\n((.....)) -0.30\n>t [100]\nACGU -0.00 1.00\n.... 0.00\n",
+         {{">s\nGGGAAACCC\n(((...)))\n", "s"}, {">s\nGGGAAACCC\n((.....))\n", "s"}, {">t\nACGU\n....\n", "t"}}},
+        {"folding, RNAsubopt -p without a name line: sets start at each sequence line", 8,
+         "GGGAAACCC\n(((...)))\n((.....))\nACGU\n....\n....\n",
+         {{"GGGAAACCC\n(((...)))\n", ""}, {"GGGAAACCC\n((.....))\n", ""}, {"ACGU\n....\n", ""}, {"ACGU\n....\n", ""}}},
+        {"folding, RNAsubopt -z", 8, ">s\nGGGAAACCC\n(((...))) [-1.20]\n((.....)) [-0.30]\n",
+         {{">s\nGGGAAACCC\n(((...)))\n", "s"}, {">s\nGGGAAACCC\n((.....))\n", "s"}}},
+        {"folding, LinearFold --zuker: the MFE, then each suboptimal structure", 8,
+         ">s\nGGGAAACCC\n(((...))) (-1.20)\nZuker suboptimal structures...\n(((...))) (-1.20)\n((.....)) (-0.30)\n",
+         {{">s\nGGGAAACCC\n(((...)))\n", "s"}, {">s\nGGGAAACCC\n(((...)))\n", "s"},
+          {">s\nGGGAAACCC\n((.....))\n", "s"}}},
+        {"folding, RNALfold: a record per local structure over its window", 8,
+         ">s\n.((...)). ( -1.70)    3\n((((...)))) (-3.10)    1\nGGGGAAACCCCAA\n (-3.10)\n",
+         {{">s/3-11\nGGAAACCCC\n.((...)).\n", "s/3-11"}, {">s/1-11\nGGGGAAACCCC\n((((...))))\n", "s/1-11"}}},
+        {"folding, RNAduplex: the two ranges that pair", 8,
+         ">a\n>b\n.((&)).   2,4   :   5,7   (-2.30)\n",
+         {{">a\n>b\n.((&)).   2,4   :   5,7   (-2.30)\n", "a/2-4&b/5-7"}}},
+        {"folding, RNALfold past the sequence: the rest for the reader", 8,
+         ">s\n((...)) ( -1.70)    9\nGGGAAACCC\n (-1.70)\n",
+         {{">s\n((...)) ( -1.70)    9\nGGGAAACCC\n (-1.70)\n", ""}}},
+        {"folding, EternaFold: the note and >structure are no records", 8,
+         "Predicting using MEA estimator.\n>s\nGGGAAACCC\n>structure\n(((...)))\nPredicting using MEA estimator.\n>t\nAC\n>structure\n..\n",
+         {{"Predicting using MEA estimator.\n>s\nGGGAAACCC\n>structure\n(((...)))\n", "s"},
+          {"Predicting using MEA estimator.\n>t\nAC\n>structure\n..\n", "t"}}},
+        {"bpseq, two tables named by their comment lines", 9, "# a\n1 G 2\n2 C 1\n# b (max pF=0.5)\n1 A 0\n",
+         {{"# a\n1 G 2\n2 C 1\n", "a"}, {"# b (max pF=0.5)\n1 A 0\n", "b"}}},
+        {"bpseq, several comment lines name nothing", 9, "# File x.ct\n# a database\n1 G 0\n\n# c\n# d\n1 A 0\n",
+         {{"# File x.ct\n# a database\n1 G 0\n\n", ""}, {"# c\n# d\n1 A 0\n", ""}}},
+        {"bpseq, tables under a name line and the sequence", 9, ">a x\nGC\n1 G 2\n2 C 1\n\n>b\nA\n1 A 0\n\n",
+         {{">a x\nGC\n1 G 2\n2 C 1\n\n", "a"}, {">b\nA\n1 A 0\n\n", "b"}}},
         {"bpseq, one", 9, "1 G 0\n2 C 0\n", {{"1 G 0\n2 C 0\n", ""}}},
         {"bpseq, comments only", 9, "# a\n", {}},
         {"other id: whole text", 1, " 1 )\t1\t9\t3\t0\n", {{" 1 )\t1\t9\t3\t0\n", ""}}},
@@ -80,12 +109,14 @@ TEST(Records, SplitsEachFormatIntoItsRecords) {
     }
 }
 
-// Every byte of the input is in exactly one record, in order.
+// Every byte of the input is in exactly one record, in order (where the
+// records are pieces of the input: not the composed structures of a
+// suboptimal set, a local fold or a duplex).
 TEST(Records, RecordsJoinToTheInput) {
     const std::vector<std::pair<int, std::string>> inputs = {
         {2, "\n>a\n((..))\n\n>b\n(..)\n"},
         {4, "\n2 one\n1 G 0 2 2 1\n2 C 1 3 1 2\n\n1 two\n1 A 0 2 0 1\n\n"},
-        {8, "# c\n>s\nGGGAAACCC\n(((...)))\n.........\n\n>t\nACGU\n....\n\n"},
+        {8, "# c\n>s\nGGGAAACCC\n(((...))) (-1.2)\n.........\n\n>t\nACGU\n....\n\n"},
         {9, "# a\n1 G 2\n2 C 1\n\n# b\n1 A 0\n\n"},
     };
     for (const auto& [id, text] : inputs) {
@@ -126,8 +157,20 @@ TEST(Records, WindowsGiveTheRecordsOfTheWholeText) {
                    "\nGGGAAACCC\n(((...))) (-1.0)\n" + (k % 5 == 0 ? "(((...))) [-0.5]\n" : "");
         ct += (k % 4 == 0 ? "\n" : "") + std::string("2 t") + std::to_string(k) + "\n1 G 0 2 2 1\n2 C 1 3 1 2\n";
     }
+    // The layouts whose records the splitter composes: a window keeps a
+    // block (a set, a local fold, a duplex's names) whole for the next.
+    std::string subopt;
+    std::string local;
+    std::string duplex;
+    for (int k = 1; k <= 25; ++k) {
+        const std::string n = std::to_string(k);
+        subopt += ">s" + n + " [100]\nGGGAAACCC -1.20 1.00\n(((...))) -1.20\n((.....)) -0.30\n" +
+                  (k % 3 == 0 ? ".(.....). 0.10\n" : "");
+        local += ">l" + n + "\n.((...)). ( -1.70)    2\n((...)) ( -1.10)    1\nAGGGAAACCCA\n (-1.70)\n";
+        duplex += ">a" + n + "\n>b" + n + "\n.((&)).   2,4   :   5,7   (-2.30)\n" + (k % 2 == 0 ? "((&))   2,3   :   5,6   (-1.00)\n" : "");
+    }
     std::vector<std::pair<int, std::string>> inputs = {
-        {8, folding}, {4, ct},
+        {8, folding}, {4, ct}, {8, subopt}, {8, local}, {8, duplex},
         {2, "\n>a\n((..))\n\n>b\n(..)\n((..))\n>c\n.\n"},
         {9, "# a\n1 G 2\n2 C 1\n\n# b\n1 A 0\n\n1 U 0\n"},
         {4, "1 a\n1 A 0 2 0 1\nxyz\n1 b\n1 A 0 2 0 1\n"},
