@@ -127,6 +127,38 @@ struct Extent {
     double top = 0;
 };
 
+// Rows of a unit's height from the line y = 0 up, and in each the leftmost
+// and rightmost x of what is drawn there (bases, empty corners, the disks
+// of loops): the outline of a subtree in its helix's frame, or of the
+// exterior line's parts placed so far. Nothing is in a row whose left lies
+// beyond its right.
+struct Outline {
+    std::vector<double> left;
+    std::vector<double> right;
+
+    void add(double x0, double x1, double y0, double y1) {
+        const long long first = std::max(0LL, static_cast<long long>(std::floor(y0)));
+        const long long last = std::max(first, static_cast<long long>(std::floor(y1)));
+        if (static_cast<std::size_t>(last) >= left.size()) {
+            left.resize(static_cast<std::size_t>(last) + 1, std::numeric_limits<double>::infinity());
+            right.resize(static_cast<std::size_t>(last) + 1, -std::numeric_limits<double>::infinity());
+        }
+        for (long long r = first; r <= last; ++r) {
+            left[static_cast<std::size_t>(r)] = std::min(left[static_cast<std::size_t>(r)], x0);
+            right[static_cast<std::size_t>(r)] = std::max(right[static_cast<std::size_t>(r)], x1);
+        }
+    }
+    // The rightmost x in rows r - 1 to r + 1 (where a point may come closer
+    // than a unit to one in row r).
+    double rightNear(std::size_t r) const {
+        double most = -std::numeric_limits<double>::infinity();
+        for (std::size_t k = r == 0 ? 0 : r - 1; k <= r + 1 && k < right.size(); ++k) {
+            most = std::max(most, right[k]);
+        }
+        return most;
+    }
+};
+
 struct Helix {
     long long first = 0;
     long long last = 0;
@@ -140,6 +172,7 @@ struct Helix {
     Circle reach;            // around the whole subtree, in its frame
     std::vector<BackboneBend> bends;  // the empty corners of its loop, in its frame
     Extent extent;           // of the helices of the exterior loop
+    Outline outline;         // of the helices of the exterior loop
 };
 
 struct LoopTree {
@@ -933,6 +966,28 @@ Extent subtreeExtent(const LoopTree& tree, std::size_t root) {
     return out;
 }
 
+// Slack for the rounding of composed placements in an outline.
+constexpr double kOutlineSlack = 1e-6;
+
+// The outline of the subtree of a helix in its frame: its points and disks
+// placed by composed frames, each widened by kOutlineSlack.
+Outline subtreeOutline(const LoopTree& tree, std::size_t root) {
+    Outline outline;
+    walkSubtree(tree, root, [&](const Helix& h, const Placement& at, const std::vector<const Placement*>&) {
+        for (const Point& q : h.own.points) {
+            const Point p = place(at, q);
+            outline.add(p.x - kOutlineSlack, p.x + kOutlineSlack, p.y - kOutlineSlack, p.y + kOutlineSlack);
+        }
+        const Disk& d = h.own.disk;
+        if (d.radius > 0) {
+            const Point c = place(at, d.centre);
+            const double r = d.radius + kOutlineSlack;
+            outline.add(c.x - r, c.x + r, c.y - r, c.y + r);
+        }
+    });
+    return outline;
+}
+
 // The pair closing a loop, as the messages name it.
 std::string pairName(const Helix& h) {
     return std::to_string(h.first + h.pairs) + "-" + std::to_string(h.last - h.pairs + 2);
@@ -1014,36 +1069,92 @@ void hangTail(const LoopTree& tree, const std::vector<long long>& tail, double x
 
 // The 5' tail before the first helix (placed at dx, its subtree's extent
 // x): on the line to its left when the line holds it there, else hanging.
-// Returns the leftmost x it takes.
-double placeFiveTail(const LoopTree& tree, std::size_t count, double dx, const Extent& x, std::vector<Point>& local) {
+void placeFiveTail(const LoopTree& tree, std::size_t count, double dx, const Extent& x, std::vector<Point>& local) {
     std::vector<long long> tail;  // from the helix outward
     for (std::size_t k = count; k-- > 0;) {
         tail.push_back(tree.exterior[k].position);
     }
     if (tail.empty()) {
-        return dx - 0.5 * kBaseSpacing;
+        return;
     }
     const double room = tree.breaks(tail[0]) ? kBreakRoom : 0.0;  // a break before the helix
     const double onLine = std::min(dx - 1.5 * kBaseSpacing - room, dx + x.lowMinX - kBaseSpacing);
     if (onLine < dx - 1.5 * kBaseSpacing - room - kTailSlack) {
         hangTail(tree, tail, dx - 0.5 * kBaseSpacing - room, -1.0, local);
-        return dx - 0.5 * kBaseSpacing - room - static_cast<double>(tail.size() - 1) * kBaseSpacing;
+        return;
     }
     double at = onLine;
     for (std::size_t k = 0; k < tail.size(); ++k) {
         local[static_cast<std::size_t>(tail[k])] = {at, 0.0};
         at -= kBaseSpacing + (k + 1 < tail.size() && tree.breaks(tail[k + 1]) ? kBreakRoom : 0.0);
     }
-    return at + kBaseSpacing;
 }
 
-// The exterior loop along the x axis, left to right; the subtrees side by
-// side, one unit apart (kBreakRoom more where a strand breaks), the
-// unpaired bases clear of their low parts, a tail that the line cannot
-// hold beside its helix hanging below it. Returns how many times as wide as
-// high the picture is.
-double layOutLine(LoopTree& tree, std::vector<Point>& local) {
+// How many times as wide as high the picture would be with the exterior
+// loop's subtrees side by side by their x ranges, one unit apart: whether
+// the loop goes round a ring instead.
+double sideBySideAspect(const LoopTree& tree) {
     const double none = -std::numeric_limits<double>::infinity();
+    double cursor = 0.0;      // the next free place on the line
+    double lastRight = none;  // right end of every subtree so far
+    double lastLow = none;    // right end of their parts near the line
+    double lastBase = none;   // the last unpaired base on the line
+    double left = 0.0;
+    double right = 0.0;
+    double top = 1.0;
+    bool first = true;
+    for (const LoopElement& e : tree.exterior) {
+        if (e.position >= 0) {
+            const double x = std::max(cursor, lastLow + kBaseSpacing);
+            lastBase = x;
+            cursor = x + kBaseSpacing + (tree.breaks(e.position) ? kBreakRoom : 0.0);
+            left = first ? x : left;
+            right = x;
+            first = false;
+            continue;
+        }
+        const Helix& h = tree.helices[e.helix];
+        const Extent& x = h.extent;
+        const double dx =
+            std::max({cursor + 0.5 * kBaseSpacing, lastRight + kBaseSpacing - x.minX, lastBase + kBaseSpacing - x.lowMinX});
+        const double room = tree.breaks(h.last) ? kBreakRoom : 0.0;
+        lastRight = dx + x.maxX + room;
+        lastLow = std::max(lastLow, dx + x.lowMaxX + room);
+        cursor = dx + 1.5 * kBaseSpacing + room;
+        left = first ? dx + x.minX : left;
+        right = std::max(right, lastRight);
+        top = std::max(top, x.top);
+        first = false;
+    }
+    return (right - left) / top;
+}
+
+// A subtree placed at dx on the line after the parts of the outline placed:
+// as far left as its rows keep a unit from theirs (and from the rows above
+// and below), not before the cursor; placed takes its rows (room more to
+// the right where a strand breaks after it). Returns dx.
+double packSubtree(const Outline& subtree, Outline& placed, double cursor, double room) {
+    double dx = cursor + 0.5 * kBaseSpacing;
+    for (std::size_t r = 0; r < subtree.left.size(); ++r) {
+        if (subtree.left[r] <= subtree.right[r]) {
+            dx = std::max(dx, placed.rightNear(r) + kBaseSpacing + kOutlineSlack - subtree.left[r]);
+        }
+    }
+    for (std::size_t r = 0; r < subtree.left.size(); ++r) {
+        if (subtree.left[r] <= subtree.right[r]) {
+            placed.add(dx + subtree.left[r], dx + subtree.right[r] + room, static_cast<double>(r),
+                       static_cast<double>(r));
+        }
+    }
+    return dx;
+}
+
+// The exterior loop along the x axis, left to right; each subtree as close
+// after the parts before it as their outlines allow, a unit apart (kBreakRoom
+// more where a strand breaks), so that a subtree slides under the overhang
+// of the one before; the unpaired bases clear of the low parts before them;
+// a tail that the line cannot hold beside its helix hanging below it.
+void layOutLine(LoopTree& tree, std::vector<Point>& local) {
     const std::vector<LoopElement>& exterior = tree.exterior;
     std::size_t firstHelix = exterior.size();
     std::size_t lastHelix = exterior.size();
@@ -1054,51 +1165,36 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
         }
     }
     const bool helices = firstHelix < exterior.size();
-    double cursor = 0.0;      // the next free place on the line
-    double lastRight = none;  // right end of every subtree placed so far
-    double lastLow = none;    // right end of their parts near the line
-    double lastBase = none;   // the last unpaired base on the line
-    double left = 0.0;
-    double right = 0.0;
-    double top = 1.0;
+    Outline placed;       // of what is on the line so far, in the page
+    double cursor = 0.0;  // the next free place on the line
     for (std::size_t k = helices ? firstHelix : 0; k < exterior.size(); ++k) {
         const LoopElement& e = exterior[k];
         if (e.position >= 0) {
-            const double x = std::max(cursor, lastLow + kBaseSpacing);
+            const double low = placed.right.empty() ? -std::numeric_limits<double>::infinity() : placed.right[0];
+            const double x = std::max(cursor, low + kBaseSpacing);
             if (helices && k > lastHelix && x > cursor + kTailSlack) {
                 std::vector<long long> tail;
                 for (std::size_t t = k; t < exterior.size(); ++t) {
                     tail.push_back(exterior[t].position);
                 }
                 hangTail(tree, tail, cursor - kBaseSpacing, 1.0, local);
-                right = std::max(right, cursor - kBaseSpacing + static_cast<double>(tail.size() - 1) * kBaseSpacing);
                 break;
             }
             local[static_cast<std::size_t>(e.position)] = {x, 0.0};
-            lastBase = x;
+            placed.add(x, x, 0.0, 0.0);
             cursor = x + kBaseSpacing + (tree.breaks(e.position) ? kBreakRoom : 0.0);
-            right = std::max(right, x);
             continue;
         }
         Helix& h = tree.helices[e.helix];
-        const Extent& x = h.extent;
-        double dx = cursor + 0.5 * kBaseSpacing;
-        dx = std::max(dx, lastRight + kBaseSpacing - x.minX);
-        dx = std::max(dx, lastBase + kBaseSpacing - x.lowMinX);
-        h.placement = {{dx, 0.0}, {1.0, 0.0}};
         const double room = tree.breaks(h.last) ? kBreakRoom : 0.0;
-        lastRight = dx + x.maxX + room;
-        lastLow = std::max(lastLow, dx + x.lowMaxX + room);
+        const double dx = packSubtree(h.outline, placed, cursor, room);
+        h.placement = {{dx, 0.0}, {1.0, 0.0}};
         cursor = dx + 1.5 * kBaseSpacing + room;
-        left = k == firstHelix ? dx + x.minX : left;
-        right = std::max(right, lastRight);
-        top = std::max(top, x.top);
     }
     if (helices) {
         const Helix& h = tree.helices[exterior[firstHelix].helix];
-        left = std::min(left, placeFiveTail(tree, firstHelix, h.placement.origin.x, h.extent, local));
+        placeFiveTail(tree, firstHelix, h.placement.origin.x, h.extent, local);
     }
-    return (right - left) / top;
 }
 
 // The exterior loop along its line, or round a ring when the line would
@@ -1112,10 +1208,11 @@ void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<Backb
         corners += e.position >= 0 ? 1 : 2;
         if (e.position < 0) {
             tree.helices[e.helix].extent = subtreeExtent(tree, e.helix);
+            tree.helices[e.helix].outline = subtreeOutline(tree, e.helix);
         }
     }
-    const double aspect = layOutLine(tree, local);
-    if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
+    layOutLine(tree, local);
+    if (sideBySideAspect(tree) > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
         layOutRing(tree, local, ringBends, search);
     }
 }
