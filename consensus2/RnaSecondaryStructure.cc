@@ -2,7 +2,7 @@
 // it consistent.
 #include "RnaSecondaryStructure.h"
 
-#include <iostream>
+#include <string>
 
 #include "../tools2/debug.h"
 
@@ -35,15 +35,14 @@ void RnaSecondaryStructure::setPaired(int i, int j) {
     const bool consistent = (oldI < 0 || oldI == j) && (oldJ < 0 || oldJ == i);
     if (!consistent) {
         // fixed text: scripts match it; the command-line cases pin it
-        std::cerr << "Internal error after setting: " << i + 1 << " " << j + 1 << " " << basePairs[i] << " "
-                  << basePairs[j] << " size: " << basePairs.size() << std::endl;
-        std::cerr << "Dump: ";
+        std::string dump = "Internal error after setting: " + std::to_string(i + 1) + " " + std::to_string(j + 1) +
+                           " " + std::to_string(basePairs[i]) + " " + std::to_string(basePairs[j]) +
+                           " size: " + std::to_string(basePairs.size()) + "\nDump: ";
         for (std::size_t k = 0; k < basePairs.size(); ++k) {
-            std::cerr << k + 1 << "\t" << basePairs[k] + 1 << "\n";
+            dump += std::to_string(k + 1) + "\t" + std::to_string(basePairs[k] + 1) + "\n";
         }
-        std::cerr << std::endl;
+        assertionFailed(RIBOMORPH_SOURCE_NAME, __LINE__, __func__, dump + "\n");
     }
-    ASSERT(consistent);
 }
 
 int RnaSecondaryStructure::getBasePair(int i) const {

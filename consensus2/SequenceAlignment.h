@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
+
 // The rows of an alignment as the writers read them: only reading, and the
 // rows asked for in order (an alignment that is read from its file again
 // starts over when an earlier row is asked for).
@@ -49,7 +51,9 @@ public:
     virtual void clear() = 0;
     virtual void deleteColumn(unsigned int column) = 0;
     virtual std::string getColumn(unsigned int column) const = 0;
-    virtual void readFasta(std::istream& is) = 0;
+    // Replaces the rows with those of an aligned FASTA text; an empty last
+    // row is left out with a warning.
+    virtual void readFasta(std::istream& is, ribomorph::Messages& messages) = 0;
     virtual void removeSequence(unsigned int index) = 0;
     virtual void setSequence(const std::string& sequence, unsigned int index) = 0;
     virtual void upperCaseSequences() = 0;

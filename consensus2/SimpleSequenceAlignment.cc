@@ -3,7 +3,6 @@
 #include "SimpleSequenceAlignment.h"
 
 #include <algorithm>
-#include <iostream>
 #include <string_view>
 #include <vector>
 
@@ -113,12 +112,12 @@ bool isBlank(char c) {
 
 }  // namespace
 
-void SimpleSequenceAlignment::readFasta(std::istream& is) {
+void SimpleSequenceAlignment::readFasta(std::istream& is, ribomorph::Messages& messages) {
     LineSource lines(is);
-    readFasta(lines);
+    readFasta(lines, messages);
 }
 
-void SimpleSequenceAlignment::readFasta(LineSource& lines) {
+void SimpleSequenceAlignment::readFasta(LineSource& lines, ribomorph::Messages& messages) {
     clear();
     FastaRecords records(lines);
     std::string name;
@@ -130,7 +129,7 @@ void SimpleSequenceAlignment::readFasta(LineSource& lines) {
         row = std::string();
     }
     if (size() > 0 && sequences[size() - 1].empty()) {
-        std::cerr << "Warning: last sequence was empty!" << std::endl;
+        messages.warning("Warning: last sequence was empty!");
         removeSequence(size() - 1);
     }
 }

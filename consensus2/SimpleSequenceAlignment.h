@@ -69,10 +69,10 @@ public:
     unsigned int getLength() const override;
     const std::string& getName(unsigned int index) const override;
     const std::string& getSequence(unsigned int index) const override;
-    void readFasta(std::istream& is) override;
+    void readFasta(std::istream& is, ribomorph::Messages& messages) override;
     // The same, from lines (the first may have been looked at and given
     // again).
-    void readFasta(LineSource& lines);
+    void readFasta(LineSource& lines, ribomorph::Messages& messages);
     // Replaces the content with the rows of the first alignment of a
     // Stockholm file (defined in stockholm.cc): blocks joined, names in
     // full, gap characters and case as in the file, and its other markup

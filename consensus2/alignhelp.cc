@@ -202,7 +202,7 @@ void deletePositionInStems(Vec<Stem>& stems, std::string sequence, unsigned int 
 void collapseAlignment(SequenceAlignment& alignment, unsigned int row, unsigned int column, Vec<Stem>& stems) {
     if (row >= alignment.size() || column >= alignment.getLength() || alignment.getLength() <= 1) {
         // fixed text: scripts match it; the command-line cases pin it
-        ERROR("Internal error in line 2584!");
+        failWith(ribomorph::ErrorKind::internal, "Internal error in line 2584!");
     }
     deletePositionInStems(stems, alignment.getSequence(row), column);
     alignment.deleteColumn(column);
@@ -269,7 +269,7 @@ void expandSecondary(const AlignmentRows& alignment, unsigned int row, unsigned 
                      std::string& sequence, Vec<Stem>& stems) {
     if (row >= alignment.size() || insPos >= alignment.getLength() || alignment.getLength() <= 1) {
         // fixed text: scripts match it; the command-line cases pin it
-        ERROR("Internal error in line 2584!");
+        failWith(ribomorph::ErrorKind::internal, "Internal error in line 2584!");
     }
     insertGapInStems(stems, sequence, insPos);
 }
@@ -277,7 +277,7 @@ void expandSecondary(const AlignmentRows& alignment, unsigned int row, unsigned 
 std::string expandSecondary(const AlignmentRows& alignment, unsigned int row, Vec<Stem>& stems) {
     if (row >= alignment.size()) {
         // fixed text: scripts match it; the unit tests pin it
-        ERROR("Internal error in line 108!");
+        failWith(ribomorph::ErrorKind::internal, "Internal error in line 108!");
     }
     const std::string& reference = alignment.getSequence(row);
     const ResidueMap map = mapResidues(reference);

@@ -551,7 +551,7 @@ void attachKnotsToElements(Annotation& an, std::vector<const Element*>& holders)
         Element* first = at[static_cast<std::size_t>(knot.a)];
         Element* second = at[static_cast<std::size_t>(knot.c)];
         if (first == nullptr || second == nullptr) {
-            ERROR("Internal error: a pseudoknot strand lies in no loop.");
+            failWith(ribomorph::ErrorKind::internal, "Internal error: a pseudoknot strand lies in no loop.");
         }
         first->knots.push_back(static_cast<int>(k) + 1);
         second->knots.push_back(static_cast<int>(k) + 1);

@@ -49,8 +49,9 @@ struct TableHead {
     }
 };
 
-void refuseTableLine(unsigned long lineNumber, const std::string& line) {
-    ERROR(bpseqLine(lineNumber) + "expected \"index base partner\", found \"" + quotedInput(trimEnd(line)) + "\".");
+[[noreturn]] void refuseTableLine(unsigned long lineNumber, const std::string& line) {
+    failOnLine(lineNumber, bpseqLine(lineNumber) + "expected \"index base partner\", found \"" +
+                               quotedInput(trimEnd(line)) + "\".");
 }
 
 // The records that begin at the line just read and after it: a line whose
@@ -106,11 +107,12 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
             refuseTableLine(lineNumber, line);
         }
         if (index != partners.size() + 1) {
-            ERROR(bpseqLine(lineNumber) + "index " + std::to_string(index) + " where " +
-                  std::to_string(partners.size() + 1) + " was expected (indices run 1, 2, 3, ...).");
+            failOnLine(lineNumber, bpseqLine(lineNumber) + "index " + std::to_string(index) + " where " +
+                       std::to_string(partners.size() + 1) + " was expected (indices run 1, 2, 3, ...).");
         }
         if (words[1].size() != 1) {
-            ERROR(bpseqLine(lineNumber) + "the base \"" + quotedInput(words[1]) + "\" is not one letter.");
+            failOnLine(lineNumber,
+                       bpseqLine(lineNumber) + "the base \"" + quotedInput(words[1]) + "\" is not one letter.");
         }
         sequence += words[1];
         partners.push_back(static_cast<long long>(partner));
@@ -120,27 +122,31 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
     Vec<int> result(partners.size(), -1);
     for (long long i = 0; i < n; ++i) {
         const long long p = partners[static_cast<std::size_t>(i)];
-        const std::string where = bpseqLine(lineOf[static_cast<std::size_t>(i)]);
+        const unsigned long line = lineOf[static_cast<std::size_t>(i)];
+        const std::string where = bpseqLine(line);
         if (p == 0) {
             continue;
         }
         if (p > n) {
-            ERROR(where + "partner " + std::to_string(p) + " is beyond the last position, " + std::to_string(n) + ".");
+            failOnLine(line,
+                       where + "partner " + std::to_string(p) + " is beyond the last position, " + std::to_string(n) +
+                       ".");
         }
         if (p == i + 1) {
-            ERROR(where + "position " + std::to_string(p) + " is paired with itself.");
+            failOnLine(line, where + "position " + std::to_string(p) + " is paired with itself.");
         }
         const long long back = partners[static_cast<std::size_t>(p - 1)];
         if (back != i + 1) {
-            ERROR(where + "position " + std::to_string(i + 1) + " pairs with " + std::to_string(p) + ", but line " +
-                  std::to_string(lineOf[static_cast<std::size_t>(p - 1)]) + " gives position " + std::to_string(p) +
-                  " the partner " + std::to_string(back) + ".");
+            failOnLine(line,
+                       where + "position " + std::to_string(i + 1) + " pairs with " + std::to_string(p) +
+                       ", but line " + std::to_string(lineOf[static_cast<std::size_t>(p - 1)]) + " gives position " +
+                       std::to_string(p) + " the partner " + std::to_string(back) + ".");
         }
         result[static_cast<std::size_t>(i)] = static_cast<int>(p - 1);
     }
     if (!head.sequence.empty() && head.sequence != sequence) {
-        ERROR(bpseqLine(head.sequenceLine) + "the sequence line does not hold the " + std::to_string(n) +
-              " bases of the table under it.");
+        failOnLine(head.sequenceLine, bpseqLine(head.sequenceLine) + "the sequence line does not hold the " +
+                                          std::to_string(n) + " bases of the table under it.");
     }
     return result;
 }

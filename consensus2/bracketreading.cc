@@ -3,7 +3,7 @@
 #include "bracketreading.h"
 
 #include <algorithm>
-#include <iostream>
+#include <string>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -99,13 +99,28 @@ std::string maskedTo(const std::string& sec, const char* pair) {
     return applyMask(sec, pair, '-', found);
 }
 
-}  // namespace
-
-CellList secToCells(const std::string& sec, unsigned int& pkCounter) {
-    return secToCells(sec, pkCounter, nullptr);
+// The warning for the open delimiters of class k that no closing one
+// matched. A long line is quoted in part, with where its first unmatched
+// delimiter stands.
+void warnUnmatched(const ClassScan& scan, std::size_t k, const std::string& sec, const CellList& cells,
+                   ribomorph::Messages& messages) {
+    std::string text = std::string("Warning: not matching set of delimiters in secondary structure: ") + scan.open +
+                       " " + scan.close + " " +
+                       quotedInput(maskedTo(sec.substr(0, QUOTED_WORD_LENGTH + 1), kAllowedPairs[k]));
+    if (sec.size() > QUOTED_WORD_LENGTH) {
+        text += " (first unmatched at position " + std::to_string(cells[scan.stack.front()].first + 1) + ")";
+    }
+    messages.warning(text);
 }
 
-CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector<unsigned char>* classes) {
+}  // namespace
+
+CellList secToCells(const std::string& sec, unsigned int& pkCounter, ribomorph::Messages& messages) {
+    return secToCells(sec, pkCounter, nullptr, messages);
+}
+
+CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector<unsigned char>* classes,
+                    ribomorph::Messages& messages) {
     static_assert(kClassCount < 255, "class numbers fit a byte");
     const std::vector<unsigned char> table = classTable();
     std::vector<ClassScan> scans(kClassCount);
@@ -167,14 +182,7 @@ CellList secToCells(const std::string& sec, unsigned int& pkCounter, std::vector
                 cells[scan.stack[open / 2 - 1 - m]].second = cells[scan.stack[open / 2 + m]].first;
             }
         } else if (open > 0) {
-            // A long line is quoted in part, with where its first unmatched
-            // delimiter stands.
-            std::cerr << "Warning: not matching set of delimiters in secondary structure: " << scan.open << " "
-                      << scan.close << " " << quotedInput(maskedTo(sec.substr(0, QUOTED_WORD_LENGTH + 1), kAllowedPairs[k]));
-            if (sec.size() > QUOTED_WORD_LENGTH) {
-                std::cerr << " (first unmatched at position " << cells[scan.stack.front()].first + 1 << ")";
-            }
-            std::cerr << std::endl;
+            warnUnmatched(scan, k, sec, cells, messages);
         }
     }
     std::size_t kept = 0;
@@ -203,8 +211,8 @@ PairPages pagesOfCells(const CellList& cells, const std::vector<unsigned char>& 
     return PairPages(cells, ranks, source);
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages,
-                                Strands* strands) {
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
+                                ribomorph::Messages& messages, PairPages* pages, Strands* strands) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
     std::vector<unsigned int> starts = takeStrandMarks(sec, "The structure");
@@ -213,7 +221,7 @@ Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsig
         strands->starts = std::move(starts);
     }
     std::vector<unsigned char> classes;
-    CellList cells = secToCells(sec, pkCounter, &classes);
+    CellList cells = secToCells(sec, pkCounter, &classes, messages);
     length = static_cast<unsigned int>(sec.size());
     if (pages != nullptr) {
         *pages = pagesOfCells(cells, classes, PairPages::Source::brackets);

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "helixplacement.h"
@@ -21,18 +22,20 @@
 // given, receives the page of every pair (its bracket kind). The strand
 // marks '&' and '+' are no positions: they go to strands, when given.
 Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                PairPages* pages = nullptr, Strands* strands = nullptr);
+                                ribomorph::Messages& messages, PairPages* pages = nullptr,
+                                Strands* strands = nullptr);
 // The data of the first FASTA record, white space removed.
 std::string readFasta(std::istream& is);
 // The pairs of all seven delimiter classes, as the cells of a contact matrix
 // (a CellList, stemhelp.h); pkCounter counts the classes that occur.
 // Unmatched opening delimiters of a class give a warning, a closing one
 // without an opening one ends the run.
-std::vector<std::pair<int, int>> secToCells(const std::string& sec, unsigned int& pkCounter);
+std::vector<std::pair<int, int>> secToCells(const std::string& sec, unsigned int& pkCounter,
+                                            ribomorph::Messages& messages);
 // The same; classes, when given, receives the delimiter class of each cell
 // (0 to 3 the kinds (), [], {}, <>, then 4 for Aa to 29 for Zz).
 std::vector<std::pair<int, int>> secToCells(const std::string& sec, unsigned int& pkCounter,
-                                            std::vector<unsigned char>* classes);
+                                            std::vector<unsigned char>* classes, ribomorph::Messages& messages);
 // The pages of the pairs read by secToCells from the classes of their
 // cells, as the reader named by source ranks them (see PairPages).
 PairPages pagesOfCells(const std::vector<std::pair<int, int>>& cells, const std::vector<unsigned char>& classes,

@@ -103,24 +103,43 @@ long long largestMatching(const std::vector<std::vector<std::size_t>>& neighbour
     }
 }
 
-std::string ratio(long double numerator, long double denominator) {
+// The quotient; NaN when the denominator is 0.
+long double quotient(long double numerator, long double denominator) {
     if (denominator == 0) {
-        return "NA";
+        return std::numeric_limits<long double>::quiet_NaN();
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%.4Lf", numerator / denominator);
-    const std::string written = text;
-    return written == "-0.0000" ? "0.0000" : written;
+    return numerator / denominator;
 }
 
-// The Matthews correlation over all position pairs i < j.
-std::string mcc(const PairCounts& c) {
+// The ratios in full precision, as the line writes them.
+struct Ratios {
+    long double sensitivity;
+    long double ppv;
+    long double f1;
+    long double mcc;
+};
+
+Ratios ratiosOf(const PairCounts& c) {
     const long double tp = static_cast<long double>(c.truePositives);
     const long double fp = static_cast<long double>(c.predicted - c.truePositives);
     const long double fn = static_cast<long double>(c.reference - c.truePositives);
+    // The Matthews correlation over all position pairs i < j.
     const long double tn = static_cast<long double>(c.positionPairs) - tp - fp - fn;
     const long double product = (tp + fp) * (tp + fn) * (tn + fp) * (tn + fn);
-    return ratio(tp * tn - fp * fn, product > 0 ? std::sqrt(product) : 0.0L);
+    return {quotient(tp, static_cast<long double>(c.reference)), quotient(tp, static_cast<long double>(c.predicted)),
+            quotient(2.0L * tp, 2.0L * tp + fp + fn),
+            quotient(tp * tn - fp * fn, product > 0 ? std::sqrt(product) : 0.0L)};
+}
+
+// Four decimals, NA for NaN.
+std::string ratio(long double value) {
+    if (std::isnan(value)) {
+        return "NA";
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%.4Lf", value);
+    const std::string written = text;
+    return written == "-0.0000" ? "0.0000" : written;
 }
 
 // A count of the line; false when the field is no count.
@@ -181,12 +200,18 @@ std::string comparisonLine(std::string_view name, const PairCounts& c) {
     for (const long long count : {c.length, c.reference, c.predicted, tp, fp, fn}) {
         line += '\t' + std::to_string(count);
     }
-    line += '\t' + ratio(tp, c.reference);
-    line += '\t' + ratio(tp, c.predicted);
-    line += '\t' + ratio(2.0L * tp, 2.0L * tp + fp + fn);
-    line += '\t' + mcc(c);
+    const Ratios r = ratiosOf(c);
+    for (const long double value : {r.sensitivity, r.ppv, r.f1, r.mcc}) {
+        line += '\t' + ratio(value);
+    }
     line += '\t' + std::to_string(fp + fn);
     return line;
+}
+
+PairRatios pairRatios(const PairCounts& counts) {
+    const Ratios r = ratiosOf(counts);
+    return {static_cast<double>(r.sensitivity), static_cast<double>(r.ppv), static_cast<double>(r.f1),
+            static_cast<double>(r.mcc)};
 }
 
 void ComparisonTotals::take(std::string_view piece) {

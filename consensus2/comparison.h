@@ -36,6 +36,16 @@ PairCounts comparePairs(const std::vector<std::pair<int, int>>& reference,
 long long slippedMatches(const std::vector<std::pair<int, int>>& reference,
                          const std::vector<std::pair<int, int>>& predicted);
 
+// The ratios of the counts; NaN where the denominator is 0 (the line
+// writes NA there).
+struct PairRatios {
+    double sensitivity = 0.0;
+    double ppv = 0.0;
+    double f1 = 0.0;
+    double mcc = 0.0;
+};
+PairRatios pairRatios(const PairCounts& counts);
+
 // The header line and the line of one comparison, without the line end. A
 // tab or line break in the name is written as a blank.
 std::string comparisonHeader();

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -81,7 +80,7 @@ Strands tableStrands(Vec<int>& partners, std::string& sequence, std::vector<unsi
 }  // namespace
 
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
-                  Strands* strands, bool keepCase) {
+                  ribomorph::Messages& messages, Strands* strands, bool keepCase) {
     sequence.clear();
     stems.clear();
     if (strands != nullptr) {
@@ -107,7 +106,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         getWords(line, tokens);
         if (tokens.size() <= 1) {
             // fixed text: scripts match it; the command-line cases pin it
-            std::cerr << "Strange line: " << quotedInput(line) << std::endl;
+            messages.warning("Strange line: " + quotedInput(line));
             partners.push_back(-1);
             continue;
         }
@@ -137,7 +136,7 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
     stems = convertConnectionsToStems(partners, minStemLength, sequence);
     const std::string unmatched = unmatchedPartnerWarning(partners);
     if (!unmatched.empty()) {
-        std::cerr << unmatched << std::endl;
+        messages.warning(unmatched);
     }
 }
 

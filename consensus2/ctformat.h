@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "formatdetect.h"
@@ -25,7 +26,7 @@
 // and the positions after it move up.
 // The letters are upper-cased, unless keepCase asks for them as they stand.
 void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, unsigned int minStemLength,
-                  Strands* strands = nullptr, bool keepCase = false);
+                  ribomorph::Messages& messages, Strands* strands = nullptr, bool keepCase = false);
 void writeChars(std::ostream& os, char c, unsigned int n);
 
 // The lines of CT tables, built once and reused for every table: only the

@@ -112,28 +112,33 @@ ValueFile parseValueFile(std::string_view text, const std::string& name) {
             continue;
         }
         if (words.size() != 2 && words.size() != 3) {
-            ERROR(where(name, lineNumber) + "expected \"position value\" or \"position letter value\", found \"" +
-                  quotedInput(line) + "\".");
+            failOnLine(lineNumber,
+                       where(name, lineNumber) +
+                       "expected \"position value\" or \"position letter value\", found \"" + quotedInput(line) +
+                       "\".");
         }
         PositionValue entry;
         entry.line = lineNumber;
         if (!positiveInteger(words.front(), entry.position)) {
-            ERROR(where(name, lineNumber) + "the position \"" + quotedInput(words.front()) +
-                  "\" is no positive integer.");
+            failOnLine(lineNumber, where(name, lineNumber) + "the position \"" + quotedInput(words.front()) +
+                       "\" is no positive integer.");
         }
         if (words.size() == 3) {
             if (words[1].size() != 1) {
-                ERROR(where(name, lineNumber) + "the letter \"" + quotedInput(words[1]) + "\" is no single letter.");
+                failOnLine(lineNumber,
+                           where(name, lineNumber) + "the letter \"" + quotedInput(words[1]) +
+                           "\" is no single letter.");
             }
             entry.letter = words[1].front();
         }
         if (!finiteNumber(words.back(), entry.value)) {
-            ERROR(where(name, lineNumber) + "the value \"" + quotedInput(words.back()) + "\" is no number.");
+            failOnLine(lineNumber,
+                       where(name, lineNumber) + "the value \"" + quotedInput(words.back()) + "\" is no number.");
         }
         const auto [known, fresh] = lineOfPosition.emplace(entry.position, lineNumber);
         if (!fresh) {
-            ERROR(where(name, lineNumber) + "position " + std::to_string(entry.position) +
-                  " was given already, on line " + std::to_string(known->second) + ".");
+            failOnLine(lineNumber, where(name, lineNumber) + "position " + std::to_string(entry.position) +
+                       " was given already, on line " + std::to_string(known->second) + ".");
         }
         if (entry.value > kNoDataBelow) {
             file.entries.push_back(entry);
@@ -146,14 +151,15 @@ std::vector<double> valuesForPositions(const ValueFile& file, std::size_t length
     std::vector<double> values(length, std::numeric_limits<double>::quiet_NaN());
     for (const PositionValue& entry : file.entries) {
         if (static_cast<unsigned long long>(entry.position) > length) {
-            ERROR(where(file.name, entry.line) + "position " + std::to_string(entry.position) +
-                  " is outside the structure of " + std::to_string(length) + " bases.");
+            failOnLine(entry.line, where(file.name, entry.line) + "position " + std::to_string(entry.position) +
+                       " is outside the structure of " + std::to_string(length) + " bases.");
         }
         const std::size_t at = static_cast<std::size_t>(entry.position - 1);
         if (entry.letter != 0 && at < sequence.size() && baseLetter(entry.letter) != baseLetter(sequence[at])) {
-            ERROR(where(file.name, entry.line) + "the letter " + std::string(1, entry.letter) + " of position " +
-                  std::to_string(entry.position) + " differs from the sequence's " + std::string(1, sequence[at]) +
-                  ".");
+            failOnLine(entry.line,
+                       where(file.name, entry.line) + "the letter " + std::string(1, entry.letter) + " of position " +
+                       std::to_string(entry.position) + " differs from the sequence's " +
+                       std::string(1, sequence[at]) + ".");
         }
         values[at] = entry.value;
     }
@@ -299,4 +305,26 @@ std::vector<bool> highlightedPositions(const std::vector<HighlightRange>& ranges
         std::fill(marked.begin() + (range.first - 1), marked.begin() + range.last, true);
     }
     return marked;
+}
+
+DrawingData drawingSettings(const std::string& style, const std::string& range, const std::string& highlight,
+                            bool valuesGiven) {
+    DrawingData d;
+    if (!valuesGiven && (!style.empty() || !range.empty())) {
+        ERROR("--value-style and --value-range colour the values of --values FILE, which is not given.");
+    }
+    if (!style.empty() && !valueStyleFromWord(style, d.style)) {
+        ERROR("Unknown value style \"" + quotedInput(style) + "\": use --value-style shape or scale.");
+    }
+    if (!range.empty()) {
+        if (!style.empty() && d.style == ValueStyle::shape) {
+            ERROR("--value-range sets the ends of --value-style scale; the shape style has fixed classes.");
+        }
+        d.style = ValueStyle::scale;  // a range asks for the continuous scale
+        d.range = parseValueRange(range);
+    }
+    if (!highlight.empty()) {
+        d.highlights = parseHighlightRanges(highlight);
+    }
+    return d;
 }

@@ -99,4 +99,12 @@ struct DrawingData {
     std::vector<HighlightRange> highlights;
 };
 
+// The style, range and highlights of the drawings from their words as
+// typed (empty: not given), for values given or not (they are read apart).
+// A style or range without values, an unknown style, a range with the shape
+// style, and a range or highlights that do not read end the run with a
+// message.
+DrawingData drawingSettings(const std::string& style, const std::string& range, const std::string& highlight,
+                            bool valuesGiven);
+
 #endif

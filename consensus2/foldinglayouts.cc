@@ -4,6 +4,7 @@
 #include "foldinglayouts.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <charconv>
 #include <system_error>
@@ -62,19 +63,23 @@ std::vector<Line> usedLines(std::string_view text, std::size_t count, std::size_
     return lines;
 }
 
-bool contains(std::string_view set, char c) {
-    return set.find(c) != std::string_view::npos;
-}
-
 // The characters of the structures these programs write.
 constexpr std::string_view kStructureCharacters = ".()[]{}<>&+";
 
 bool isStructureWord(std::string_view word) {
+    // The characters as a table: a word is tested one lookup a character.
+    static constexpr std::array<bool, 256> kStructure = [] {
+        std::array<bool, 256> table{};
+        for (char c : kStructureCharacters) {
+            table[static_cast<unsigned char>(c)] = true;
+        }
+        return table;
+    }();
     if (word.empty()) {
         return false;
     }
     for (char c : word) {
-        if (!contains(kStructureCharacters, c)) {
+        if (!kStructure[static_cast<unsigned char>(c)]) {
             return false;
         }
     }
@@ -83,11 +88,11 @@ bool isStructureWord(std::string_view word) {
 
 // Letters, and the strand marks of a complex.
 bool isSequenceWord(std::string_view word) {
-    if (word.empty() || std::isalpha(static_cast<unsigned char>(word[0])) == 0) {
+    if (word.empty() || !isAsciiLetter(word[0])) {
         return false;
     }
     for (char c : word) {
-        if (std::isalpha(static_cast<unsigned char>(c)) == 0 && c != '&' && c != '+') {
+        if (!isAsciiLetter(c) && c != '&' && c != '+') {
             return false;
         }
     }
@@ -176,8 +181,9 @@ Suffix suffixOf(std::string_view rest) {
 
 // A structure of a suboptimal set: the structure and at most an energy.
 bool isSetStructureLine(std::string_view line) {
-    return line.data() == firstWord(line).data() && isStructureWord(firstWord(line)) &&
-           suffixOf(afterFirstWord(line)) != Suffix::other;
+    const std::string_view word = firstWord(line);
+    return line.data() == word.data() && isStructureWord(word) &&
+           suffixOf(line.substr(word.size())) != Suffix::other;
 }
 
 // A sequence line: the sequence, and (RNAsubopt -e, -s) its energy and range.

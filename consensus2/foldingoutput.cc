@@ -24,7 +24,7 @@ bool isComment(const std::string& line) {
 // The structure on a line: the text up to its first white space; more tells
 // whether anything (an energy) follows it.
 std::string_view structureWord(std::string_view line, bool& more) {
-    while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back()))) {
+    while (!line.empty() && isWideCharacter(line.back())) {
         line.remove_suffix(1);
     }
     std::size_t blank = 0;
@@ -170,7 +170,7 @@ bool readFoldingRecord(std::istream& is, std::string& sequence, std::string& str
     }
     sequence = joinedSequence(pieces);
     std::size_t target = sequence.size();
-    while (target > 0 && std::isspace(static_cast<unsigned char>(sequence[target - 1]))) {
+    while (target > 0 && isWideCharacter(sequence[target - 1])) {
         --target;
     }
     while (!more && structure.size() < target && nextLineContinues(is, false)) {
@@ -381,8 +381,8 @@ std::vector<RecordText> splitFoldingRecords(std::string_view text) {
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands,
-                      std::size_t* structureLength) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages, PairPages* pages,
+                      Strands* strands, std::size_t* structureLength) {
     // Comment lines, wrapped lines and an energy after the structure are
     // handled there.
     std::string structure;
@@ -400,7 +400,7 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages,
     }
     unsigned int counter = 0;
     std::vector<unsigned char> classes;
-    CellList cells = secToCells(structure, counter, &classes);
+    CellList cells = secToCells(structure, counter, &classes, messages);
     if (pages != nullptr) {
         *pages = pagesOfCells(cells, classes, PairPages::Source::brackets);
     }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "helixplacement.h"
@@ -77,8 +78,8 @@ namespace StemTools {
 // (takeRecordStrandMarks): they go to strands, when given.
 // A record without a sequence (a duplex) still has the length of its
 // structure: structureLength, when given, receives it.
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr,
-                      Strands* strands = nullptr, std::size_t* structureLength = nullptr);
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages,
+                      PairPages* pages = nullptr, Strands* strands = nullptr, std::size_t* structureLength = nullptr);
 }  // namespace StemTools
 
 #endif

@@ -57,7 +57,7 @@ private:
 };
 
 bool isLetter(char c) {
-    return std::isalpha(static_cast<unsigned char>(c)) != 0;
+    return isAsciiLetter(c);
 }
 
 bool contains(std::string_view set, char c) {
@@ -108,7 +108,7 @@ bool isSequenceRow(std::string_view line) {
     for (char c : line) {
         if (isLetter(c)) {
             letters = true;
-        } else if (c != '-' && c != '.' && !std::isspace(static_cast<unsigned char>(c))) {
+        } else if (c != '-' && c != '.' && !isWideCharacter(c)) {
             return false;
         }
     }

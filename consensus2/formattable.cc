@@ -7,7 +7,6 @@
 #include <cctype>
 #include <cstdint>
 #include <fstream>
-#include <iostream>
 #include <sstream>
 
 #include "../numerics/vectornumerics.h"
@@ -78,7 +77,7 @@ namespace {
 
 void readRegionInput(RunState& st, std::istream& in) {
     st.structure = readStems(in);
-    if (!isPresent("-length", st.argc, st.argv) && !isPresent("a", st.argc, st.argv)) {
+    if (!st.options.lengthGiven) {
         ERROR("Neither length nor alignment specified!");
     }
 }
@@ -87,8 +86,9 @@ void readBracketInput(RunState& st, std::istream& in) {
     // The input is already in memory (read with the bound on a line); the
     // records after the first are counted in it.
     unsigned int classCount = 0;
-    st.structure = stemsFromBracketFasta(in, classCount, st.sequenceLength, &st.inputPages, &st.strands);
-    noteRecordsLeftOut(countFurtherBracketRecords(st.inputText));
+    st.structure =
+        stemsFromBracketFasta(in, classCount, st.sequenceLength, st.messages(), &st.inputPages, &st.strands);
+    noteRecordsLeftOut(countFurtherBracketRecords(st.inputText), st.messages());
 }
 
 void readScoreMatrixInput(RunState& st, std::istream& in) {
@@ -99,7 +99,7 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
     st.matrix = readPlainMatrix(in);
     if (st.gapFracRescaling) {
         if (st.options.verbose >= 1) {
-            std::cout << "Calling gapFracRescale!" << std::endl;
+            st.messages().progress("Calling gapFracRescale!");
         }
         gapFracRescale(st.matrix, st.alignment, st.options.gapFracAlpha);
     }
@@ -109,9 +109,9 @@ void readScoreMatrixInput(RunState& st, std::istream& in) {
 
 void readCtInput(RunState& st, std::istream& in) {
     const OutputFormat* output = findOutputFormat(st.options.outputFormat);
-    const bool keepCase = output != nullptr && output->keepsSequenceCase;
-    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, &st.strands, keepCase);
-    noteRecordsLeftOut(countFurtherCtTables(in));
+    const bool keepCase = st.keepLetterCase || (output != nullptr && output->keepsSequenceCase);
+    readCtSingle(in, st.structure, st.sequence, st.options.stemMin, st.messages(), &st.strands, keepCase);
+    noteRecordsLeftOut(countFurtherCtTables(in), st.messages());
 }
 
 void readPlainMatrixInput(RunState& st, std::istream& in) {
@@ -130,8 +130,8 @@ void readFoldingOutputInput(RunState& st, std::istream& in) {
     const std::string composed = composedFirstFoldingRecord(st.inputText);
     TextStream record(composed);
     std::size_t length = 0;
-    st.structure = StemTools::readRNAfold(composed.empty() ? in : record, st.sequence, &st.inputPages, &st.strands,
-                                          &length);
+    st.structure = StemTools::readRNAfold(composed.empty() ? in : record, st.sequence, st.messages(), &st.inputPages,
+                                          &st.strands, &length);
     if (st.sequence.empty() && length > 0) {
         st.sequenceLength = static_cast<unsigned int>(length);
     }
@@ -144,15 +144,15 @@ void readFoldingOutputInput(RunState& st, std::istream& in) {
         const std::streamoff read = in.tellg();
         further = countFurtherFolding(st.inputText, read < 0 ? st.inputText.size() : static_cast<std::size_t>(read));
     }
-    noteStructuresLeftOut(further.structures);
-    noteRecordsLeftOut(further.records);
+    noteStructuresLeftOut(further.structures, st.messages());
+    noteRecordsLeftOut(further.records, st.messages());
 }
 
 void readBpseqInput(RunState& st, std::istream& in) {
     unsigned int further = 0;
     const Vec<int> partners = readBpseq(in, st.sequence, further);
     st.structure = convertConnectionsToStems(partners, st.options.stemMin, st.sequence);
-    noteRecordsLeftOut(further);
+    noteRecordsLeftOut(further, st.messages());
 }
 
 // The rows of a Stockholm input: held, or, from a regular file that the
@@ -164,7 +164,7 @@ std::string readStockholmRowsOf(RunState& st, std::istream& in, unsigned int& fu
     }
     FileReader file;
     if (!file.open(st.streamedInputFile)) {
-        ERROR(openFailureMessage("Error opening input file!", st.streamedInputFile));
+        openFailure("Error opening input file!", st.streamedInputFile);
     }
     const std::uint64_t start = static_cast<std::uint64_t>(static_cast<std::streamoff>(file.tellg()));
     LineSource lines(file);
@@ -183,14 +183,14 @@ void readStockholmInput(RunState& st, std::istream& in) {
     }
     unsigned int further = 0;
     const std::string ssCons = readStockholmRowsOf(st, in, further);
-    noteAlignmentsLeftOut(further);
+    noteAlignmentsLeftOut(further, st.messages());
     if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.rows().getLength() << " " << st.rows().size()
-                  << std::endl;
+        st.messages().progress("Alignment length and size: " + std::to_string(st.rows().getLength()) + " " +
+                               std::to_string(st.rows().size()));
     }
     st.sequenceLength = st.rows().getLength();
     if (ssCons.empty()) {
-        std::cerr << "Note: the Stockholm file has no #=GC SS_cons line; the structure is empty." << std::endl;
+        st.messages().note("Note: the Stockholm file has no #=GC SS_cons line; the structure is empty.");
         st.structure.clear();
         return;
     }
@@ -199,7 +199,7 @@ void readStockholmInput(RunState& st, std::istream& in) {
     }
     unsigned int classCount = 0;
     std::vector<unsigned char> classes;
-    CellList cells = secToCells(ssCons, classCount, &classes);
+    CellList cells = secToCells(ssCons, classCount, &classes, st.messages());
     st.inputPages = pagesOfCells(cells, classes, PairPages::Source::stockholm);
     st.structure = generateStemsFromCells(std::move(cells), 0, "");
 }
@@ -210,10 +210,10 @@ void readFastaAlignmentInput(RunState& st, std::istream& in) {
     if (!st.options.alignmentFile.empty()) {
         ERROR("The input is an aligned FASTA file, read as the alignment; do not give -a as well.");
     }
-    st.alignment.readFasta(in);
+    st.alignment.readFasta(in, st.messages());
     if (st.options.verbose >= 1) {
-        std::cout << "Alignment length and size: " << st.alignment.getLength() << " " << st.alignment.size()
-                  << std::endl;
+        st.messages().progress("Alignment length and size: " + std::to_string(st.alignment.getLength()) + " " +
+                               std::to_string(st.alignment.size()));
     }
     st.sequenceLength = st.alignment.getLength();
     st.structure.clear();
@@ -267,7 +267,7 @@ void writeMatrixOutput(const RunState& st, std::ostream& os) {
         writeMatrix(os, st.matrix);
         return;
     }
-    writeStemMatrix(os, st.structure, st.sequenceLength);
+    writeStemMatrix(os, st.structure, st.sequenceLength, st.messages());
 }
 
 void writeCtOutput(const RunState& st, std::ostream& os) {
@@ -364,7 +364,7 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The input's pages are kept in every notation, so that a consumer
     // (cmbuild) builds the input's model whichever notation is asked for.
-    writeStockholm(os, st.structure, st.rows(), st.options.notation, markup, &st.inputPages);
+    writeStockholm(os, st.structure, st.rows(), st.messages(), st.options.notation, markup, &st.inputPages);
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
@@ -477,9 +477,9 @@ void spreadOverStrands(CellList& cells, const Strands& strands) {
     }
 }
 
-// The structure against the reference of --compare: one line under a header
-// line (with --all the run writes the header once and the totals last).
-void writeComparisonOutput(const RunState& st, std::ostream& os) {
+}  // namespace
+
+PairCounts countAgainstReference(const RunState& st) {
     const ReferenceStructure& reference = st.reference;
     if (reference.length != st.sequenceLength) {
         ERROR("The structure has " + std::to_string(st.sequenceLength) + " positions and the reference (--compare) " +
@@ -522,6 +522,15 @@ void writeComparisonOutput(const RunState& st, std::ostream& os) {
                      length + static_cast<long long>(st.strands.starts.size()), st.options.slip);
     counts.length = length;
     counts.positionPairs = length * (length - 1) / 2;
+    return counts;
+}
+
+namespace {
+
+// The structure against the reference of --compare: one line under a header
+// line (with --all the run writes the header once and the totals last).
+void writeComparisonOutput(const RunState& st, std::ostream& os) {
+    const PairCounts counts = countAgainstReference(st);
     if (!st.options.all) {
         os << comparisonHeader() << '\n';
     }
@@ -538,86 +547,95 @@ void writeLengthOutput(const RunState& st, std::ostream& os) {
 const char* const kMatrixNeverGuessed = "a matrix of numbers looks alike whether it holds scores or not";
 
 const InputFormat kInputFormats[] = {
-    {.id = InputId::regions, .name = "region list", .fullName = "region list",
+    {.id = InputId::regions, .word = "regions", .name = "region list", .fullName = "region list",
      .usage = "region list: ' 1 )' start stop length energy (needs --length or -a)", .read = readRegionInput,
      .looksLike = looksLikeRegionList, .detectedAs = InputKind::regions, .guessed = true},
-    {.id = InputId::bracket, .name = "bracket notation", .fullName = "bracket notation",
+    {.id = InputId::bracket, .word = "bracket", .name = "bracket notation", .fullName = "bracket notation",
      .usage = "bracket notation (dot-bracket, WUSS) under an optional >name line", .read = readBracketInput,
      .splitRecords = splitBracketRecords, .detectedAs = InputKind::bracket, .guessed = true,
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true, .handsOver = InputKind::folding},
-    {.id = InputId::scoreMatrix, .name = "plain score matrix", .fullName = "plain score matrix",
-     .usage = "plain score matrix; cells of at least -l become pairs", .read = readScoreMatrixInput,
-     .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
-    {.id = InputId::ct, .name = "CT", .fullName = "connection table, CT", .usage = "connection table (CT)",
-     .read = readCtInput, .sequence = HeldSequence::molecule, .splitRecords = splitCtRecords,
-     .looksLike = looksLikeCt, .detectedAs = InputKind::ct, .guessed = true, .firstRecordName = firstCtRecordName},
-    {.id = InputId::plainMatrix, .name = "plain matrix", .fullName = "plain matrix",
+    {.id = InputId::scoreMatrix, .word = "score-matrix", .name = "plain score matrix",
+     .fullName = "plain score matrix", .usage = "plain score matrix; cells of at least -l become pairs",
+     .read = readScoreMatrixInput, .neverGuessed = kMatrixNeverGuessed, .needsHeldAlignment = true},
+    {.id = InputId::ct, .word = "ct", .name = "CT", .fullName = "connection table, CT",
+     .usage = "connection table (CT)", .read = readCtInput, .sequence = HeldSequence::molecule,
+     .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct, .guessed = true,
+     .firstRecordName = firstCtRecordName},
+    {.id = InputId::plainMatrix, .word = "matrix", .name = "plain matrix", .fullName = "plain matrix",
      .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
      .neverGuessed = kMatrixNeverGuessed},
-    {.id = InputId::basePairList, .name = "base-pair list", .fullName = "base-pair list",
+    {.id = InputId::basePairList, .word = "bpl", .name = "base-pair list", .fullName = "base-pair list",
      .usage = "base-pair list: >name, sequence, $, pairs counted from 0", .read = readBasePairListInput,
      .sequence = HeldSequence::molecule, .detectedAs = InputKind::basePairList,
      .neverGuessed = "its reader counts positions from 0 and its writer from 1: the detection names it, but does "
                      "not read it",
      .firstRecordName = firstFastaRecordName, .refusesOtherFormats = true},
-    {.id = InputId::folding, .name = "folding-program output", .fullName = "folding-program output",
+    {.id = InputId::folding, .word = "folding", .name = "folding-program output",
+     .fullName = "folding-program output",
      .usage = "folding-program output (RNAfold, RNAsubopt, RNALfold, RNAduplex, RNA STRAND .dp, bpRNA .dbn)",
-     .read = readFoldingOutputInput,
-     .sequence = HeldSequence::molecule, .splitRecords = splitFoldingRecords, .detectedAs = InputKind::folding,
-     .guessed = true, .firstRecordName = firstFoldingRecordName, .refusesOtherFormats = true},
-    {.id = InputId::bpseq, .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ", .read = readBpseqInput,
-     .sequence = HeldSequence::molecule, .splitRecords = splitBpseqRecords, .looksLike = looksLikeBpseq,
-     .detectedAs = InputKind::bpseq, .guessed = true, .firstRecordName = firstBpseqRecordName},
-    {.id = InputId::stockholm, .name = "Stockholm", .fullName = "Stockholm",
+     .read = readFoldingOutputInput, .sequence = HeldSequence::molecule, .splitRecords = splitFoldingRecords,
+     .detectedAs = InputKind::folding, .guessed = true, .firstRecordName = firstFoldingRecordName,
+     .refusesOtherFormats = true},
+    {.id = InputId::bpseq, .word = "bpseq", .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ",
+     .read = readBpseqInput, .sequence = HeldSequence::molecule, .splitRecords = splitBpseqRecords,
+     .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq, .guessed = true,
+     .firstRecordName = firstBpseqRecordName},
+    {.id = InputId::stockholm, .word = "stockholm", .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .sequence = HeldSequence::alignmentRows, .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm,
      .guessed = true, .needsHeldAlignment = true, .readsFileAgain = true},
 };
 
 const OutputFormat kOutputFormats[] = {
-    {.id = OutputId::regions, .usage = "region list", .write = writeRegionOutput},
-    {.id = OutputId::namedBracket, .usage = ">name and bracket line", .write = writeNamedBracketOutput,
-     .carriesStrands = true},
-    {.id = OutputId::matrix, .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
-    {.id = OutputId::ct, .usage = "connection table (CT)", .write = writeCtOutput, .writesOneMolecule = true,
-     .carriesStrands = true},
-    {.id = OutputId::topology, .usage = "topology", .write = writeTopologyOutput},
-    {.id = OutputId::basePairList, .usage = "base-pair list", .write = writeBasePairListOutput},
-    {.id = OutputId::bracket, .usage = "bracket line", .write = writeBracketOutput, .carriesStrands = true},
-    {.id = OutputId::stemValues, .usage = "--matrix values of every stem", .write = writeStemStatisticsOutput},
-    {.id = OutputId::rowCtGrown, .usage = "one CT per aligned sequence, helices grown",
-     .write = writeIndividualsOutput, .writesRows = true},
-    {.id = OutputId::rowBracketUngapped, .usage = "sequence and bracket line per aligned sequence, gaps removed",
-     .write = writeIndividualsUngappedOutput, .writesRows = true},
-    {.id = OutputId::stockholm, .usage = "Stockholm with the structure as #=GC SS_cons",
-     .write = writeStockholmOutput, .writesRows = true, .keepsStockholmRows = true},
-    {.id = OutputId::length, .usage = "sequence length", .write = writeLengthOutput},
-    {.id = OutputId::rowBracketAligned, .usage = "as 10, in alignment columns",
-     .write = writeIndividualsAlignedOutput, .writesRows = true},
-    {.id = OutputId::rowCtAligned, .usage = "one CT per aligned sequence, in alignment columns",
-     .write = writeIndividualsAlignedCtOutput, .writesRows = true},
-    {.id = OutputId::stemLengthTable, .usage = "stem-length table", .write = writeStatisticsOutput,
-     .notReadBack = looksLikeStemLengthTable},
-    {.id = OutputId::mcSym, .usage = "MC-Sym script", .write = writeMcSymOutput, .notReadBack = looksLikeMcSym},
-    {.id = OutputId::sequenceBracket, .usage = "sequence line and bracket line", .write = writeSequenceBracketOutput,
+    {.id = OutputId::regions, .word = "regions", .usage = "region list", .write = writeRegionOutput},
+    {.id = OutputId::namedBracket, .word = "named-bracket", .usage = ">name and bracket line",
+     .write = writeNamedBracketOutput, .carriesStrands = true},
+    {.id = OutputId::matrix, .word = "matrix", .usage = "plain matrix", .write = writeMatrixOutput, .isMatrix = true},
+    {.id = OutputId::ct, .word = "ct", .usage = "connection table (CT)", .write = writeCtOutput,
      .writesOneMolecule = true, .carriesStrands = true},
-    {.id = OutputId::pseudoviewer, .usage = "PseudoViewer input", .write = writePseudoviewerOutput,
-     .notReadBack = looksLikePseudoviewer},
-    {.id = OutputId::bpseq, .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true,
+    {.id = OutputId::topology, .word = "topology", .usage = "topology", .write = writeTopologyOutput},
+    {.id = OutputId::basePairList, .word = "bpl", .usage = "base-pair list", .write = writeBasePairListOutput},
+    {.id = OutputId::bracket, .word = "bracket", .usage = "bracket line", .write = writeBracketOutput,
+     .carriesStrands = true},
+    {.id = OutputId::stemValues, .word = "stem-values", .usage = "--matrix values of every stem",
+     .write = writeStemStatisticsOutput},
+    {.id = OutputId::rowCtGrown, .word = "row-ct-grown", .usage = "one CT per aligned sequence, helices grown",
+     .write = writeIndividualsOutput, .writesRows = true},
+    {.id = OutputId::rowBracketUngapped, .word = "row-bracket",
+     .usage = "sequence and bracket line per aligned sequence, gaps removed", .write = writeIndividualsUngappedOutput,
+     .writesRows = true},
+    {.id = OutputId::stockholm, .word = "stockholm", .usage = "Stockholm with the structure as #=GC SS_cons",
+     .write = writeStockholmOutput, .writesRows = true, .keepsStockholmRows = true},
+    {.id = OutputId::length, .word = "length", .usage = "sequence length", .write = writeLengthOutput},
+    {.id = OutputId::rowBracketAligned, .word = "row-bracket-aligned", .usage = "as 10, in alignment columns",
+     .write = writeIndividualsAlignedOutput, .writesRows = true},
+    {.id = OutputId::rowCtAligned, .word = "row-ct-aligned",
+     .usage = "one CT per aligned sequence, in alignment columns", .write = writeIndividualsAlignedCtOutput,
+     .writesRows = true},
+    {.id = OutputId::stemLengthTable, .word = "stem-lengths", .usage = "stem-length table",
+     .write = writeStatisticsOutput, .notReadBack = looksLikeStemLengthTable},
+    {.id = OutputId::mcSym, .word = "mcsym", .usage = "MC-Sym script", .write = writeMcSymOutput,
+     .notReadBack = looksLikeMcSym},
+    {.id = OutputId::sequenceBracket, .word = "sequence-bracket", .usage = "sequence line and bracket line",
+     .write = writeSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true},
+    {.id = OutputId::pseudoviewer, .word = "pseudoviewer", .usage = "PseudoViewer input",
+     .write = writePseudoviewerOutput, .notReadBack = looksLikePseudoviewer},
+    {.id = OutputId::bpseq, .word = "bpseq", .usage = "BPSEQ", .write = writeBpseqOutput, .writesOneMolecule = true,
      .keepsSequenceCase = true},
-    {.id = OutputId::foldingRecord, .usage = ">name, sequence and bracket line",
+    {.id = OutputId::foldingRecord, .word = "dbn", .usage = ">name, sequence and bracket line",
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true,
      .keepsSequenceCase = true},
-    {.id = OutputId::radiateDrawing, .usage = "SVG drawing, radiate layout", .write = writeRadiateOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true, .onePerFile = true,
-     .carriesStrands = true, .keepsSequenceCase = true},
-    {.id = OutputId::arcDiagram, .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
+    {.id = OutputId::radiateDrawing, .word = "radiate", .usage = "SVG drawing, radiate layout",
+     .write = writeRadiateOutput, .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true,
+     .onePerFile = true, .carriesStrands = true, .keepsSequenceCase = true},
+    {.id = OutputId::arcDiagram, .word = "arcs", .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
      .notReadBack = looksLikeSvg, .drawsData = true, .keepsLetters = true, .onePerFile = true,
      .carriesStrands = true, .keepsSequenceCase = true},
-    {.id = OutputId::comparison, .usage = "comparison with the reference of --compare FILE (tab-separated)",
-     .write = writeComparisonOutput, .notReadBack = looksLikeComparison, .comparesWithReference = true,
-     .carriesStrands = true, .keepsSequenceCase = true},
-    {.id = OutputId::bpRnaStructure, .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
+    {.id = OutputId::comparison, .word = "comparison",
+     .usage = "comparison with the reference of --compare FILE (tab-separated)", .write = writeComparisonOutput,
+     .notReadBack = looksLikeComparison, .comparesWithReference = true, .carriesStrands = true,
+     .keepsSequenceCase = true},
+    {.id = OutputId::bpRnaStructure, .word = "st", .usage = "bpRNA structure file (.st): loops, pseudoknots, segments",
      .write = writeBpRnaOutput, .writesOneMolecule = true, .keepsSequenceCase = true},
 };
 
@@ -626,6 +644,17 @@ template <typename Row, std::size_t N>
 const Row* findRow(const Row (&rows)[N], int id) {
     for (const Row& row : rows) {
         if (static_cast<int>(row.id) == id) {
+            return &row;
+        }
+    }
+    return nullptr;
+}
+
+// The row named by its word or its id in a table; null when there is none.
+template <typename Row, std::size_t N>
+const Row* findNamedRow(const Row (&rows)[N], std::string_view word) {
+    for (const Row& row : rows) {
+        if ((row.word != nullptr && row.word == word) || std::to_string(static_cast<int>(row.id)) == word) {
             return &row;
         }
     }
@@ -659,6 +688,14 @@ const InputFormat* findInputFormat(int id) {
 
 const OutputFormat* findOutputFormat(int id) {
     return findRow(kOutputFormats, id);
+}
+
+const InputFormat* findInputFormat(std::string_view word) {
+    return findNamedRow(kInputFormats, word);
+}
+
+const OutputFormat* findOutputFormat(std::string_view word) {
+    return findNamedRow(kOutputFormats, word);
 }
 
 const InputFormat* inputFormatDetectedAs(InputKind kind) {
@@ -866,11 +903,11 @@ Reader alignedFastaReader() {
     return readFastaAlignmentInput;
 }
 
-// The notice for the alignments of a Stockholm file after the first.
-void noteAlignmentsLeftOut(unsigned int count) {
+// The note for the alignments of a Stockholm file after the first.
+void noteAlignmentsLeftOut(unsigned int count, ribomorph::Messages& messages) {
     if (count > 0) {
-        std::cerr << "Note: the Stockholm file holds " << count << " more alignment" << (count == 1 ? "" : "s")
-                  << " after the first; only the first was read." << std::endl;
+        messages.note("Note: the Stockholm file holds " + std::to_string(count) + " more alignment" +
+                      (count == 1 ? "" : "s") + " after the first; only the first was read.");
     }
 }
 

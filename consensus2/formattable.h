@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "comparison.h"
 #include "formatdetect.h"
 #include "records.h"
 
@@ -24,8 +25,9 @@ struct RunState;
 enum class InputId : int;
 enum class OutputId : int;
 
-// A reader fills the run state from the input; it also notes on standard
-// error the records the input holds after the one it converts.
+// A reader fills the run state from the input; it also notes (through the
+// run state's messages) the records the input holds after the one it
+// converts.
 using Reader = void (*)(RunState&, std::istream&);
 // A writer only reads the run state.
 using Writer = void (*)(const RunState&, std::ostream&);
@@ -38,6 +40,7 @@ enum class HeldSequence { none, molecule, alignmentRows };
 
 struct InputFormat {
     InputId id;
+    const char* word = nullptr;  // the format by name, as the library takes it: "ct"
     const char* name;       // as lists in messages name it: "CT"
     const char* fullName;   // as --if auto names it: "connection table, CT"
     const char* usage;      // its line in the usage text
@@ -78,6 +81,7 @@ struct InputFormat {
 
 struct OutputFormat {
     OutputId id;
+    const char* word = nullptr;  // the format by name, as the library takes it: "ct"
     const char* usage;  // its line in the usage text
     Writer write;
     // Writes the rows of an alignment one after the other (no --all).
@@ -122,6 +126,10 @@ std::span<const OutputFormat> outputFormats();
 // The row of the id; null for an id the tool does not know.
 const InputFormat* findInputFormat(int id);
 const OutputFormat* findOutputFormat(int id);
+// The row of the format named by its word ("ct") or its id ("4"); null
+// for any other word.
+const InputFormat* findInputFormat(std::string_view word);
+const OutputFormat* findOutputFormat(std::string_view word);
 // The row the detection's answer names; null for answers that name none.
 const InputFormat* inputFormatDetectedAs(InputKind kind);
 
@@ -131,7 +139,7 @@ const InputFormat* inputFormatDetectedAs(InputKind kind);
 std::string reportsMatching(const FirstLines& lines);
 
 // The reader that an input given with --if goes to: the given row's, or the
-// row it hands the input over to (note says so on standard error); refusal
+// row it hands the input over to (note says so, for the messages); refusal
 // says why the given reader does not read it (then format is null).
 struct ReaderChoice {
     const InputFormat* format = nullptr;
@@ -156,6 +164,10 @@ std::string guessedFormatsText();
 void writeInputIdLines(std::ostream& os);
 void writeOutputIdLines(std::ostream& os);
 
+// The counts of the comparison output (id 23): the run state's structure
+// against its reference. Structures of different lengths, sequences that
+// differ in a base and a pair outside the positions end the run first.
+PairCounts countAgainstReference(const RunState& st);
 // The table for scripts (--list-formats): a header line, then a line per
 // input and per output format, tab-separated: kind (input, output), id
 // (auto for the aligned FASTA input, which has none), name (as --verbose 1
@@ -175,8 +187,7 @@ std::string strandOutputsText();
 // its rows become the alignment and the structure is empty.
 Reader alignedFastaReader();
 
-// The note on standard error for the alignments of a Stockholm file after
-// the first.
-void noteAlignmentsLeftOut(unsigned int count);
+// The note for the alignments of a Stockholm file after the first.
+void noteAlignmentsLeftOut(unsigned int count, ribomorph::Messages& messages);
 
 #endif

@@ -42,7 +42,7 @@ void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m) {
     os.flush();
 }
 
-void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n) {
+void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n, ribomorph::Messages& messages) {
     const double size = static_cast<double>(n);
     requireMemory(2.0 * size * size);
     // The cells of every pair, both ways, with the warnings of the matrix
@@ -55,10 +55,14 @@ void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n) {
         cells.emplace_back(row, column);
     };
     for (const Stem& stem : stems) {
-        forEachStemPair(stem, static_cast<long long>(n), OutOfRange::warnAndStop, [&](long long x, long long y) {
-            add(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
-            add(static_cast<std::size_t>(y), static_cast<std::size_t>(x));
-        });
+        const bool whole =
+            forEachStemPair(stem, static_cast<long long>(n), OutOfRange::warnAndStop, [&](long long x, long long y) {
+                add(static_cast<std::size_t>(x), static_cast<std::size_t>(y));
+                add(static_cast<std::size_t>(y), static_cast<std::size_t>(x));
+            });
+        if (!whole) {
+            warnIllegalStemPosition(stem, static_cast<long long>(n), messages);
+        }
     }
     std::sort(cells.begin(), cells.end());
     const std::string zeros = [n] {
@@ -115,7 +119,7 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
             const Vec<double>& row = mtx[static_cast<std::size_t>(r)];
             if (d >= n && static_cast<std::size_t>(c) >= row.size()) {
                 // fixed text: scripts match it; the unit tests pin it
-                ERROR("Internal error in line 147!");
+                failWith(ribomorph::ErrorKind::internal, "Internal error in line 147!");
             }
             const double score = row[static_cast<std::size_t>(c)];
             if (score >= thresh) {
@@ -150,16 +154,22 @@ Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minS
     return stems;
 }
 
-void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight) {
-    forEachStemPair(stem, static_cast<long long>(compMatrix.size()), OutOfRange::warnAndStop, [&](long long x, long long y) {
+void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight,
+                     ribomorph::Messages& messages) {
+    const long long size = static_cast<long long>(compMatrix.size());
+    const bool whole = forEachStemPair(stem, size, OutOfRange::warnAndStop, [&](long long x, long long y) {
         compMatrix[static_cast<std::size_t>(x)][static_cast<std::size_t>(y)] += stemWeight;
         compMatrix[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)] += stemWeight;
     });
+    if (!whole) {
+        warnIllegalStemPosition(stem, size, messages);
+    }
 }
 
-void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight) {
+void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight,
+                      ribomorph::Messages& messages) {
     for (const Stem& stem : referenceStems) {
-        addStemToMatrix(compMatrix, stem, stemWeight);
+        addStemToMatrix(compMatrix, stem, stemWeight, messages);
     }
 }
 

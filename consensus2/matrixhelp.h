@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
 #include "Stem.h"
@@ -21,8 +22,9 @@ Vec<Vec<double>> readPlainMatrix(std::istream& is);
 void writeMatrix(std::ostream& os, const Vec<Vec<double>>& m);
 // The matrix of the stems' pairs as writeMatrix writes it (each pair adds 1
 // to both its cells), one row at a time instead of the whole matrix: the
-// text of n * n cells counts against the memory bound.
-void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n);
+// text of n * n cells counts against the memory bound. A pair outside the
+// matrix gives a warning and ends that stem.
+void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n, ribomorph::Messages& messages);
 
 // Stems of every run of stacked cells (anti-diagonal runs of the upper
 // triangle) scoring at least thresh, with at least minStemLength pairs,
@@ -30,9 +32,11 @@ void writeStemMatrix(std::ostream& os, const Vec<Stem>& stems, std::size_t n);
 Vec<Stem> generateStemsFromMatrix(const Vec<Vec<double>>& mtx, unsigned int minStemLength,
                                   double thresh, const std::string& s);
 // Adds the weight at both cells of every pair; a pair outside the matrix
-// gives a warning on standard error and ends that stem.
-void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight);
-void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight);
+// gives a warning and ends that stem.
+void addStemToMatrix(Vec<Vec<double>>& compMatrix, const Stem& stem, double stemWeight,
+                     ribomorph::Messages& messages);
+void addStemsToMatrix(Vec<Vec<double>>& compMatrix, const Vec<Stem>& referenceStems, double stemWeight,
+                      ribomorph::Messages& messages);
 
 // Multiplies every off-diagonal entry (i, j) by the share of rows with a
 // residue ('-' is the only gap here) in both columns, raised to alpha.

@@ -28,7 +28,7 @@ void CheckedOutputBuffer::writeAll(const char* data, std::size_t n) {
             if (report_) {
                 report_(std::strerror(reason), written_);
             }
-            ERROR(std::string("Error writing the output: ") + std::strerror(reason));
+            failWith(ribomorph::ErrorKind::output, std::string("Error writing the output: ") + std::strerror(reason));
         }
         written_ += static_cast<std::uint64_t>(written);
         data += written;
@@ -88,12 +88,28 @@ int CheckedOutputBuffer::sync() {
     return 0;
 }
 
-CheckedStream::CheckedStream(std::ostream& os, int fd) : os_(os), previous_(os.rdbuf()), buffer_(fd) {
+CheckedStream::CheckedStream(std::ostream& os, int fd)
+    : os_(os), previous_(os.rdbuf()), previousExceptions_(os.exceptions()), buffer_(fd) {
     os_.flush();
     os_.rdbuf(&buffer_);
+    // The error of a failed write leaves the stream's operations instead of
+    // being taken for a bad stream.
+    os_.exceptions(std::ios::badbit);
+}
+
+void CheckedStream::flush() {
+    os_.flush();
+}
+
+void CheckedStream::stopRaising() {
+    os_.exceptions(std::ios::goodbit);
 }
 
 CheckedStream::~CheckedStream() {
+    // Nothing is raised from here: what could fail was flushed before.
+    os_.exceptions(std::ios::goodbit);
+    os_.clear();
     os_.flush();
     os_.rdbuf(previous_);
+    os_.exceptions(previousExceptions_);
 }

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -150,8 +151,9 @@ private:
 };
 
 // In the child: converts the records, tells where each ends, and leaves
-// with _exit (exit code 0) after the last; a failure leaves with exit code 1
-// through tools2/debug.h, after standard error was sent.
+// with _exit (exit code 0) after the last; a record that fails is reported
+// on standard error as the program reports a failure, which is sent, and
+// the child leaves with exit code 1.
 [[noreturn]] void runChild(int fd, std::size_t first, std::size_t last, const RecordConversion& convert) {
     FrameWriter writer(fd);
     FrameBuffer out(writer, kOutput);
@@ -161,7 +163,8 @@ private:
     try {
         convertRecords(first, last, convert, [&](std::size_t) { writer.ended(); });
     } catch (...) {
-        std::cerr << "Unexpected failure." << std::endl;
+        std::cerr << errorOfCurrentException().text() << std::endl;
+        writer.flush();
         _exit(1);
     }
     std::cout.flush();
@@ -210,6 +213,43 @@ private:
     std::size_t remaining_ = 0;
 };
 
+// The parent's hold on a child: the end of the pipe it reads and the
+// child's process. When passing on what the child wrote fails (standard
+// output gone), the child is ended and waited for before the failure goes
+// on, so that no child outlives the run.
+class ChildHold {
+public:
+    ChildHold(int fd, pid_t pid) : fd_(fd), pid_(pid) {}
+    ChildHold(const ChildHold&) = delete;
+    ChildHold& operator=(const ChildHold&) = delete;
+    ~ChildHold() {
+        if (pid_ > 0) {
+            close(fd_);
+            kill(pid_, SIGKILL);
+            wait();
+        }
+    }
+
+    int fd() const { return fd_; }
+    // Closes the pipe and returns the child's wait status.
+    int finish() {
+        close(fd_);
+        const int status = wait();
+        pid_ = 0;
+        return status;
+    }
+
+private:
+    int wait() const {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
+    int fd_;
+    pid_t pid_;
+};
 // In the child: it is to end as soon as the parent does, also while a
 // record computes (nobody would read what it writes). On Linux the kernel
 // kills it when the parent ends; the parent may have ended before that was
@@ -237,6 +277,8 @@ int runInChild(std::size_t first, std::size_t last, const RecordConversion& conv
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid < 0) {
+        close(pipeEnds[0]);
+        close(pipeEnds[1]);
         ERROR(failure);
     }
     if (pid == 0) {
@@ -245,10 +287,11 @@ int runInChild(std::size_t first, std::size_t last, const RecordConversion& conv
         runChild(pipeEnds[1], first, last, convert);
     }
     close(pipeEnds[1]);
+    ChildHold child(pipeEnds[0], pid);
     FrameReader reader(outputs);
     unsigned char buffer[1 << 16];
     for (;;) {
-        const ssize_t n = read(pipeEnds[0], buffer, sizeof buffer);
+        const ssize_t n = read(child.fd(), buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
             continue;
         }
@@ -257,11 +300,7 @@ int runInChild(std::size_t first, std::size_t last, const RecordConversion& conv
         }
         reader.take(buffer, static_cast<std::size_t>(n));
     }
-    close(pipeEnds[0]);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    return status;
+    return child.finish();
 }
 
 }  // namespace

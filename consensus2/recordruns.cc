@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string_view>
 
 #include "../tools2/StringTools.h"
@@ -388,9 +389,13 @@ private:
 void convertRecords(std::size_t first, std::size_t last, const RecordConversion& convert,
                     const std::function<void(std::size_t)>& ended) {
     // Each record starts from the streams' state before the first: no
-    // format flag or error state of an earlier record is left.
-    std::ios outFormat(nullptr);
-    std::ios errFormat(nullptr);
+    // format flag or error state of an earlier record is left. The copies
+    // have a buffer of their own, so that they are good streams whatever
+    // exception mask they take over.
+    std::stringbuf outHolder;
+    std::stringbuf errHolder;
+    std::ios outFormat(&outHolder);
+    std::ios errFormat(&errHolder);
     outFormat.copyfmt(std::cout);
     errFormat.copyfmt(std::cerr);
     for (std::size_t k = first; k < last; ++k) {

@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <new>
+#include <string>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -87,46 +87,48 @@ RecordWindow::~RecordWindow() {
 }
 
 void RecordWindow::grow() {
+    // A shared mapping cannot grow in place: its pages are copied to one
+    // twice as large.
     char* larger = mapWindow(2 * capacity_);
     std::memcpy(larger, data_, end_);
     munmap(data_, capacity_);
     data_ = larger;
     capacity_ *= 2;
 }
-
-// Reads until the window is full or the input ends, and finds where the
-// whole lines end. A line longer than 32 MiB ends the run: in a window no
-// larger than that only the line running at its end can be, in a larger
-// one (grown for a large record) every line read is measured.
+// Reads until the window is full or the input ends, in pieces of at most a
+// MiB, and finds where the whole lines end. A line longer than 32 MiB ends
+// the run as soon as it is: in a window no larger than that only the line
+// running at its end can be, in a larger one (grown for a large record)
+// every line read is measured.
 void RecordWindow::fill() {
-    const std::size_t from = end_;
+    constexpr std::size_t kPiece = std::size_t(1) << 20;
+    const std::string_view read(data_, capacity_);
+    const std::size_t before = end_ == 0 ? std::string_view::npos : read.rfind('\n', end_ - 1);
+    std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
     std::streambuf* source = in_.rdbuf();
     while (!ended_ && end_ < capacity_) {
-        const std::streamsize got =
-            source == nullptr ? 0 : source->sgetn(data_ + end_, static_cast<std::streamsize>(capacity_ - end_));
+        const std::size_t want = std::min(kPiece, capacity_ - end_);
+        const std::streamsize got = source == nullptr ? 0 : source->sgetn(data_ + end_, static_cast<std::streamsize>(want));
         if (got <= 0) {
             ended_ = true;
             in_.setstate(std::ios::eofbit);
             break;
         }
-        end_ += static_cast<std::size_t>(got);
-    }
-    const std::string_view read(data_, end_);
-    // The start of the line running at byte from, then at the end.
-    const std::size_t before = from == 0 ? std::string_view::npos : read.rfind('\n', from - 1);
-    std::size_t lineStart = before == std::string_view::npos ? 0 : before + 1;
-    if (capacity_ > MAX_LINE_LENGTH) {
-        for (std::size_t at = read.find('\n', from); at != std::string_view::npos; at = read.find('\n', at + 1)) {
-            if (at - lineStart > MAX_LINE_LENGTH) {
-                ERROR("Input line longer than 32 MiB!");
+        const std::string_view piece = read.substr(end_, static_cast<std::size_t>(got));
+        if (capacity_ > MAX_LINE_LENGTH) {
+            for (std::size_t at = piece.find('\n'); at != std::string_view::npos; at = piece.find('\n', at + 1)) {
+                if (end_ + at - lineStart > MAX_LINE_LENGTH) {
+                    ERROR("Input line longer than 32 MiB!");
+                }
+                lineStart = end_ + at + 1;
             }
-            lineStart = at + 1;
+        } else if (const std::size_t last = piece.rfind('\n'); last != std::string_view::npos) {
+            lineStart = end_ + last + 1;
         }
-    } else if (const std::size_t last = read.rfind('\n'); last != std::string_view::npos && last >= from) {
-        lineStart = last + 1;
-    }
-    if (end_ - lineStart > MAX_LINE_LENGTH) {
-        ERROR("Input line longer than 32 MiB!");
+        end_ += static_cast<std::size_t>(got);
+        if (end_ - lineStart > MAX_LINE_LENGTH) {
+            ERROR("Input line longer than 32 MiB!");
+        }
     }
     lines_ = ended_ ? end_ : lineStart;
 }
@@ -210,17 +212,17 @@ void RecordCollector::finish() {
     }
 }
 
-void noteRecordsLeftOut(unsigned int count) {
+void noteRecordsLeftOut(unsigned int count, ribomorph::Messages& messages) {
     if (count == 1) {
-        std::cerr << "Note: 1 more record in the input was not converted." << std::endl;
+        messages.note("Note: 1 more record in the input was not converted.");
     } else if (count > 1) {
-        std::cerr << "Note: " << count << " more records in the input were not converted." << std::endl;
+        messages.note("Note: " + std::to_string(count) + " more records in the input were not converted.");
     }
 }
 
-void noteStructuresLeftOut(unsigned int count) {
+void noteStructuresLeftOut(unsigned int count, ribomorph::Messages& messages) {
     if (count > 0) {
-        std::cerr << "Note: the record holds " << count << " more structure" << (count == 1 ? "" : "s")
-                  << " after the first; only the first was converted." << std::endl;
+        messages.note("Note: the record holds " + std::to_string(count) + " more structure" +
+                      (count == 1 ? "" : "s") + " after the first; only the first was converted.");
     }
 }

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
+
 // One record of an input: a view into the text it was cut from (which must
 // outlive it), so that a hundred thousand records cost no copy of the input.
 // A record that is no piece of the input (one structure of a suboptimal set,
@@ -136,11 +138,10 @@ std::string titleAfterEnergy(const std::vector<std::string_view>& words);
 // first word); empty when the first line that is not blank is no '>' line.
 std::string firstFastaRecordName(std::string_view text);
 
-// The notice on standard error for records that were not converted; nothing
-// for a count of 0.
-void noteRecordsLeftOut(unsigned int count);
-// The notice for the structures of the record converted after its first one
+// The note for records that were not converted; nothing for a count of 0.
+void noteRecordsLeftOut(unsigned int count, ribomorph::Messages& messages);
+// The note for the structures of the record converted after its first one
 // (the ensemble and centroid lines of RNAfold -p); nothing for a count of 0.
-void noteStructuresLeftOut(unsigned int count);
+void noteStructuresLeftOut(unsigned int count, ribomorph::Messages& messages);
 
 #endif

@@ -12,8 +12,10 @@ RunState stateForRecord(const RunState& run) {
     st.options = run.options;
     st.gapFracRescaling = run.gapFracRescaling;
     st.subsetRanges = run.subsetRanges;
+    st.sink = run.sink;
     st.drawing = run.drawing;
     st.ctLines = run.ctLines;
+    st.keepLetterCase = run.keepLetterCase;
     st.sequenceLength = run.options.length;
     return st;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/GetArg.h"
 #include "../tools2/StringTools.h"
 #include "../tools2/Vec.h"
@@ -21,7 +22,9 @@
 
 // Option values as read; row numbers are 0-based, -1 (or below) means off.
 struct RunOptions {
-    bool help = false;
+    bool help = false;     // --help or -h
+    bool version = false;  // --version or -V
+    bool listFormats = false;  // --list-formats
     std::string root = ".";
     std::string commands;
     std::string alignmentFile;
@@ -35,6 +38,9 @@ struct RunOptions {
     bool all = false;        // --all: every record of the input
     double threshold = 0.5;
     unsigned int length = 0;
+    // The command line holds the word --length or -a (a region list, which
+    // has no length of its own, needs one of them there).
+    bool lengthGiven = false;
     std::string log;
     bool logFromCommandFile = false;
     std::string matrixFile;
@@ -88,6 +94,13 @@ struct RunState {
     bool gapFracRescaling = false;
     // --subset as typed, built into subsetList once the length is known.
     std::vector<IndexRange> subsetRanges;
+    // Where the warnings, notes and progress messages of the run go (the
+    // program's: standard error and standard output); never null while the
+    // run reads or writes.
+    ribomorph::Messages* sink = nullptr;
+    // The CT reader keeps the letters' case whatever the output (a library
+    // read that asks for it); else only for an output that keeps it.
+    bool keepLetterCase = false;
     // With --all: the CT lines every record's table is written from, built
     // once for the run (stateForRecord shares them); null otherwise.
     std::shared_ptr<CtTable> ctLines;
@@ -132,6 +145,11 @@ struct RunState {
     // drawings fit them to each structure they draw.
     DrawingData drawing;
 
+    // The messages' sink.
+    ribomorph::Messages& messages() const {
+        ASSERT(sink != nullptr);
+        return *sink;
+    }
     // The rows the writers read: the streamed file or the held alignment.
     const AlignmentRows& rows() const {
         if (streamed) {

@@ -5,16 +5,18 @@
 #include "stemhelp.h"
 
 #include <algorithm>
-#include <iostream>
+#include <sstream>
 
 #include "../numerics/vectornumerics.h"
 #include "../tools2/debug.h"
 
 // ====================================================== walking stem pairs
 
-void warnIllegalStemPosition(const Stem& stem, long long size) {
+void warnIllegalStemPosition(const Stem& stem, long long size, ribomorph::Messages& messages) {
+    std::ostringstream text;
     // fixed text: scripts match it; the command-line cases pin it
-    std::cerr << "Warning: illegal stem position (ignoring): " << stem << " " << size << std::endl;
+    text << "Warning: illegal stem position (ignoring): " << stem << " " << size;
+    messages.warning(text.str());
 }
 
 void stemPairOutOfRange(OutOfRange policy, long long x, long long y, long long size) {
@@ -169,16 +171,20 @@ bool subsetNeedsMatrix(bool matrixMode, double thresh) {
 }
 
 Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
-                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength) {
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
+                           ribomorph::Messages& messages) {
     // A pair weighs 1.0 for every stem that holds it, as in the matrix the
     // stems are added to.
     CellList held;
     for (const Stem& stem : stems) {
-        forEachStemPair(stem, length, OutOfRange::warnAndStop, [&](long long x, long long y) {
+        const bool whole = forEachStemPair(stem, length, OutOfRange::warnAndStop, [&](long long x, long long y) {
             if (x != y) {
                 held.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
             }
         });
+        if (!whole) {
+            warnIllegalStemPosition(stem, length, messages);
+        }
     }
     checkSubsetIndices(subset, length);
     if (!sequence.empty()) {
@@ -215,9 +221,9 @@ Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsign
 
 Vec<Stem> selectMatrixSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
                              const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
-                             Vec<Vec<double>>& matrix) {
+                             Vec<Vec<double>>& matrix, ribomorph::Messages& messages) {
     matrix = makeSquareMatrix(length);
-    addStemsToMatrix(matrix, stems, 1.0);
+    addStemsToMatrix(matrix, stems, 1.0, messages);
     matrix = getSubset(matrix, subset);
     for (std::size_t i = 0; i < matrix.size(); ++i) {
         matrix[i] = getSubset(matrix[i], subset);
@@ -236,7 +242,7 @@ void requireConnectionLength(std::size_t listSize, const std::string& s) {
     }
     if (s.size() != listSize) {
         // fixed text: scripts match it; the command-line cases pin it
-        ERROR("Internal error in line 17!");
+        failWith(ribomorph::ErrorKind::internal, "Internal error in line 17!");
     }
 }
 
@@ -261,7 +267,7 @@ Vec<Stem> convertConnectionsToStems(const Vec<int>& v, unsigned int minStemLengt
         const std::size_t partner = static_cast<std::size_t>(v[i]);
         if (partner >= v.size()) {
             // fixed text: scripts match it; the unit tests pin it
-            ERROR("Internal error in line " + std::to_string(errorLine) + "!");
+            failWith(ribomorph::ErrorKind::internal, "Internal error in line " + std::to_string(errorLine) + "!");
         }
         newStem.clear();
         newStem.setStart(static_cast<int>(i));

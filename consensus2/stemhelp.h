@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "../include/ribomorph/errors.h"
 #include "../tools2/Vec.h"
 #include "Stem.h"
 #include "basepairlist.h"
@@ -42,7 +43,8 @@ using CellList = std::vector<std::pair<int, int>>;
 enum class OutOfRange {
     unchecked,          // take it as it is (writers that print the numbers)
     rangeError,         // "Range error." (matrix and cell building)
-    warnAndStop,        // warning on standard output, the rest of the stem is dropped
+    warnAndStop,        // the rest of the stem is dropped; the caller warns
+                        // (warnIllegalStemPosition)
     outOfBounds,        // "Stem index out of bounds!" (the bracket writer)
     outOfBoundsOrRange, // "Stem index out of bounds!" when the 5' end is past the
                         // end or the 3' end negative, else "Range error." (partner lists)
@@ -51,14 +53,15 @@ enum class OutOfRange {
 };
 
 // The warning of OutOfRange::warnAndStop.
-void warnIllegalStemPosition(const Stem& stem, long long size);
+void warnIllegalStemPosition(const Stem& stem, long long size, ribomorph::Messages& messages);
 // Ends the run with the message of the policy for the pair (x, y).
 [[noreturn]] void stemPairOutOfRange(OutOfRange policy, long long x, long long y, long long size);
 
 // Calls take(x, y) for the pairs (start + k, stop - k) of the stem, k from 0,
-// applying the policy to a pair outside 0 .. size - 1.
+// applying the policy to a pair outside 0 .. size - 1. False when the walk
+// stopped there (OutOfRange::warnAndStop).
 template <typename Take>
-void forEachStemPair(const Stem& stem, long long size, OutOfRange policy, Take&& take) {
+bool forEachStemPair(const Stem& stem, long long size, OutOfRange policy, Take&& take) {
     const long long start = stem.getStart();
     const long long stop = stem.getStop();
     const long long length = stem.getLength();
@@ -67,13 +70,13 @@ void forEachStemPair(const Stem& stem, long long size, OutOfRange policy, Take&&
         const long long y = stop - k;
         if (policy != OutOfRange::unchecked && (x < 0 || y < 0 || x >= size || y >= size)) {
             if (policy == OutOfRange::warnAndStop) {
-                warnIllegalStemPosition(stem, size);
-                return;
+                return false;
             }
             stemPairOutOfRange(policy, x, y, size);
         }
         take(x, y);
     }
+    return true;
 }
 
 // ---------------------------------------------------- contact-matrix cells
@@ -94,13 +97,14 @@ CellList cellsFromStems(const Vec<Stem>& stems, unsigned int nSize, std::vector<
 // and cut (OutOfRange::warnAndStop), the list is checked as getSubset checks
 // it. The sequence, when not empty, becomes its listed letters.
 Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
-                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength);
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
+                           ribomorph::Messages& messages);
 // The same step where it needs the whole contact matrix: in matrix mode (the
 // matrix is written) and for a threshold of 0 or below (every cell reaches
 // it). The matrix is left restricted to the listed positions.
 Vec<Stem> selectMatrixSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
                              const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
-                             Vec<Vec<double>>& matrix);
+                             Vec<Vec<double>>& matrix, ribomorph::Messages& messages);
 // Whether the subset step needs the matrix (see selectMatrixSubset).
 bool subsetNeedsMatrix(bool matrixMode, double thresh);
 

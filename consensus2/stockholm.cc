@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <iostream>
 #include <map>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "../tools2/StringTools.h"
@@ -124,8 +124,8 @@ private:
 };
 
 void refuseShape(unsigned long number, const char* shape, std::string_view line) {
-    ERROR("Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
-          quotedInput(lineText(line)) + "\".");
+    failOnLine(number, "Stockholm line " + std::to_string(number) + ": expected \"" + shape + "\", found \"" +
+               quotedInput(lineText(line)) + "\".");
 }
 
 void MarkupReader::take(std::string_view line, const std::vector<std::string_view>& words,
@@ -187,8 +187,8 @@ std::size_t MarkupReader::join(std::map<std::string, std::size_t>& index,
 void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const {
     for (const StockholmMarkup::ColumnLine& line : markup_.residueColumns) {
         if (rowOf.count(line.name) == 0) {
-            ERROR("Stockholm line " + std::to_string(line.line) + ": #=GR for " + line.name +
-                  ", which is no sequence of the alignment.");
+            failOnLine(line.line, "Stockholm line " + std::to_string(line.line) + ": #=GR for " + line.name +
+                       ", which is no sequence of the alignment.");
         }
     }
     const std::pair<const std::vector<StockholmMarkup::ColumnLine>*, const std::vector<std::size_t>*> kinds[] = {
@@ -198,9 +198,9 @@ void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::
             const StockholmMarkup::ColumnLine& line = (*lines)[k];
             if ((*lengths)[k] != length) {
                 const std::string label = line.name.empty() ? "#=GC " + line.tag : "#=GR " + line.name + ' ' + line.tag;
-                ERROR("Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
-                      std::to_string((*lengths)[k]) + " columns, the alignment " + std::to_string(length) +
-                      ".");
+                failOnLine(line.line, "Stockholm " + label + " (line " + std::to_string(line.line) + ") has " +
+                           std::to_string((*lengths)[k]) + " columns, the alignment " + std::to_string(length) +
+                           ".");
             }
         }
     }
@@ -241,7 +241,7 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
     alignmentsLeft = 0;
     std::string_view line;
     if (!lines.next(line) || !isStockholmHeader(std::string(line))) {
-        ERROR("Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
+        failOnLine(1, "Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
     }
     std::string ssCons;
     std::map<std::string, unsigned int> rowOf;
@@ -268,8 +268,9 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
             continue;
         }
         if (words.size() != 2) {
-            ERROR("Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
-                  quotedInput(lineText(line)) + "\".");
+            failOnLine(lineNumber,
+                       "Stockholm line " + std::to_string(lineNumber) + ": expected a name and a row, found \"" +
+                       quotedInput(lineText(line)) + "\".");
         }
         const std::string name(words[0]);
         if (const std::string refusal = controlCharacterInRow(words[1], name); !refusal.empty()) {
@@ -338,9 +339,9 @@ std::size_t widestMarkupLabel(const StockholmMarkup& markup) {
     return widest;
 }
 
-// Whether each #=GS line names a row; a note on standard error for each
-// that does not.
-std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment) {
+// Whether each #=GS line names a row; a note for each that does not.
+std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const AlignmentRows& alignment,
+                                       ribomorph::Messages& messages) {
     std::vector<bool> kept;
     if (markup.sequenceFeatures.empty()) {
         return kept;
@@ -352,8 +353,8 @@ std::vector<bool> sequenceFeaturesKept(const StockholmMarkup& markup, const Alig
     for (const StockholmMarkup::Feature& feature : markup.sequenceFeatures) {
         kept.push_back(isRow.count(feature.name) > 0);
         if (!kept.back()) {
-            std::cerr << "Note: #=GS line " << feature.line << " names no sequence of the alignment ("
-                      << feature.name << "); it is left out." << std::endl;
+            messages.note("Note: #=GS line " + std::to_string(feature.line) + " names no sequence of the alignment (" +
+                          feature.name + "); it is left out.");
         }
     }
     return kept;
@@ -407,20 +408,22 @@ void writeRows(std::ostream& os, const std::vector<std::string>& names, int widt
 
 }  // namespace
 
-void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment, Notation notation,
-                    const StockholmMarkup* markup, const PairPages* pages) {
+void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
+                    ribomorph::Messages& messages, Notation notation, const StockholmMarkup* markup,
+                    const PairPages* pages) {
     const StockholmMarkup none;
     const StockholmMarkup& m = markup != nullptr ? *markup : none;
     // Every row is checked and the consensus line built before the first
     // byte is written.
     std::vector<std::string> names;
     std::size_t longest = 0;
+    std::vector<std::string_view> words;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
-        const std::vector<std::string> words = getTokens(alignment.getName(i));
+        getWords(alignment.getName(i), words);
         if (words.empty()) {
             ERROR("writeStockholm: No sequence name specified!");
         }
-        names.push_back(words[0]);
+        names.emplace_back(words[0]);
         longest = std::max(longest, words[0].size());
     }
     for (unsigned int i = 0; i < alignment.size(); ++i) {
@@ -433,16 +436,17 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
     const int width = static_cast<int>(std::max<std::size_t>({19, longest, widestMarkupLabel(m)}));
     // Stockholm readers such as cmbuild refuse a name that two rows share;
     // the rows are not renamed.
-    std::map<std::string, unsigned int> firstRow;
+    std::unordered_map<std::string_view, unsigned int> firstRow;
+    firstRow.reserve(names.size());
     for (unsigned int i = 0; i < names.size(); ++i) {
         const auto found = firstRow.emplace(names[i], i);
         if (!found.second) {
-            std::cerr << "Warning: rows " << found.first->second + 1 << " and " << i + 1
-                      << " of the Stockholm alignment share the name " << names[i]
-                      << "; Stockholm readers refuse duplicate names." << std::endl;
+            messages.warning("Warning: rows " + std::to_string(found.first->second + 1) + " and " +
+                             std::to_string(i + 1) + " of the Stockholm alignment share the name " + names[i] +
+                             "; Stockholm readers refuse duplicate names.");
         }
     }
-    const std::vector<bool> sequenceFeatures = sequenceFeaturesKept(m, alignment);
+    const std::vector<bool> sequenceFeatures = sequenceFeaturesKept(m, alignment, messages);
     // Every check is done: the rows go out as they are.
     os << "# STOCKHOLM 1.0\n";
     for (const StockholmMarkup::Feature& feature : m.fileFeatures) {

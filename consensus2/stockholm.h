@@ -112,14 +112,13 @@ std::string conformName(const std::string& name, int n);
 // notation (classic with lower-case closing letters, A ... a; the pages of
 // the pairs, when given, placed first). Rows of another length than the
 // first, a row without a name and a structure the notation cannot show end
-// the run before anything is written; a name two rows share is warned about
-// on standard error. The markup, when given, goes out in the order Easel
-// writes it: #=GF lines after the header, then #=GS lines, each row followed
-// by its #=GR lines, the #=GC lines and last #=GC SS_cons. A #=GS line for a
-// name that is no row's is left out with a note on standard error (Stockholm
-// readers refuse it).
+// the run before anything is written; a name two rows share is warned about.
+// The markup, when given, goes out in the order Easel writes it: #=GF lines
+// after the header, then #=GS lines, each row followed by its #=GR lines,
+// the #=GC lines and last #=GC SS_cons. A #=GS line for a name that is no
+// row's is left out with a note (Stockholm readers refuse it).
 void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRows& alignment,
-                    Notation notation = Notation::classic, const StockholmMarkup* markup = nullptr,
-                    const PairPages* pages = nullptr);
+                    ribomorph::Messages& messages, Notation notation = Notation::classic,
+                    const StockholmMarkup* markup = nullptr, const PairPages* pages = nullptr);
 
 #endif

@@ -3,7 +3,6 @@
 #include "streamedalignment.h"
 
 #include <algorithm>
-#include <iostream>
 
 #include "../tools2/StringTools.h"
 #include "../tools2/debug.h"
@@ -14,8 +13,12 @@ bool holdsResidue(std::string_view row) {
     return std::any_of(row.begin(), row.end(), [](char c) { return c != '-' && c != '.'; });
 }
 
-// Rows of a Stockholm batch take about this much memory.
+// Rows of a Stockholm batch take about this much memory: a batch costs one
+// read per run, so a file in blocks takes larger batches than a file whose
+// rows are one line each (one run, one read however small the batch), where
+// the memory a larger batch first touches costs more than its reads save.
 constexpr std::size_t kBatchBytes = std::size_t(1) << 20;
+constexpr std::size_t kOneRunBatchBytes = std::size_t(1) << 18;
 
 }  // namespace
 
@@ -138,7 +141,8 @@ void StreamedAlignment::holdInto(SimpleSequenceAlignment& alignment) const {
 
 // ------------------------------------------------------------ aligned FASTA
 
-void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const AlignmentFile& file) {
+void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const AlignmentFile& file,
+                                                 ribomorph::Messages& messages) {
     file_ = file;
     FastaRecords records(lines, true);
     std::string name;
@@ -149,7 +153,7 @@ void StreamedFastaAlignment::readNamesAndLengths(LineSource& lines, const Alignm
         fingerprints_.push_back(records.fingerprint());
     }
     if (size() > 0 && fileLength(size() - 1) == 0) {
-        std::cerr << "Warning: last sequence was empty!" << std::endl;
+        messages.warning("Warning: last sequence was empty!");
         droppedEmptyLast_ = true;
         dropLastRow();
         fingerprints_.pop_back();
@@ -213,7 +217,8 @@ void PieceFile::readBatch(const AlignmentFile& file, std::size_t first) const {
         opened_ = true;
     }
     const std::size_t lineBytes = std::max<std::size_t>(1, lengths_[first]);
-    const std::size_t count = std::min(lengths_.size() - first, std::max<std::size_t>(1, kBatchBytes / lineBytes));
+    const std::size_t bytes = runs_.size() > 1 ? kBatchBytes : kOneRunBatchBytes;
+    const std::size_t count = std::min(lengths_.size() - first, std::max<std::size_t>(1, bytes / lineBytes));
     batch_.assign(count, std::string());
     batchFingerprints_.assign(count, 0);
     for (std::size_t k = 0; k < count; ++k) {

@@ -84,7 +84,7 @@ public:
     // The first reading, from the lines of the file. An empty last row is
     // left out with a warning, as readFasta leaves it out; droppedEmptyLast
     // tells. Each record is fingerprinted, and read again only as it was.
-    void readNamesAndLengths(LineSource& lines, const AlignmentFile& file);
+    void readNamesAndLengths(LineSource& lines, const AlignmentFile& file, ribomorph::Messages& messages);
     bool droppedEmptyLast() const { return droppedEmptyLast_; }
 
 protected:

@@ -1,35 +1,13 @@
-// The failure functions of tools2/debug.h for the fuzzing build: the same
-// messages, but instead of ending the process they throw OrderlyExit, which
-// the fuzz target catches. An orderly exit(1) is a sound end of a run; only
-// crashes, sanitizer reports, hangs and other exceptions are findings.
-//
-// With them goes the containment of a failing --all record
+// The containment of a failing --all record for the fuzzing build
 // (consensus2/recordchild.h): the shipped build runs the records in a child
 // process, which a failure ends; here the same record loop runs in the
-// fuzzing process and the record's OrderlyExit is caught.
+// fuzzing process, and the error of a record that fails is written on its
+// standard error, as the child writes it, and ends only that record.
 #include <iostream>
 #include <streambuf>
 
 #include "consensus2/recordchild.h"
-#include "fuzz_failure.h"
 #include "tools2/debug.h"
-
-void ERROR(const std::string& message) {
-    std::cerr << message << std::endl;
-    throw OrderlyExit{1};
-}
-
-void ERROR_IF(bool condition, const std::string& message) {
-    if (condition) {
-        ERROR(message);
-    }
-}
-
-void assertionFailed(const char* file, int line, const char* function) {
-    std::cerr << "File: " << file << " Line: " << line << " Function: " << function << std::endl;
-    std::cerr << "An assertion was not fullfilled. Aborting." << std::endl;
-    throw OrderlyExit{1};
-}
 
 namespace {
 
@@ -78,7 +56,8 @@ void containRecords(const RecordConversion& convert, RecordOutputs& outputs) {
     Redirect toErr(std::cerr, &err);
     try {
         convertRecords(outputs.next(), outputs.count(), convert, [&](std::size_t) { outputs.succeeded(); });
-    } catch (const OrderlyExit&) {
+    } catch (...) {
+        std::cerr << errorOfCurrentException().text() << std::endl;
         outputs.failed();
     }
 }

@@ -12,11 +12,11 @@
 //      record) and read back by the tool's own reader of the format, where
 //      it has one
 // --all runs in the fuzzing process: the fuzzing build's containment of a
-// failing record catches its OrderlyExit (fuzz_failure.cc). Standard output
-// and standard error are discarded. A failure of the tool ends the run
-// through OrderlyExit, and running out of the memory bound is its orderly
-// message too; anything else escaping is a finding, and so is an unexpected
-// failure that --all turned into a failed record.
+// failing record catches its error (fuzz_failure.cc). Standard output and
+// standard error are discarded. A failure of the tool ends the run with its
+// error value (ribomorph::Error), and running out of the memory bound is an
+// orderly end too; anything else escaping is a finding, and so is an
+// unexpected failure that --all turned into a failed record.
 #include <cctype>
 #include <unistd.h>
 
@@ -36,7 +36,7 @@
 
 #include "consensus2/formattable.h"
 #include "consensus2/ribomorphRun.h"
-#include "fuzz_failure.h"
+#include "tools2/debug.h"
 
 namespace fs = std::filesystem;
 
@@ -410,7 +410,7 @@ bool runWords(std::vector<std::string> words) {
     argv.push_back(nullptr);
     try {
         return runRibomorph(static_cast<int>(words.size()), argv.data()) == 0;
-    } catch (const OrderlyExit&) {
+    } catch (const ribomorph::Error&) {
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {
     }
@@ -488,7 +488,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         runRibomorph(static_cast<int>(words.size()), argv.data());
         succeeded = true;
-    } catch (const OrderlyExit&) {
+    } catch (const ribomorph::Error&) {
     } catch (const std::bad_alloc&) {
         // the memory bound, or an allocation that failed: an orderly message
     } catch (const std::length_error&) {

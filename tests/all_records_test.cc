@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -134,6 +135,93 @@ TEST(AllRecords, WrittenCollectionsMatchSingleRuns) {
     };
     for (const auto& [collection, count] : collections) {
         compareCollection(collection, kSmallOutputs, count, true);
+    }
+}
+
+// Standard error of an --all run with its "Record N: " prefixes moved on by
+// offset and its closing count of failures taken out (added to failed).
+std::string renumbered(const std::string& err, std::size_t offset, std::size_t& failed) {
+    std::string out;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        std::size_t end = err.find('\n', start);
+        end = end == std::string::npos ? err.size() : end + 1;
+        const std::string line = err.substr(start, end - start);
+        start = end;
+        std::size_t n = 0;
+        std::size_t of = 0;
+        char rest[16] = {};
+        if (std::sscanf(line.c_str(), "Record %zu: ", &n) == 1) {
+            out += "Record " + std::to_string(n + offset) + line.substr(line.find(':'));
+        } else if (std::sscanf(line.c_str(), "%zu of %zu record%15s", &n, &of, rest) >= 2) {
+            failed += n;
+        } else {
+            out += line;
+        }
+    }
+    return out;
+}
+
+// A collection larger than the window --all reads at a time, with a record
+// larger than the window in it, from a file and from standard input: what
+// --all writes for the whole is what it writes for its parts (each smaller
+// than a window) one after the other, the record numbers going on.
+TEST(AllRecords, CollectionsLargerThanTheWindow) {
+    std::vector<std::string> parts(1);
+    std::size_t count = 0;
+    for (int k = 1; k <= 40000; ++k) {
+        const int stem = 3 + k % 11;
+        std::string record = ">r" + std::to_string(k) + "\n" + std::string(stem, 'G') + std::string(5 + k % 7, 'A') +
+                             std::string(stem, 'C') + "\n" + std::string(stem, '(') + std::string(5 + k % 7, '.') +
+                             std::string(stem, ')') + " (-1.50)\n";
+        if (k % 997 == 0) {
+            record = kBadFolding;
+        } else if (k % 1009 == 0) {
+            record = kWarningFolding;
+        }
+        if (k == 20000) {
+            // 4.4 MB in one record: the window grows to hold it.
+            const std::size_t half = 1100000;
+            record = ">large\n" + std::string(half, 'G') + std::string(half, 'C') + "\n" + std::string(half, '(') +
+                     std::string(half, ')') + "\n";
+            parts.push_back(record);
+            parts.emplace_back();
+            count += 1;
+            continue;
+        }
+        if (parts.back().size() > (1u << 20)) {
+            parts.emplace_back();
+        }
+        parts.back() += record;
+        ++count;
+    }
+    const TempFolder folder("ribomorph-all-window");
+    std::string whole;
+    std::string out;
+    std::string err;
+    std::size_t offset = 0;
+    std::size_t failed = 0;
+    for (std::size_t p = 0; p < parts.size(); ++p) {
+        whole += parts[p];
+        writeFile(folder.path() / "part.fold", parts[p]);
+        const RunResult part = runProgram(RIBOMORPH_BINARY, {"--if", "8", "--all", "-i", "part.fold", "--of", "7"},
+                                          folder.path());
+        out += part.out;
+        err += renumbered(part.err, offset, failed);
+        offset += std::count(parts[p].begin(), parts[p].end(), '>');
+    }
+    ASSERT_EQ(offset, count);
+    ASSERT_GT(failed, 0u);
+    err += std::to_string(failed) + " of " + std::to_string(count) + " records failed.\n";
+    writeFile(folder.path() / "whole.fold", whole);
+    for (const bool standardInput : {false, true}) {
+        const RunResult all = runProgram(
+            RIBOMORPH_BINARY, {"--if", "8", "--all", "-i", standardInput ? "-" : "whole.fold", "--of", "7"},
+            folder.path(), OutputTo::file, standardInput ? folder.path() / "whole.fold" : fs::path());
+        EXPECT_EQ(all.exitCode, 1) << "standard input: " << standardInput;
+        EXPECT_TRUE(all.out == out) << "standard input: " << standardInput << ": standard output differs ("
+                                    << all.out.size() << " bytes, " << out.size() << " expected)";
+        EXPECT_EQ(all.err, err) << "standard input: " << standardInput;
     }
 }
 

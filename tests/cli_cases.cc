@@ -1,9 +1,13 @@
 // Runs the command-line cases: every folder under tests/cases is one run of
-// ribomorph, compared byte for byte (see tests/cases/README.md).
+// ribomorph, compared byte for byte (see tests/cases/README.md). With
+// RIBOMORPH_UPDATE_CASES=1 in the environment, the expected files of a case
+// that differs are rewritten with what the run wrote instead, to be reviewed
+// with git diff.
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -87,6 +91,70 @@ bool matches(const std::string& expected, const std::string& actual) {
     return true;
 }
 
+// Update mode: the expected files are rewritten where they differ.
+bool updating() {
+    const char* value = std::getenv("RIBOMORPH_UPDATE_CASES");
+    return value != nullptr && std::string(value) == "1";
+}
+
+// The expected text for what a run wrote: the actual lines, except that an
+// expected "#re# PATTERN" line stays where the two have the same number of
+// lines and the pattern still matches the line in its place.
+std::string updatedExpectation(const std::string& expected, const std::string& actual) {
+    std::vector<std::string> e = splitLines(expected);
+    std::vector<std::string> a = splitLines(actual);
+    if (e.size() == a.size()) {
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            if (e[i].rfind("#re# ", 0) == 0 && std::regex_match(a[i], std::regex(e[i].substr(5)))) {
+                a[i] = e[i];
+            }
+        }
+    }
+    std::string text;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        text += a[i] + (i + 1 < a.size() ? "\n" : "");
+    }
+    return text;
+}
+
+// Rewrites an expected file of a case that no longer matches. An expected
+// stdout or stderr that becomes empty is removed (a missing one means
+// empty); a file of expect-files stays, since the run must leave it.
+void updateExpectedFile(const fs::path& path, const std::string& actual, bool removeWhenEmpty) {
+    const std::string expected = readFileOr(path, "");
+    const std::string text = updatedExpectation(expected, actual);
+    if (text == expected) {
+        return;
+    }
+    if (text.empty() && removeWhenEmpty) {
+        fs::remove(path);
+    } else {
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    std::cout << "updated " << path.string() << std::endl;
+}
+
+// The update of a case's expected files from its run.
+void updateCase(const fs::path& caseDir, const fs::path& workDir, const RunResult& r, int expectedExit) {
+    updateExpectedFile(caseDir / "stdout", r.out, true);
+    updateExpectedFile(caseDir / "stderr", r.err, true);
+    if (expectedExit != r.exitCode) {
+        if (r.exitCode == 0) {
+            fs::remove(caseDir / "exit");
+        } else {
+            std::ofstream(caseDir / "exit") << r.exitCode << "\n";
+        }
+        std::cout << "updated " << (caseDir / "exit").string() << std::endl;
+    }
+    if (fs::exists(caseDir / "expect-files")) {
+        for (const auto& entry : fs::directory_iterator(caseDir / "expect-files")) {
+            std::string actual;
+            readWholeFile(workDir / entry.path().filename(), actual);
+            updateExpectedFile(entry.path(), actual, false);
+        }
+    }
+}
+
 bool isExpectation(const std::string& name) {
     return name == "args" || name == "pre-args" || name == "stdin" || name == "stdout" || name == "stderr" ||
            name == "exit" || name == "expect-files" || name == "README";
@@ -125,6 +193,12 @@ TEST_P(CliCase, MatchesExpectedOutput) {
     RunResult r = runBinary(readArgs(caseDir / "args"), workDir, stdinPath);
 
     std::string expectedExit = readFileOr(caseDir / "exit", "0");
+    if (updating() && r.signal == 0) {
+        // A run ended by a signal is never taken as expected: it fails below.
+        updateCase(caseDir, workDir, r, std::atoi(expectedExit.c_str()));
+        fs::remove_all(workDir);
+        return;
+    }
     EXPECT_EQ(r.signal, 0) << "ended by a signal";
     EXPECT_EQ(r.exitCode, std::atoi(expectedExit.c_str())) << "stderr was:\n" << r.err;
     std::string expectedOut = readFileOr(caseDir / "stdout", "");

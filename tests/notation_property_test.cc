@@ -24,6 +24,7 @@
 #include "consensus2/stemhelp.h"
 #include "support/process.h"
 #include "support/realdata.h"
+#include "support/heard.h"
 #include "support/textlines.h"
 
 namespace fs = std::filesystem;
@@ -94,12 +95,14 @@ PairSet readBack(int outputId, const std::string& text, unsigned int length) {
     std::istringstream in(text);
     if (outputId == 2 || outputId == 7) {
         unsigned int classes = 0, readLength = 0;
-        const Vec<Stem> stems = stemsFromBracketFasta(in, classes, readLength);
+        testhelp::Heard heard;
+        const Vec<Stem> stems = stemsFromBracketFasta(in, classes, readLength, heard);
         EXPECT_EQ(readLength, length);
         return pairsOfStems(stems, readLength);
     }
     std::string sequence;
-    const Vec<Stem> stems = StemTools::readRNAfold(in, sequence);
+    testhelp::Heard heard;
+    const Vec<Stem> stems = StemTools::readRNAfold(in, sequence, heard);
     EXPECT_EQ(sequence.size(), length);
     return pairsOfStems(stems, static_cast<unsigned int>(sequence.size()));
 }
@@ -251,15 +254,18 @@ Known readKnown(const fs::path& file, const std::string& inputId) {
         unsigned int further = 0;
         const std::string ssCons = alignment.readStockholm(in, further);
         unsigned int classes = 0;
-        known.pairs = pairsOfCells(secToCells(ssCons, classes));
+        testhelp::Heard heard;
+        known.pairs = pairsOfCells(secToCells(ssCons, classes, heard));
         known.length = alignment.getLength();
     } else {
         Vec<Stem> stems;
         std::string sequence;
         if (inputId == "4") {
-            readCtSingle(in, stems, sequence, 1);
+            testhelp::Heard heard;
+            readCtSingle(in, stems, sequence, 1, heard);
         } else {
-            stems = StemTools::readRNAfold(in, sequence);
+            testhelp::Heard heard;
+            stems = StemTools::readRNAfold(in, sequence, heard);
         }
         known.length = static_cast<unsigned int>(sequence.size());
         known.pairs = pairsOfStems(stems, known.length);

@@ -2,7 +2,6 @@
 #include "GetArg.h"
 
 #include <cstring>
-#include <iostream>
 #include <string_view>
 
 #include "StringTools.h"
@@ -68,18 +67,17 @@ void getArg(const char* name, std::string& value, int argc, char** argv,
     // fixed texts, these three messages and their second lines: scripts match
     // them; the command-line cases pin them
     if (optionCount > 1) {
-        std::cerr << "You have given too often the option \"" << name << "\"" << std::endl;
-        ERROR("Too many options");
+        failWith(ribomorph::ErrorKind::option,
+                 "You have given too often the option \"" + std::string(name) + "\"\nToo many options");
     }
     if (valueCount > 1) {
-        std::cerr << "You have given too many input of the option \"" << name << "\"" << std::endl;
-        ERROR("Too many options");
+        failWith(ribomorph::ErrorKind::option,
+                 "You have given too many input of the option \"" + std::string(name) + "\"\nToo many options");
     }
     if (!presenceMode) {
         if (optionCount == 1 && valueCount == 0) {
-            std::cerr << "You have chosen the option \"" << name
-                      << "\" but havn't specified the value!" << std::endl;
-            ERROR("Missing value");
+            failWith(ribomorph::ErrorKind::option, "You have chosen the option \"" + std::string(name) +
+                                                       "\" but havn't specified the value!\nMissing value");
         }
         if (value.empty()) {
             value = defaultValue;

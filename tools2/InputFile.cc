@@ -49,6 +49,10 @@ std::string openFailureMessage(const std::string& firstLine, const std::string& 
     return firstLine + "\n\"" + name + "\": " + reason;
 }
 
+void openFailure(const std::string& firstLine, const std::string& name) {
+    throw ribomorph::Error(ribomorph::ErrorKind::openFailure, openFailureMessage(firstLine, name)).inFile(name);
+}
+
 void skipByteOrderMark(std::istream& is) {
     static const unsigned char kMark[3] = {0xEF, 0xBB, 0xBF};
     for (int k = 0; k < 3; ++k) {
@@ -279,7 +283,7 @@ TextStream::TextStream(std::string_view text) : std::istream(nullptr), buffer_(t
     rdbuf(&buffer_);
 }
 
-LineSource::LineSource(std::istream& is) : is_(is) {}
+LineSource::LineSource(std::istream& is, bool skipMark) : is_(is), skipMark_(skipMark) {}
 
 // Moves the unread part to the front and reads the next piece after it;
 // false when nothing more came.
@@ -313,6 +317,14 @@ bool LineSource::next(std::string_view& line) {
         again_ = false;
         line = last_;
         return true;
+    }
+    if (skipMark_) {
+        skipMark_ = false;
+        while (end_ - begin_ < 3 && fill()) {
+        }
+        if (std::string_view(buffer_.data() + begin_, end_ - begin_).starts_with("\xEF\xBB\xBF")) {
+            begin_ += 3;
+        }
     }
     std::size_t searched = begin_;
     while (true) {

@@ -19,6 +19,9 @@ bool openForReading(std::ifstream& file, const std::string& name);
 // "NAME": no such file, a directory, no permission to read it, or the
 // system's words; "no file was named" for an empty name.
 std::string openFailureMessage(const std::string& firstLine, const std::string& name);
+// Raises that message as an error of the kind ErrorKind::openFailure, placed
+// in the file.
+[[noreturn]] void openFailure(const std::string& firstLine, const std::string& name);
 // The reason for the error number that opening a file gave.
 std::string openErrorText(int errorNumber);
 
@@ -76,7 +79,9 @@ private:
 };
 
 // Skips the UTF-8 byte-order mark EF BB BF at the current position of the
-// stream; anything else is left unread.
+// stream; anything else is left unread. It puts back up to two characters:
+// for a file or text in memory, not for standard input (LineSource and
+// readWholeInput skip a mark there in their own buffers).
 void skipByteOrderMark(std::istream& is);
 
 // The whole content of a file, or of standard input for the name "-", with
@@ -108,7 +113,10 @@ private:
 // input. A line longer than 32 MiB ends the run, as in getLine.
 class LineSource {
 public:
-    explicit LineSource(std::istream& is);
+    // With skipMark, a byte-order mark at the start of the stream is no part
+    // of the first line (for standard input, whose buffer cannot be relied
+    // on to put back what skipByteOrderMark takes of a partial mark).
+    explicit LineSource(std::istream& is, bool skipMark = false);
 
     // False when the input has no more lines.
     bool next(std::string_view& line);
@@ -137,6 +145,7 @@ private:
     std::string buffer_;
     std::size_t begin_ = 0;  // the unread part of the buffer
     std::size_t end_ = 0;
+    bool skipMark_ = false;
     bool inputEnded_ = false;
     bool endedByInputEnd_ = false;
     bool again_ = false;

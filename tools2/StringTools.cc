@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <iostream>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -110,8 +109,7 @@ void requireRangeMemory(double count) {
 
 // The word in quotes, cut after QUOTED_WORD_LENGTH characters (then "...").
 [[noreturn]] void conversionFailure(std::string_view text, const char* what, const char* reason) {
-    std::cerr << "\"" << quotedInput(text) << "\"" << what << std::endl;
-    ERROR(reason);
+    failWith(ribomorph::ErrorKind::number, "\"" + quotedInput(text) + "\"" + what + "\n" + reason);
 }
 
 }  // namespace
@@ -234,12 +232,18 @@ std::vector<std::string> getTokens(const std::string& text, const std::string& d
 
 std::string_view firstWord(std::string_view text) {
     std::size_t start = 0;
-    while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start]))) {
+    while (start < text.size() && isWideCharacter(text[start])) {
         ++start;
     }
+    // A long word (a sequence or structure line) is searched for its end
+    // among the blanks and control characters, sixteen bytes at a time.
     std::size_t end = start;
-    while (end < text.size() && !std::isspace(static_cast<unsigned char>(text[end]))) {
+    const std::size_t quick = std::min(text.size(), start + 16);
+    while (end < quick && !isWideCharacter(text[end])) {
         ++end;
+    }
+    while (end < text.size() && !isWideCharacter(text[end])) {
+        end = findBlankOrControl(text, end + 1);
     }
     return text.substr(start, end - start);
 }
@@ -280,7 +284,7 @@ bool parseUnsignedLong(std::string_view word, unsigned long& value) {
 
 bool isBlankLine(std::string_view line) {
     for (char c : line) {
-        if (!std::isspace(static_cast<unsigned char>(c))) {
+        if (!isWideCharacter(c)) {
             return false;
         }
     }
@@ -288,7 +292,7 @@ bool isBlankLine(std::string_view line) {
 }
 
 std::string trimEnd(std::string text) {
-    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) {
+    while (!text.empty() && isWideCharacter(text.back())) {
         text.pop_back();
     }
     return text;
@@ -536,24 +540,6 @@ std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
         ++k;
     }
     return k;
-}
-
-std::uint64_t bitsOfEither(const char* at, char first, char second) {
-    std::uint64_t bits = 0;
-#if defined(__SSE2__)
-    const __m128i a = _mm_set1_epi8(first);
-    const __m128i b = _mm_set1_epi8(second);
-    for (int k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16 * k));
-        const __m128i either = _mm_or_si128(_mm_cmpeq_epi8(bytes, a), _mm_cmpeq_epi8(bytes, b));
-        bits |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(either))) << (16 * k);
-    }
-#else
-    for (int k = 0; k < 64; ++k) {
-        bits |= static_cast<std::uint64_t>(at[k] == first || at[k] == second) << k;
-    }
-#endif
-    return bits;
 }
 
 namespace {

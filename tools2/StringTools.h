@@ -108,9 +108,6 @@ std::string removeWhiteSpaceFromString(const std::string& text);
 // control character (below '!', or DEL), or the size of the text when none
 // is; most alignment rows hold none, and they are tested 32 at a time.
 std::size_t findBlankOrControl(std::string_view text, std::size_t from);
-// A bit for each of the 64 bytes from at on that is first or second (bit k
-// for byte k).
-std::uint64_t bitsOfEither(const char* at, char first, char second);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
 // The refusal of an alignment row that holds a control character other than
@@ -128,6 +125,11 @@ std::string measureRowPiece(std::string_view piece, std::string_view rowName, st
 // feed, carriage return).
 inline bool isWideCharacter(char c) {
     return c == ' ' || (c >= '\t' && c <= '\r');
+}
+// A to Z and a to z: what std::isalpha takes in the C locale (the one the
+// program runs in), without a call to the C library for every character.
+inline bool isAsciiLetter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 std::string trimWhiteSpaceFromString(const std::string& text);
 void upperCase(std::string& text);

@@ -38,7 +38,7 @@ void requireMemory(double bytes) {
     }
     const double bound = memoryBound();
     if (!(bytes <= bound)) {
-        throw MemoryBoundExceeded(bytes, bound);
+        throw MemoryBoundExceeded(bytes, bound, kMemoryCeiling);
     }
 }
 

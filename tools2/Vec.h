@@ -21,24 +21,10 @@
 constexpr double kMemoryCeiling = 1024.0 * 1024.0 * 1024.0;
 double memoryBound();
 
-// Thrown by requireMemory: how many bytes the conversion needed and how many
-// the bound admits.
-class MemoryBoundExceeded : public std::bad_alloc {
-public:
-    MemoryBoundExceeded(double needed, double bound) : needed_(needed), bound_(bound) {}
-    const char* what() const noexcept override { return "memory bound exceeded"; }
-    double needed() const { return needed_; }
-    double bound() const { return bound_; }
-
-private:
-    double needed_;
-    double bound_;
-};
-
-// Throws MemoryBoundExceeded when that many bytes are more than memoryBound(),
-// so that an oversized input ends with a message before anything is
-// allocated, instead of being killed by the operating system. Amounts below
-// 64 MiB always pass.
+// Throws MemoryBoundExceeded (debug.h) when that many bytes are more than
+// memoryBound(), so that an oversized input ends with a message before
+// anything is allocated, instead of being killed by the operating system.
+// Amounts below 64 MiB always pass.
 void requireMemory(double bytes);
 
 template <typename T>

@@ -76,7 +76,7 @@ Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nS
 
 // ======================================================== bracket notation
 
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2) {
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2, ribomorph::Messages& messages) {
     // A letter class written with its upper-case letter alone, an even
     // number of times: the first half pairs with the second half, innermost
     // with innermost.
@@ -128,17 +128,18 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d
         }
     }
     if (!stack.empty()) {
-        std::cerr << "Warning: not matching set of delimiters in secondary structure: " << d1 << " " << d2 << " "
-                  << quotedInput(sec);
+        std::string text = std::string("Warning: not matching set of delimiters in secondary structure: ") + d1 + " " +
+                           d2 + " " + quotedInput(sec);
         if (sec.size() > QUOTED_WORD_LENGTH) {
-            std::cerr << " (first unmatched at position " << stack.front() + 1 << ")";
+            text += " (first unmatched at position " + std::to_string(stack.front() + 1) + ")";
         }
-        std::cerr << std::endl;
+        messages.warning(text);
     }
     return result;
 }
 
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter, PairPages* pages) {
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter,
+                             ribomorph::Messages& messages, PairPages* pages) {
     pkCounter = 0;
     Vec<Vec<double>> result = makeSquareMatrix(sec.size());
     std::vector<std::pair<int, int>> pairs;
@@ -152,7 +153,7 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
             continue;
         }
         ++pkCounter;
-        const Vec<Vec<double>> classMatrix = secToMatrix(masked, val, pair[0], pair[1]);
+        const Vec<Vec<double>> classMatrix = secToMatrix(masked, val, pair[0], pair[1], messages);
         for (std::size_t i = 0; i < classMatrix.size(); ++i) {
             for (std::size_t j = 0; j < classMatrix[i].size(); ++j) {
                 if (classMatrix[i][j] >= val) {
@@ -171,8 +172,8 @@ Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& p
     return result;
 }
 
-Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length, PairPages* pages,
-                                Strands* strands) {
+Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
+                                ribomorph::Messages& messages, PairPages* pages, Strands* strands) {
     std::string sec = readFasta(is);
     ASSERT(!sec.empty());
     std::vector<unsigned int> starts = takeStrandMarks(sec, "The structure");
@@ -180,7 +181,7 @@ Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsig
         *strands = Strands();
         strands->starts = std::move(starts);
     }
-    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter, pages);
+    Vec<Vec<double>> matrix = secToMatrix(sec, 1.0, pkCounter, messages, pages);
     length = static_cast<unsigned int>(matrix.size());
     return generateStemsFromMatrix(matrix, 0, 0.9, "");
 }
@@ -477,8 +478,8 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 
 namespace StemTools {
 
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages, Strands* strands,
-                      std::size_t* structureLength) {
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages, PairPages* pages,
+                      Strands* strands, std::size_t* structureLength) {
     std::string structure;
     if (!readFoldingRecord(is, sequence, structure)) {
         ERROR("readRNAfoldUnexcected empty first line encountered.");
@@ -492,7 +493,7 @@ Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages,
         *structureLength = structure.size();
     }
     unsigned int counter = 0;
-    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter, pages);
+    Vec<Vec<double>> matrix = secToMatrix(structure, 1.0, counter, messages, pages);
     return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
 }
 
@@ -538,9 +539,10 @@ Vec<Stem> readBPLStems(std::istream& is, std::string& sequence, unsigned int min
 // ============================================================= subset step
 
 Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
-                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength) {
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
+                           ribomorph::Messages& messages) {
     Vec<Vec<double>> matrix;
-    return selectMatrixSubset(stems, sequence, length, subset, thresh, minStemLength, matrix);
+    return selectMatrixSubset(stems, sequence, length, subset, thresh, minStemLength, matrix, messages);
 }
 
 // ===================================================== alignment operations

@@ -30,12 +30,13 @@ Vec<Vec<double>> generateMatrixFromStems(const Vec<Stem>& stems, unsigned int nS
 // masked down to it; pkCounter counts the classes that occur.
 // pages, when given, receives the class of every pair as its page rank.
 Vec<Vec<double>> secToMatrix(const std::string& sec, double val, unsigned int& pkCounter,
-                             PairPages* pages = nullptr);
+                             ribomorph::Messages& messages, PairPages* pages = nullptr);
 // Contact matrix of the one class (d1, d2); the first of the two in the
 // string opens.
-Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2);
+Vec<Vec<double>> secToMatrix(const std::string& sec, double val, char d1, char d2, ribomorph::Messages& messages);
 Vec<Stem> stemsFromBracketFasta(std::istream& is, unsigned int& pkCounter, unsigned int& length,
-                                PairPages* pages = nullptr, Strands* strands = nullptr);
+                                ribomorph::Messages& messages, PairPages* pages = nullptr,
+                                Strands* strands = nullptr);
 // The crossing test of the bracket writer, stem against stem.
 bool isStemConflicting(const Stem& stem1, const Stem& stem2);
 // Stem n crosses one of the stems before it in the list.
@@ -47,8 +48,8 @@ std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, Notati
 std::string stemsToBracketFasta(const Vec<Stem>& stems, unsigned int len, const BracketStyle& style);
 
 namespace StemTools {
-Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, PairPages* pages = nullptr,
-                      Strands* strands = nullptr, std::size_t* structureLength = nullptr);
+Vec<Stem> readRNAfold(std::istream& is, std::string& sequence, ribomorph::Messages& messages,
+                      PairPages* pages = nullptr, Strands* strands = nullptr, std::size_t* structureLength = nullptr);
 }  // namespace StemTools
 
 // ---------------------------------------------------------- base-pair lists
@@ -57,7 +58,8 @@ Vec<Stem> readBPLStems(std::istream& is, std::string& sequence, unsigned int min
 
 // ----------------------------------------------------------- subset step
 Vec<Stem> selectStemSubset(const Vec<Stem>& stems, std::string& sequence, unsigned int length,
-                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength);
+                           const Vec<unsigned int>& subset, double thresh, unsigned int minStemLength,
+                           ribomorph::Messages& messages);
 
 // ------------------------------------------------ alignment operations
 // One column after the other, as the formats define it.

@@ -1,6 +1,7 @@
-// ribomorph_reference: the shipped driver, compiled here once more with every
-// pair operation it calls replaced by its dense reference computation
-// (reference/dense.h). The differential test compares it with ribomorph.
+// ribomorph_reference: the shipped driver (the run, the conversion steps and
+// the format table), compiled here once more with every pair operation it
+// calls replaced by its dense reference computation (reference/dense.h).
+// The differential test compares it with ribomorph.
 //
 // The driver's own headers are included first, so that the renaming below
 // reaches only the calls in the driver's source, not the declarations. A pair
@@ -10,6 +11,7 @@
 #include "consensus2/bpseq.h"
 #include "consensus2/bracketreading.h"
 #include "consensus2/comparison.h"
+#include "consensus2/conversion.h"
 #include "consensus2/ctformat.h"
 #include "consensus2/foldingoutput.h"
 #include "consensus2/individuals.h"
@@ -46,6 +48,7 @@
 #define comparePairs dense::comparePairs
 
 #include "consensus2/ribomorphRun.cc"
+#include "consensus2/conversion.cc"
 #include "consensus2/formattable.cc"
 
 int main(int argc, char** argv) {

@@ -12,7 +12,7 @@
 #include "consensus2/Stem.h"
 #include "consensus2/alignhelp.h"
 #include "consensus2/matrixhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
 #include "tools2/Vec.h"
@@ -157,17 +157,16 @@ TEST(CollapseAlignment, RowBeyondTheAlignmentIsSilentlyIgnored) {
     EXPECT_EQ(stems[0].getEnergy(), -3.5);
 }
 
-TEST(CollapseAlignmentDeathTest, ReferenceOfOnlyGapsStopsAtTheLastColumn) {
+TEST(CollapseAlignmentFailure, ReferenceOfOnlyGapsStopsAtTheLastColumn) {
     SimpleSequenceAlignment ali = alignmentOf({"GGAACC", "--..--"});
     Vec<Stem> stems;
-    EXPECT_EXIT(collapseAlignment(ali, 1, stems), ::testing::ExitedWithCode(1),
-                exactLines("Internal error in line 2584!"));
+    EXPECT_FAILS(collapseAlignment(ali, 1, stems), exactLines("Internal error in line 2584!"));
 }
 
-TEST(CollapseAlignmentDeathTest, ReferenceRowShorterThanTheAlignmentIsARangeError) {
+TEST(CollapseAlignmentFailure, ReferenceRowShorterThanTheAlignmentIsARangeError) {
     SimpleSequenceAlignment ali = alignmentOf({"GGGAAACCC", "GG-AAA"});
     Vec<Stem> stems;
-    EXPECT_EXIT(collapseAlignment(ali, 1, stems), ::testing::ExitedWithCode(1), exactLines("Range error."));
+    EXPECT_FAILS(collapseAlignment(ali, 1, stems), exactLines("Range error."));
 }
 
 TEST(CollapseAlignment, SingleColumnDeletionLeavesShorterRowsAlone) {
@@ -180,7 +179,7 @@ TEST(CollapseAlignment, SingleColumnDeletionLeavesShorterRowsAlone) {
     EXPECT_EQ(stems[0].getSequence2(), "C");
 }
 
-TEST(CollapseAlignmentDeathTest, SingleColumnDeletionRefusesBadArguments) {
+TEST(CollapseAlignmentFailure, SingleColumnDeletionRefusesBadArguments) {
     struct Bad {
         const char* what;
         std::vector<std::string> rows;
@@ -197,18 +196,15 @@ TEST(CollapseAlignmentDeathTest, SingleColumnDeletionRefusesBadArguments) {
         SCOPED_TRACE(c.what);
         SimpleSequenceAlignment ali = alignmentOf(c.rows);
         Vec<Stem> stems;
-        EXPECT_EXIT(collapseAlignment(ali, c.row, c.column, stems), ::testing::ExitedWithCode(1),
-                    exactLines("Internal error in line 2584!"));
+        EXPECT_FAILS(collapseAlignment(ali, c.row, c.column, stems), exactLines("Internal error in line 2584!"));
     }
 }
 
-TEST(DeletePositionInStemsDeathTest, Failures) {
+TEST(DeletePositionInStemsFailure, Failures) {
     Vec<Stem> none;
-    EXPECT_EXIT(deletePositionInStems(none, "A", 0), ::testing::ExitedWithCode(1),
-                assertionReport("deletePositionInStems"));
+    EXPECT_FAILS(deletePositionInStems(none, "A", 0), assertionReport("deletePositionInStems"));
     Vec<Stem> tooLong = stemsOf({{7, 9, 1}});
-    EXPECT_EXIT(deletePositionInStems(tooLong, "GGAACC", 2), ::testing::ExitedWithCode(1),
-                exactLines("Stem index out of bounds!"));
+    EXPECT_FAILS(deletePositionInStems(tooLong, "GGAACC", 2), exactLines("Stem index out of bounds!"));
 }
 
 // ======================================================= structure expansion
@@ -258,25 +254,22 @@ TEST(ExpandSecondary, ReferenceWithoutGapsLeavesTheStemsAsTheyWere) {
     EXPECT_EQ(stems[0].getSequence1(), "ab");
 }
 
-TEST(ExpandSecondaryDeathTest, Failures) {
+TEST(ExpandSecondaryFailure, Failures) {
     Vec<Stem> none;
     const SimpleSequenceAlignment two = alignmentOf({"GGAACC", "GG-ACC"});
-    EXPECT_EXIT(expandSecondary(two, 2, none), ::testing::ExitedWithCode(1), exactLines("Internal error in line 108!"));
+    EXPECT_FAILS(expandSecondary(two, 2, none), exactLines("Internal error in line 108!"));
     const SimpleSequenceAlignment oneGapColumn = alignmentOf({"-"});
-    EXPECT_EXIT(expandSecondary(oneGapColumn, 0, none), ::testing::ExitedWithCode(1),
-                exactLines("Internal error in line 2584!"));
+    EXPECT_FAILS(expandSecondary(oneGapColumn, 0, none), exactLines("Internal error in line 2584!"));
     const SimpleSequenceAlignment oneResidue = alignmentOf({"A-"});
-    EXPECT_EXIT(expandSecondary(oneResidue, 0, none), ::testing::ExitedWithCode(1),
-                assertionReport("insertGapInStems"));
+    EXPECT_FAILS(expandSecondary(oneResidue, 0, none), assertionReport("insertGapInStems"));
     const SimpleSequenceAlignment shortReference = alignmentOf({"GGAAACC", "GGAAA"});
-    EXPECT_EXIT(expandSecondary(shortReference, 1, none), ::testing::ExitedWithCode(1), exactLines("Range error."));
+    EXPECT_FAILS(expandSecondary(shortReference, 1, none), exactLines("Range error."));
     const SimpleSequenceAlignment plainRow = alignmentOf({"G-AAACC"});
     Vec<Stem> beyond = stemsOf({{7, 9, 1}});
-    EXPECT_EXIT(expandSecondary(plainRow, 0, beyond), ::testing::ExitedWithCode(1),
-                exactLines("Stem index out of bounds!"));
+    EXPECT_FAILS(expandSecondary(plainRow, 0, beyond), exactLines("Stem index out of bounds!"));
 }
 
-TEST(ExpandSecondaryDeathTest, SingleGapInsertionRefusesBadArguments) {
+TEST(ExpandSecondaryFailure, SingleGapInsertionRefusesBadArguments) {
     struct Bad {
         const char* what;
         std::vector<std::string> rows;
@@ -293,8 +286,8 @@ TEST(ExpandSecondaryDeathTest, SingleGapInsertionRefusesBadArguments) {
         const SimpleSequenceAlignment ali = alignmentOf(c.rows);
         std::string sequence = "GGACC";
         Vec<Stem> stems;
-        EXPECT_EXIT(expandSecondary(ali, c.row, c.insPos, sequence, stems), ::testing::ExitedWithCode(1),
-                    exactLines("Internal error in line 2584!"));
+        EXPECT_FAILS(expandSecondary(ali, c.row, c.insPos, sequence, stems),
+                     exactLines("Internal error in line 2584!"));
     }
 }
 
@@ -311,14 +304,13 @@ TEST(InsertGapInStems, InsertsAtStartAndAtTheEnd) {
     EXPECT_EQ(stems[0].getSequence2(), "CC");
 }
 
-TEST(InsertGapInStemsDeathTest, Failures) {
+TEST(InsertGapInStemsFailure, Failures) {
     std::string single = "A";
     Vec<Stem> none;
-    EXPECT_EXIT(insertGapInStems(none, single, 0), ::testing::ExitedWithCode(1), assertionReport("insertGapInStems"));
+    EXPECT_FAILS(insertGapInStems(none, single, 0), assertionReport("insertGapInStems"));
     std::string sequence = "GGAACC";
     Vec<Stem> tooLong = stemsOf({{6, 8, 1}});
-    EXPECT_EXIT(insertGapInStems(tooLong, sequence, 2), ::testing::ExitedWithCode(1),
-                exactLines("Stem index out of bounds!"));
+    EXPECT_FAILS(insertGapInStems(tooLong, sequence, 2), exactLines("Stem index out of bounds!"));
 }
 
 // ======================================================== matrix gap handling
@@ -353,11 +345,11 @@ TEST(MatrixGaps, ExpandInsertsZeroRowsAndCollapseTakesThemOut) {
     }
 }
 
-TEST(MatrixGapsDeathTest, CollapseOfATooSmallMatrixFails) {
+TEST(MatrixGapsFailure, CollapseOfATooSmallMatrixFails) {
     const Vec<Vec<double>> twoByTwo = matrixOf({{1, 2}, {3, 4}});
-    EXPECT_EXIT(collapseAlignment("A-CG", twoByTwo), ::testing::ExitedWithCode(1), assertionReport("getSubset"));
+    EXPECT_FAILS(collapseAlignment("A-CG", twoByTwo), assertionReport("getSubset"));
     const Vec<Vec<double>> shortRows = matrixOf({{1}, {3}, {5}, {7}});
-    EXPECT_EXIT(collapseAlignment("A-CG", shortRows), ::testing::ExitedWithCode(1), assertionReport("getSubset"));
+    EXPECT_FAILS(collapseAlignment("A-CG", shortRows), assertionReport("getSubset"));
 }
 
 TEST(InsertGapInMatrix, InsertsARowAndAColumnOfTheValue) {
@@ -441,13 +433,11 @@ TEST(RemoveNonConsensus, AlignmentWithoutRowsAndEmptyStructure) {
     EXPECT_TRUE(removeNonConsensus(0.5, none, Vec<Stem>()).empty());
 }
 
-TEST(RemoveNonConsensusDeathTest, StemBeyondTheAlignmentIsARangeError) {
+TEST(RemoveNonConsensusFailure, StemBeyondTheAlignmentIsARangeError) {
     const SimpleSequenceAlignment ali = alignmentOf(kConsensusRows);
-    EXPECT_EXIT(removeNonConsensus(0.5, ali, stemsOf({{0, 8, 1}})), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+    EXPECT_FAILS(removeNonConsensus(0.5, ali, stemsOf({{0, 8, 1}})), exactLines("Range error."));
     const SimpleSequenceAlignment none;
-    EXPECT_EXIT(removeNonConsensus(0.5, none, stemsOf({{0, 1, 1}})), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+    EXPECT_FAILS(removeNonConsensus(0.5, none, stemsOf({{0, 1, 1}})), exactLines("Range error."));
 }
 
 TEST(RemoveNonComplementary, KeepsOnlyPairsComplementaryInTheSequence) {
@@ -483,9 +473,8 @@ TEST(RemoveNonComplementary, RemovingAnInnerPairSplitsTheStem) {
               (std::vector<Triple>{{0, 8, 1}, {2, 6, 1}}));
 }
 
-TEST(RemoveNonComplementaryDeathTest, StemBeyondTheSequenceIsARangeError) {
-    EXPECT_EXIT(removeNonComplementary("GGAACC", stemsOf({{0, 6, 1}})), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+TEST(RemoveNonComplementaryFailure, StemBeyondTheSequenceIsARangeError) {
+    EXPECT_FAILS(removeNonComplementary("GGAACC", stemsOf({{0, 6, 1}})), exactLines("Range error."));
 }
 
 // ============================================================== conflict count
@@ -515,9 +504,8 @@ TEST(CountConflictingBasePairs, CountsPositionsWithTwoOrMorePartners) {
     }
 }
 
-TEST(CountConflictingBasePairsDeathTest, StemBeyondTheLengthIsARangeError) {
-    EXPECT_EXIT(countConflictingBasePairs(stemsOf({{0, 10, 1}}), 10, 0.5), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+TEST(CountConflictingBasePairsFailure, StemBeyondTheLengthIsARangeError) {
+    EXPECT_FAILS(countConflictingBasePairs(stemsOf({{0, 10, 1}}), 10, 0.5), exactLines("Range error."));
 }
 
 // ========================================================== gap-fraction rescale
@@ -569,12 +557,12 @@ TEST(GapFracRescale, AlignmentWithoutRowsChangesNothing) {
     EXPECT_TRUE(empty.empty());
 }
 
-TEST(GapFracRescaleDeathTest, MatrixSmallerThanTheAlignmentIsARangeError) {
+TEST(GapFracRescaleFailure, MatrixSmallerThanTheAlignmentIsARangeError) {
     const SimpleSequenceAlignment ali = alignmentOf({"A-A", "AAA"});
     Vec<Vec<double>> twoByTwo = matrixOf({{0, 1}, {1, 0}});
-    EXPECT_EXIT(gapFracRescale(twoByTwo, ali, 1.0), ::testing::ExitedWithCode(1), exactLines("Range error."));
+    EXPECT_FAILS(gapFracRescale(twoByTwo, ali, 1.0), exactLines("Range error."));
     Vec<Vec<double>> shortRow = matrixOf({{0, 1, 1}, {1, 0}, {1, 1, 0}});
-    EXPECT_EXIT(gapFracRescale(shortRow, ali, 1.0), ::testing::ExitedWithCode(1), exactLines("Range error."));
+    EXPECT_FAILS(gapFracRescale(shortRow, ali, 1.0), exactLines("Range error."));
 }
 
 // ============================================ at once and column by column
@@ -648,6 +636,48 @@ TEST(WholeRowOperations, ResidueMapRelatesColumnsAndResidues) {
     EXPECT_EQ(map.residueOf, (std::vector<int>{-1, 0, 1, -1, -1, 2}));
     EXPECT_EQ(map.columnOf, (std::vector<int>{1, 2, 5}));
     EXPECT_TRUE(mapResidues("").residues.empty());
+}
+
+// Rows are mapped sixteen columns at a time: rows of every length up to 70
+// with gaps ('-' and '.') at random, in runs and nowhere, give what the
+// definition gives, with and without the columns of the residues.
+TEST(WholeRowOperations, ResidueMapOfEveryLengthAndGapPattern) {
+    unsigned seed = 12345;
+    const auto next = [&] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 16) & 0x7fff;
+    };
+    for (std::size_t length = 0; length <= 70; ++length) {
+        for (int pattern = 0; pattern < 12; ++pattern) {
+            std::string row(length, 'A');
+            for (std::size_t c = 0; c < length; ++c) {
+                const unsigned x = next() % 10;
+                const bool gap = pattern == 0 ? false : pattern == 1 ? true : pattern < 4 ? (c / 7) % 2 == 1 : x < 3;
+                row[c] = gap ? (x % 2 == 0 ? '-' : '.') : "ACGUacgu"[x % 8];
+            }
+            std::string residues;
+            std::vector<int> residueOf;
+            std::vector<int> columnOf;
+            for (std::size_t c = 0; c < length; ++c) {
+                const bool gap = row[c] == '-' || row[c] == '.';
+                residueOf.push_back(gap ? -1 : static_cast<int>(residues.size()));
+                if (!gap) {
+                    residues += row[c];
+                    columnOf.push_back(static_cast<int>(c));
+                }
+            }
+            const ResidueMap map = mapResidues(row);
+            ASSERT_EQ(map.residues, residues) << row;
+            ASSERT_EQ(map.residueOf, residueOf) << row;
+            ASSERT_EQ(map.columnOf, columnOf) << row;
+            ResidueMap reused;
+            mapResidues(std::string(90, 'G'), reused, false);
+            mapResidues(row, reused, false);
+            ASSERT_EQ(reused.residues, residues) << row;
+            ASSERT_EQ(reused.residueOf, residueOf) << row;
+            ASSERT_TRUE(reused.columnOf.empty()) << row;
+        }
+    }
 }
 
 TEST(CountConflictingBasePairs, EveryThresholdAgreesWithTheReference) {

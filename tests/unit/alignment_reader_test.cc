@@ -2,6 +2,7 @@
 // alignment operations the conversions use.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -13,7 +14,8 @@
 
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/streamedalignment.h"
-#include "death_regex.h"
+#include "failures.h"
+#include "support/heard.h"
 
 using testhelp::exactLines;
 
@@ -47,16 +49,102 @@ Read readText(const std::string& text) {
     SimpleSequenceAlignment ali;
     ali.addSequence("OLD", "old");
     std::istringstream in(text);
-    ::testing::internal::CaptureStderr();
-    ali.readFasta(in);
+    testhelp::Heard heard;
+    ali.readFasta(in, heard);
     Read r;
-    r.err = ::testing::internal::GetCapturedStderr();
+    r.err = heard.errors();
     r.names = namesOf(ali);
     r.rows = rowsOf(ali);
     return r;
 }
 
+// A stream whose buffer gives at most a few bytes per read: the reader then
+// meets almost every line one at a time, where a whole stream buffer lets it
+// take the whole row lines it holds at once.
+class TrickleBuffer : public std::streambuf {
+public:
+    TrickleBuffer(const std::string& text, std::size_t most) : text_(text), most_(most) {}
+
+protected:
+    std::streamsize xsgetn(char* to, std::streamsize n) override {
+        const std::size_t take = std::min({static_cast<std::size_t>(n), most_, text_.size() - at_});
+        std::copy_n(text_.data() + at_, take, to);
+        at_ += take;
+        return static_cast<std::streamsize>(take);
+    }
+    int_type underflow() override { return at_ < text_.size() ? traits_type::to_int_type(text_[at_]) : traits_type::eof(); }
+    int_type uflow() override {
+        return at_ < text_.size() ? traits_type::to_int_type(text_[at_++]) : traits_type::eof();
+    }
+
+private:
+    const std::string& text_;
+    std::size_t most_;
+    std::size_t at_ = 0;
+};
+
+// The records as FastaRecords gives them, rows and lengths, from the stream.
+std::vector<std::string> fastaRecords(std::istream& in) {
+    std::vector<std::string> out;
+    LineSource lines(in);
+    FastaRecords records(lines);
+    std::string name;
+    std::string row;
+    while (records.next(name, row)) {
+        out.push_back(name + "|" + row);
+    }
+    return out;
+}
+
+std::vector<std::string> fastaLengths(std::istream& in) {
+    std::vector<std::string> out;
+    LineSource lines(in);
+    FastaRecords records(lines);
+    std::string name;
+    std::size_t length = 0;
+    bool residue = false;
+    while (records.nextLength(name, length, residue)) {
+        out.push_back(name + "|" + std::to_string(length) + (residue ? "+" : "-"));
+    }
+    return out;
+}
+
 }  // namespace
+
+// Whole row lines taken at once give what the line-by-line reading gives:
+// blanks and carriage returns in lines, lines that begin with a blank or
+// with any name marker, blank lines, empty records, a last line without its
+// end, a first record without a marker, and a line longer than the reading
+// buffer.
+TEST(FastaRead, WholeRowLinesTakenAtOnceAsLineByLine) {
+    std::string many;
+    for (int k = 0; k < 300; ++k) {
+        many += ">r" + std::to_string(k) + "\n" + std::string(60, "ACGU-."[k % 6]) + "\n" + std::string(k % 61, 'G') +
+                (k % 7 == 0 ? "\n\n" : "\n");
+    }
+    const std::vector<std::string> texts = {
+        ">a\nACGU\nAC GU\n>b\r\nAC\tGU\r\n\n  \n>c\nAAAA",
+        many,
+        "first line\nACGU\n ACGU\n\tAC\n>x y\nAC\n%p q\nGG\n#h\nUU\n>empty\n>z\n--..\n\n\n",
+        ">long\n" + std::string(100000, 'A') + "\n" + std::string(70000, 'C') + "\nGG\n>next\nU\n",
+        ">cr\r\nAC\r\nGU\r\n>cr2\r\n\r\nA\r\n",
+    };
+    for (const std::string& text : texts) {
+        for (std::size_t most : {std::size_t(3), std::size_t(1000)}) {
+            if (most == 3 && text.size() > 50000) {
+                continue;
+            }
+            std::istringstream whole(text);
+            TrickleBuffer trickle(text, most);
+            std::istream trickled(&trickle);
+            EXPECT_EQ(fastaRecords(whole), fastaRecords(trickled)) << text.substr(0, 40) << ", " << most;
+            std::istringstream wholeAgain(text);
+            TrickleBuffer trickleAgain(text, most);
+            std::istream trickledAgain(&trickleAgain);
+            EXPECT_EQ(fastaLengths(wholeAgain), fastaLengths(trickledAgain)) << text.substr(0, 40) << ", " << most;
+        }
+    }
+}
 
 TEST(FastaRead, TableOfFiles) {
     struct Case {
@@ -101,7 +189,8 @@ TEST(FastaRead, TableOfFiles) {
         ASSERT_TRUE(in.open(file));
         LineSource lines(in);
         StreamedFastaAlignment streamed;
-        streamed.readNamesAndLengths(lines, {file, in.identity()});
+        testhelp::Heard heard;
+        streamed.readNamesAndLengths(lines, {file, in.identity()}, heard);
         EXPECT_EQ(streamed.droppedEmptyLast(), !c.err.empty());
         EXPECT_EQ(namesOf(streamed), c.names);
         EXPECT_EQ(rowsOf(streamed), c.rows);
@@ -120,27 +209,29 @@ TEST(FastaRead, RowByRowUpperCasesAndNoticesAFileThatChanged) {
     ASSERT_TRUE(in.open(file));
     LineSource lines(in);
     StreamedFastaAlignment streamed;
-    streamed.readNamesAndLengths(lines, {file, in.identity()});
+    testhelp::Heard heard;
+    streamed.readNamesAndLengths(lines, {file, in.identity()}, heard);
     streamed.upperCaseSequences();
     EXPECT_EQ(rowsOf(streamed), (std::vector<std::string>{"AC-U", "AC.U"}));
     EXPECT_EQ(streamed.rowLength(1), 4u);
     std::ofstream(file, std::ios::binary) << ">a\nac-u\n>b\nAC.UU\n";
     // Row 1 is read again after row 0.
-    EXPECT_EXIT((streamed.getSequence(0), streamed.getSequence(1)), ::testing::ExitedWithCode(1),
-                exactLines("The alignment file " + file + " changed while it was read."));
+    EXPECT_FAILS((streamed.getSequence(0), streamed.getSequence(1)),
+                 exactLines("The alignment file " + file + " changed while it was read."));
     std::remove(file.c_str());
 }
 
-TEST(FastaReadDeath, InputEndingBeforeTheFirstLineEnd) {
+TEST(FastaReadFailure, InputEndingBeforeTheFirstLineEnd) {
     for (const std::string text : {"", ">a"}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 SimpleSequenceAlignment ali;
                 std::istringstream in(text);
-                ali.readFasta(in);
+                testhelp::Heard heard;
+                ali.readFasta(in, heard);
             },
-            ::testing::ExitedWithCode(1), exactLines("Abnormal input file end."));
+            exactLines("Abnormal input file end."));
     }
 }
 
@@ -148,7 +239,8 @@ TEST(FastaRead, ReadsThroughTheInterface) {
     SimpleSequenceAlignment concrete;
     SequenceAlignment& ali = concrete;
     std::istringstream in(">a\nac-u\n>b\nAC.U\n");
-    ali.readFasta(in);
+    testhelp::Heard heard;
+    ali.readFasta(in, heard);
     ASSERT_EQ(ali.size(), 2u);
     EXPECT_EQ(ali.getLength(), 4u);
     ali.upperCaseSequences();
@@ -333,8 +425,7 @@ TEST(StockholmRead, AFileCutShortIsNoticed) {
     unsigned int left = 0;
     streamed.readPieces(lines, {file, in.identity()}, 0, left);
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\n";
-    EXPECT_EXIT(streamed.getSequence(1), ::testing::ExitedWithCode(1),
-                exactLines("The alignment file " + file + " changed while it was read."));
+    EXPECT_FAILS(streamed.getSequence(1), exactLines("The alignment file " + file + " changed while it was read."));
     std::remove(file.c_str());
 }
 
@@ -394,7 +485,8 @@ TEST(StreamedRead, AFileReplacedBetweenReadingsIsNoticed) {
                 streamed = std::move(stockholm);
             } else {
                 auto fasta = std::make_unique<StreamedFastaAlignment>();
-                fasta->readNamesAndLengths(lines, {file, in.identity()});
+                testhelp::Heard heard;
+                fasta->readNamesAndLengths(lines, {file, in.identity()}, heard);
                 readAll = [f = fasta.get()] { rowsOf(*f); };
                 streamed = std::move(fasta);
             }
@@ -414,8 +506,7 @@ TEST(StreamedRead, AFileReplacedBetweenReadingsIsNoticed) {
                     fs::rename(folder / "two", file);
                 }
             }
-            EXPECT_EXIT(readAll(), ::testing::ExitedWithCode(1),
-                        exactLines("The alignment file " + file + " changed while it was read."));
+            EXPECT_FAILS(readAll(), exactLines("The alignment file " + file + " changed while it was read."));
         }
     }
     fs::remove_all(folder);

@@ -9,7 +9,7 @@
 
 #include "consensus2/logfile.h"
 #include "consensus2/partnercheck.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/StringTools.h"
 #include "tools2/Vec.h"
@@ -39,13 +39,10 @@ TEST(IndexRanges, ParsedWithoutBuildingTheNumbers) {
     EXPECT_EQ(expandRanges({{3, 5}, {1, 1}}), (std::vector<unsigned int>{3, 4, 5, 1}));
 }
 
-TEST(IndexRangesDeath, MalformedRangesFailAsTheListDoes) {
-    EXPECT_EXIT(parseStringToRanges("3-"), ::testing::ExitedWithCode(1),
-                exactLines("minimum and maximum value expected in range specifier!"));
-    EXPECT_EXIT(parseStringToRanges("1-2-3"), ::testing::ExitedWithCode(1),
-                exactLines("minimum and maximum value expected in range specifier!"));
-    EXPECT_EXIT(parseStringToRanges("1-x"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+TEST(IndexRangesFailure, MalformedRangesFailAsTheListDoes) {
+    EXPECT_FAILS(parseStringToRanges("3-"), exactLines("minimum and maximum value expected in range specifier!"));
+    EXPECT_FAILS(parseStringToRanges("1-2-3"), exactLines("minimum and maximum value expected in range specifier!"));
+    EXPECT_FAILS(parseStringToRanges("1-x"), exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
 }
 
 TEST(SubsetRanges, CountWhenTheyFitTheLength) {
@@ -56,7 +53,7 @@ TEST(SubsetRanges, CountWhenTheyFitTheLength) {
     EXPECT_EQ(checkSubsetRanges({{0, 2}}, 10000), 3u);
 }
 
-TEST(SubsetRangesDeath, MoreThanTheLengthFailsBeforeBuilding) {
+TEST(SubsetRangesFailure, MoreThanTheLengthFailsBeforeBuilding) {
     struct Case {
         const char* name;
         std::vector<IndexRange> ranges;
@@ -71,7 +68,7 @@ TEST(SubsetRangesDeath, MoreThanTheLengthFailsBeforeBuilding) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(checkSubsetRanges(c.ranges, c.size), ::testing::ExitedWithCode(1), assertionReport("getSubset"));
+        EXPECT_FAILS(checkSubsetRanges(c.ranges, c.size), assertionReport("getSubset"));
     }
 }
 
@@ -105,13 +102,13 @@ TEST(GetLine, LongLinesAcrossReadPiecesStayWhole) {
     EXPECT_EQ(getLine(withZeros), std::string("a\0b", 3));
 }
 
-TEST(GetLineDeath, ALineBeyondTheBoundEndsTheRun) {
-    EXPECT_EXIT(
+TEST(GetLineFailure, ALineBeyondTheBoundEndsTheRun) {
+    EXPECT_FAILS(
         {
             std::istringstream in(std::string(MAX_LINE_LENGTH + 1, 'x'));
             getLine(in);
         },
-        ::testing::ExitedWithCode(1), exactLines("Input line longer than 32 MiB!"));
+        exactLines("Input line longer than 32 MiB!"));
     std::istringstream atBound(std::string(MAX_LINE_LENGTH, 'x') + "\n");
     EXPECT_EQ(getLine(atBound).size(), MAX_LINE_LENGTH);
 }
@@ -121,19 +118,14 @@ TEST(NumbersThatDoNotFit, CountsKeptInAnInt) {
     EXPECT_EQ(stouiToInt("0"), 0);
 }
 
-TEST(NumbersThatDoNotFitDeath, RefusedWithTheConversionMessage) {
-    EXPECT_EXIT(stouiToInt("2147483648"), ::testing::ExitedWithCode(1),
-                exactLines("\"2147483648\" is no integer!!", "Wrong format"));
-    EXPECT_EXIT(stouiToInt("4294967295"), ::testing::ExitedWithCode(1),
-                exactLines("\"4294967295\" is no integer!!", "Wrong format"));
-    EXPECT_EXIT(stouiToInt("-1"), ::testing::ExitedWithCode(1),
-                exactLines("\"-1\" is no unsigned integer!!", "Wrong format"));
+TEST(NumbersThatDoNotFitFailure, RefusedWithTheConversionMessage) {
+    EXPECT_FAILS(stouiToInt("2147483648"), exactLines("\"2147483648\" is no integer!!", "Wrong format"));
+    EXPECT_FAILS(stouiToInt("4294967295"), exactLines("\"4294967295\" is no integer!!", "Wrong format"));
+    EXPECT_FAILS(stouiToInt("-1"), exactLines("\"-1\" is no unsigned integer!!", "Wrong format"));
     const std::string word = "y" + std::string(99, '7');
-    EXPECT_EXIT(::stoi(word), ::testing::ExitedWithCode(1),
-                exactLines("\"" + word.substr(0, 60) + "...\" is no integer!!", "Integer expected"));
+    EXPECT_FAILS(::stoi(word), exactLines("\"" + word.substr(0, 60) + "...\" is no integer!!", "Integer expected"));
     const std::string sixty = "z" + std::string(59, '1');
-    EXPECT_EXIT(::stod(sixty), ::testing::ExitedWithCode(1),
-                exactLines("\"" + sixty + "\" is no double!!", "Wrong format"));
+    EXPECT_FAILS(::stod(sixty), exactLines("\"" + sixty + "\" is no double!!", "Wrong format"));
 }
 
 TEST(LogNames, FromACommandFileOnlyInsideTheRoot) {

@@ -20,6 +20,7 @@
 #include "consensus2/foldingoutput.h"
 #include "consensus2/ribomorphRun.h"
 #include "consensus2/stemhelp.h"
+#include "failures.h"
 #include "in_process.h"
 #include "support/realdata.h"
 #include "support/textlines.h"
@@ -278,8 +279,8 @@ TEST(BpRnaFile, TwentyNinePagesAreTheMost) {
     const std::vector<std::string> lines = linesOf(bpRnaStructureFile("x", std::string(60, 'G'), crossing(30)));
     ASSERT_GE(lines.size(), 3u);
     EXPECT_EQ(lines[2], "#PageNumber: 30");
-    EXPECT_EXIT(bpRnaStructureFile("x", std::string(62, 'G'), crossing(31)), ::testing::ExitedWithCode(1),
-                "its pseudoknots need more than 29 bracket pages, the most bpRNA.s dot-bracket has");
+    EXPECT_FAILS(bpRnaStructureFile("x", std::string(62, 'G'), crossing(31)),
+                 "its pseudoknots need more than 29 bracket pages, the most bpRNA.s dot-bracket has");
 }
 
 // Helices that nearly all cross one another are refused before their
@@ -293,10 +294,10 @@ TEST(BpRnaFile, StructuresThatCrossTooOftenAreRefused) {
         }
         return partner;
     };
-    EXPECT_EXIT(bpRnaStructureFile("x", std::string(4200, 'G'), crossing(2100)), ::testing::ExitedWithCode(1),
-                "its helices cross one another more than 2000000 times");
-    EXPECT_EXIT(bpRnaStructureFile("x", std::string(2000, 'G'), crossing(1000)), ::testing::ExitedWithCode(1),
-                "too often to choose the pseudoknots in fewer than 200000000 steps");
+    EXPECT_FAILS(bpRnaStructureFile("x", std::string(4200, 'G'), crossing(2100)),
+                 "its helices cross one another more than 2000000 times");
+    EXPECT_FAILS(bpRnaStructureFile("x", std::string(2000, 'G'), crossing(1000)),
+                 "too often to choose the pseudoknots in fewer than 200000000 steps");
 }
 
 namespace {

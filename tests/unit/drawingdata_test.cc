@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "consensus2/drawingdata.h"
-#include "death_regex.h"
+#include "failures.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ struct Refusal {
     const char* message;
 };
 
-TEST(ValueFileDeathTest, RefusesMisfitLinesNamingThem) {
+TEST(ValueFileFailure, RefusesMisfitLinesNamingThem) {
     const Refusal refusals[] = {
         {"1 0.5\n2 A 0.1 9\n", "\"v.shape\" line 2: expected \"position value\" or \"position letter value\", found \"2 A 0.1 9\"."},
         {"0 0.5\n", "\"v.shape\" line 1: the position \"0\" is no positive integer."},
@@ -60,17 +60,17 @@ TEST(ValueFileDeathTest, RefusesMisfitLinesNamingThem) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.text);
-        EXPECT_EXIT(parseValueFile(r.text, "v.shape"), ::testing::ExitedWithCode(1), exactLines(r.message));
+        EXPECT_FAILS(parseValueFile(r.text, "v.shape"), exactLines(r.message));
     }
 }
 
-TEST(ValueFileDeathTest, RefusesPositionsPastTheEndAndOtherLetters) {
+TEST(ValueFileFailure, RefusesPositionsPastTheEndAndOtherLetters) {
     const ValueFile past = parseValueFile("1 0.1\n5 0.2\n", "v");
-    EXPECT_EXIT(valuesForPositions(past, 4, "ACGU"), ::testing::ExitedWithCode(1),
-                exactLines("\"v\" line 2: position 5 is outside the structure of 4 bases."));
+    EXPECT_FAILS(valuesForPositions(past, 4, "ACGU"),
+                 exactLines("\"v\" line 2: position 5 is outside the structure of 4 bases."));
     const ValueFile letter = parseValueFile("1 A 0.1\n2 G 0.2\n", "v");
-    EXPECT_EXIT(valuesForPositions(letter, 4, "ACGU"), ::testing::ExitedWithCode(1),
-                exactLines("\"v\" line 2: the letter G of position 2 differs from the sequence's C."));
+    EXPECT_FAILS(valuesForPositions(letter, 4, "ACGU"),
+                 exactLines("\"v\" line 2: the letter G of position 2 differs from the sequence's C."));
 }
 
 TEST(ValueColour, ShapeClassesAtTheirThresholds) {
@@ -118,23 +118,22 @@ TEST(ValueRange, DataRangeSkipsNoDataAndWidensASinglePoint) {
     }
 }
 
-TEST(ValueRangeDeathTest, RangesWiderThanTheLargestNumberAreRefused) {
-    EXPECT_EXIT(parseValueRange("-1e308:1e308"), ::testing::ExitedWithCode(1),
-                exactLines("The value range \"-1e308:1e308\" is too wide: MAX minus MIN is beyond the largest "
-                           "number."));
+TEST(ValueRangeFailure, RangesWiderThanTheLargestNumberAreRefused) {
+    EXPECT_FAILS(parseValueRange("-1e308:1e308"),
+                 exactLines("The value range \"-1e308:1e308\" is too wide: MAX minus MIN is beyond the largest "
+                            "number."));
     // As wide as the largest number, or far from 0, is still a range.
     EXPECT_TRUE(parseValueRange("-8e307:8e307").set);
     EXPECT_TRUE(parseValueRange("1e308:1.7e308").set);
 }
 
-TEST(ValueRangeDeathTest, RefusesWhatIsNoRange) {
+TEST(ValueRangeFailure, RefusesWhatIsNoRange) {
     const char* bad[] = {"1", "0:", ":1", "a:b", "0:1:2", "1:1", "2:1", "0:inf"};
     for (const char* text : bad) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(parseValueRange(text), ::testing::ExitedWithCode(1), "^The value range \"");
+        EXPECT_FAILS(parseValueRange(text), "^The value range \"");
     }
-    EXPECT_EXIT(parseValueRange("2:1"), ::testing::ExitedWithCode(1),
-                exactLines("The value range \"2:1\" must start below its end."));
+    EXPECT_FAILS(parseValueRange("2:1"), exactLines("The value range \"2:1\" must start below its end."));
 }
 
 TEST(Highlight, RangesAndSinglePositions) {
@@ -144,7 +143,7 @@ TEST(Highlight, RangesAndSinglePositions) {
     EXPECT_EQ(marked, (std::vector<bool>{false, true, true, false, false, true}));
 }
 
-TEST(HighlightDeathTest, RefusesBadRangesAndRangesPastTheEnd) {
+TEST(HighlightFailure, RefusesBadRangesAndRangesPastTheEnd) {
     const Refusal refusals[] = {
         {"", "The highlight range \"\" is not FIRST-LAST with positions from 1, e.g. --highlight 10-20,35-40."},
         {"1-3,", "The highlight range \"\" is not FIRST-LAST with positions from 1, e.g. --highlight 10-20,35-40."},
@@ -156,10 +155,10 @@ TEST(HighlightDeathTest, RefusesBadRangesAndRangesPastTheEnd) {
     };
     for (const Refusal& r : refusals) {
         SCOPED_TRACE(r.text);
-        EXPECT_EXIT(parseHighlightRanges(r.text), ::testing::ExitedWithCode(1), exactLines(r.message));
+        EXPECT_FAILS(parseHighlightRanges(r.text), exactLines(r.message));
     }
-    EXPECT_EXIT(highlightedPositions(parseHighlightRanges("5-7"), 6), ::testing::ExitedWithCode(1),
-                exactLines("The highlight range 5-7 reaches past the end of the structure of 6 bases."));
+    EXPECT_FAILS(highlightedPositions(parseHighlightRanges("5-7"), 6),
+                 exactLines("The highlight range 5-7 reaches past the end of the structure of 6 bases."));
 }
 
 }  // namespace

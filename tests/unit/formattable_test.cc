@@ -17,6 +17,7 @@
 #include "consensus2/formattable.h"
 #include "consensus2/ribomorphRun.h"
 #include "consensus2/runstate.h"
+#include "support/heard.h"
 
 namespace {
 
@@ -59,6 +60,32 @@ TEST(FormatTable, IdsAreUniqueAndAscending) {
     EXPECT_EQ(findInputFormat(7), nullptr);
     EXPECT_EQ(findOutputFormat(0), nullptr);
     EXPECT_EQ(findOutputFormat(last + 1), nullptr);
+}
+
+// Every row has a name of its own in its table, of lower-case letters and
+// dashes, by which it is found as by its id; a name or id the table lacks
+// finds nothing.
+template <typename Row>
+void checkNames(std::span<const Row> rows, const Row* (*find)(std::string_view)) {
+    std::set<std::string> seen;
+    for (const Row& f : rows) {
+        const std::string word = f.word;
+        EXPECT_TRUE(seen.insert(word).second) << word << " twice";
+        EXPECT_EQ(word.find_first_not_of("abcdefghijklmnopqrstuvwxyz-"), std::string::npos) << word;
+        EXPECT_EQ(find(word), &f);
+        EXPECT_EQ(find(std::to_string(static_cast<int>(f.id))), &f);
+    }
+    EXPECT_EQ(find(""), nullptr);
+    EXPECT_EQ(find("auto"), nullptr);
+    EXPECT_EQ(find("CT"), nullptr);
+    EXPECT_EQ(find("99"), nullptr);
+}
+
+TEST(FormatTable, NamesAreUniqueAndFindTheirRows) {
+    checkNames<InputFormat>(inputFormats(), &findInputFormat);
+    checkNames<OutputFormat>(outputFormats(), &findOutputFormat);
+    EXPECT_EQ(static_cast<int>(findInputFormat(std::string_view("ct"))->id), 4);
+    EXPECT_EQ(static_cast<int>(findOutputFormat(std::string_view("dbn"))->id), 20);
 }
 
 // The ids of the rows, each checked to have its usage line in the text.
@@ -153,9 +180,12 @@ TEST(FormatTable, HeldSequenceIsWhatTheReaderGives) {
         ASSERT_NE(sample, samples.end()) << "a sample of input id " << static_cast<int>(f.id);
         std::string words[] = {"ribomorph", "--length", "9"};
         char* argv[] = {words[0].data(), words[1].data(), words[2].data(), nullptr};
+        testhelp::Heard heard;
         RunState st;
         st.argc = 3;
         st.argv = argv;
+        st.options.lengthGiven = true;
+        st.sink = &heard;
         st.inputText = sample->second;
         std::istringstream in(sample->second);
         f.read(st, in);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "death_regex.h"
+#include "failures.h"
 #include "tools2/GetArg.h"
 
 using testhelp::exactLines;
@@ -255,7 +255,7 @@ TEST(GetArgErrors, RepeatedOptionsExtraValuesAndMissingValuesEndTheRun) {
         {Args{"2", "--of"}, "-of", missingValue("-of")},
     };
     for (Case& c : cases) {
-        EXPECT_EXIT(scan(c.name, c.args), ::testing::ExitedWithCode(1), c.message)
+        EXPECT_FAILS(scan(c.name, c.args), c.message)
             << "name " << c.name << " words " << c.args.text();
     }
 }
@@ -263,17 +263,14 @@ TEST(GetArgErrors, RepeatedOptionsExtraValuesAndMissingValuesEndTheRun) {
 TEST(GetArgErrors, TypedAndPresenceVariantsReportTheSameWay) {
     Args valueless{"--length"};
     int length = 0;
-    EXPECT_EXIT(getArg("-length", length, valueless.argc(), valueless.argv(), 1),
-                ::testing::ExitedWithCode(1), missingValue("-length"));
+    EXPECT_FAILS(getArg("-length", length, valueless.argc(), valueless.argv(), 1), missingValue("-length"));
 
     Args twice{"--help", "--help"};
     bool help = false;
-    EXPECT_EXIT(getArg("-help", help, twice.argc(), twice.argv()), ::testing::ExitedWithCode(1),
-                tooOften("-help"));
+    EXPECT_FAILS(getArg("-help", help, twice.argc(), twice.argv()), tooOften("-help"));
 
     Args twoValues{"--help", "a", "b"};
-    EXPECT_EXIT(getArg("-help", help, twoValues.argc(), twoValues.argv()),
-                ::testing::ExitedWithCode(1), tooManyValues("-help"));
+    EXPECT_FAILS(getArg("-help", help, twoValues.argc(), twoValues.argv()), tooManyValues("-help"));
 }
 
 TEST(GetArgErrors, ValuesThatDoNotConvertEndTheRun) {
@@ -281,14 +278,12 @@ TEST(GetArgErrors, ValuesThatDoNotConvertEndTheRun) {
     int i = 0;
     unsigned int u = 0;
     double d = 0.0;
-    EXPECT_EXIT(getArg("-of", i, args.argc(), args.argv(), 1), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no integer!!", "Integer expected"));
-    EXPECT_EXIT(getArg("-if", i, args.argc(), args.argv(), 1), ::testing::ExitedWithCode(1),
-                exactLines("\"1.5\" is no integer!!", "Wrong format"));
-    EXPECT_EXIT(getArg("-stem-min", u, args.argc(), args.argv(), 1u), ::testing::ExitedWithCode(1),
-                exactLines("\"-1\" is no unsigned integer!!", "Wrong format"));
-    EXPECT_EXIT(getArg("l", d, args.argc(), args.argv(), 0.5), ::testing::ExitedWithCode(1),
-                exactLines("\"abc\" is no double!!", "Wrong format"));
+    EXPECT_FAILS(getArg("-of", i, args.argc(), args.argv(), 1),
+                 exactLines("\"x\" is no integer!!", "Integer expected"));
+    EXPECT_FAILS(getArg("-if", i, args.argc(), args.argv(), 1), exactLines("\"1.5\" is no integer!!", "Wrong format"));
+    EXPECT_FAILS(getArg("-stem-min", u, args.argc(), args.argv(), 1u),
+                 exactLines("\"-1\" is no unsigned integer!!", "Wrong format"));
+    EXPECT_FAILS(getArg("l", d, args.argc(), args.argv(), 0.5), exactLines("\"abc\" is no double!!", "Wrong format"));
 }
 
 TEST(IsPresent, MatchesOnlyTheExactOptionWord) {
@@ -316,8 +311,7 @@ TEST(IsPresent, MatchesOnlyTheExactOptionWord) {
 
 TEST(IsPresent, EmptyNameEndsTheRun) {
     Args args{"-a"};
-    EXPECT_EXIT(isPresent("", args.argc(), args.argv()), ::testing::ExitedWithCode(1),
-                exactLines("Empty string for option given."));
+    EXPECT_FAILS(isPresent("", args.argc(), args.argv()), exactLines("Empty string for option given."));
 }
 
 TEST(StreamToCommands, CommentEndsItsLineOnly) {

@@ -15,7 +15,7 @@
 #include "consensus2/individuals.h"
 #include "consensus2/stemhelp.h"
 #include "computations.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "reference/dense.h"
 #include "numerics/vectornumerics.h"
 #include "tools2/Vec.h"
@@ -300,8 +300,8 @@ TEST(WriteIndividualsNoGrow, FormatOtherThanBracketOrCtEndsTheRun) {
     for (int format : {1, 3}) {
         for (Computation method : kMethods) {
             std::ostringstream os;
-            EXPECT_EXIT(individualsNoGrow(ali, consensus(), format, 0, method),
-                        ::testing::ExitedWithCode(1), exactLines("Output format not suported!"))
+            EXPECT_FAILS(individualsNoGrow(ali, consensus(), format, 0, method),
+                         exactLines("Output format not suported!"))
                 << "format " << format << ", " << methodName(method);
         }
     }
@@ -314,13 +314,11 @@ TEST(PerSequenceWriters, NothingForAnEmptyAlignmentButTheStructureMustFit) {
         EXPECT_EQ(individuals(empty, Vec<Stem>(), method), "");
         EXPECT_EQ(individualsNoGrow(empty, Vec<Stem>(), 2, 1, method), "");
         std::ostringstream os;
-        EXPECT_EXIT(individuals(empty, consensus(), method),
-                    ::testing::ExitedWithCode(1), exactLines("Range error."));
-        EXPECT_EXIT(individualsNoGrow(empty, consensus(), 4, 0, method),
-                    ::testing::ExitedWithCode(1), exactLines("Range error."));
+        EXPECT_FAILS(individuals(empty, consensus(), method), exactLines("Range error."));
+        EXPECT_FAILS(individualsNoGrow(empty, consensus(), 4, 0, method), exactLines("Range error."));
         // Column 12 is one beyond the twelve columns of the rows.
-        EXPECT_EXIT(individualsNoGrow(alignmentOf(kRows), stems({Stem(5, 12, 1)}), 2, 1, method),
-                    ::testing::ExitedWithCode(1), exactLines("Range error."));
+        EXPECT_FAILS(individualsNoGrow(alignmentOf(kRows), stems({Stem(5, 12, 1)}), 2, 1, method),
+                     exactLines("Range error."));
     }
 }
 
@@ -349,12 +347,10 @@ TEST(PerSequenceWriters, RowOfAnotherLengthEndsTheRun) {
         for (Computation method : kMethods) {
             std::ostringstream os;
             if (c.format == 0) {
-                EXPECT_EXIT(individuals(ali, consensus(), method),
-                            ::testing::ExitedWithCode(1), exactLines(c.message))
+                EXPECT_FAILS(individuals(ali, consensus(), method), exactLines(c.message))
                     << c.writer << " / " << c.row << " / " << methodName(method);
             } else {
-                EXPECT_EXIT(individualsNoGrow(ali, consensus(), c.format, c.gapRemoval, method),
-                            ::testing::ExitedWithCode(1), exactLines(c.message))
+                EXPECT_FAILS(individualsNoGrow(ali, consensus(), c.format, c.gapRemoval, method), exactLines(c.message))
                     << c.writer << " / " << c.row << " / " << methodName(method);
             }
         }

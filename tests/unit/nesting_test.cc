@@ -17,6 +17,7 @@
 #include "consensus2/stemhelp.h"
 #include "reference/dense.h"
 #include "support/realdata.h"
+#include "support/heard.h"
 
 namespace {
 
@@ -208,7 +209,8 @@ PairList ctPairs(const std::string& path) {
     EXPECT_TRUE(in.good()) << path;
     Vec<Stem> stems;
     std::string sequence;
-    readCtSingle(in, stems, sequence, 1);
+    testhelp::Heard heard;
+    readCtSingle(in, stems, sequence, 1, heard);
     return pairsOfStems(stems);
 }
 

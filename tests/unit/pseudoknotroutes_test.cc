@@ -12,12 +12,14 @@
 #include "consensus2/pseudoknotroutes.h"
 #include "consensus2/stemhelp.h"
 #include "consensus2/svgdrawing.h"
+#include "support/heard.h"
 
 namespace {
 
 std::vector<DrawnPair> drawnPairsOf(const std::string& brackets) {
     unsigned int classes = 0;
-    return pairsForDrawing(generateStemsFromCells(secToCells(brackets, classes), 0, ""), brackets.size());
+    testhelp::Heard heard;
+    return pairsForDrawing(generateStemsFromCells(secToCells(brackets, classes, heard), 0, ""), brackets.size());
 }
 
 double distance(Point a, Point b) {

@@ -18,6 +18,7 @@
 #include "consensus2/ribomorphRun.h"
 #include "consensus2/stemhelp.h"
 #include "in_process.h"
+#include "support/heard.h"
 
 namespace {
 
@@ -38,13 +39,14 @@ Family loadFamily(const std::string& name) {
     Family f;
     std::ifstream ali(dataPath(name, "afa"));
     EXPECT_TRUE(ali.good()) << name;
-    f.alignment.readFasta(ali);
+    testhelp::Heard heard;
+    f.alignment.readFasta(ali, heard);
     f.alignment.upperCaseSequences();
     std::ifstream bracket(dataPath(name, "bracket"));
     EXPECT_TRUE(bracket.good()) << name;
     unsigned int pk = 0;
     unsigned int length = 0;
-    f.consensus = stemsFromBracketFasta(bracket, pk, length);
+    f.consensus = stemsFromBracketFasta(bracket, pk, length, heard);
     EXPECT_EQ(length, f.alignment.getLength()) << name;
     return f;
 }

@@ -17,6 +17,7 @@
 #include "consensus2/stemhelp.h"
 #include "numerics/vectornumerics.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::pairsOf;
 using structfix::triples;
@@ -34,14 +35,16 @@ std::string dataPath(const std::string& family, const std::string& extension) {
 Vec<Stem> readCtFile(const std::string& family, std::string& sequence) {
     std::istringstream in(slurp(dataPath(family, "ct")));
     Vec<Stem> result;
-    readCtSingle(in, result, sequence, 1);
+    testhelp::Heard heard;
+    readCtSingle(in, result, sequence, 1, heard);
     return result;
 }
 
 Vec<Stem> readBracketFile(const std::string& family, unsigned& length) {
     std::istringstream in(slurp(dataPath(family, "bracket")));
     unsigned pk = 0;
-    return stemsFromBracketFasta(in, pk, length);
+    testhelp::Heard heard;
+    return stemsFromBracketFasta(in, pk, length, heard);
 }
 
 // A stem list is well formed when no position takes part in two pairs and
@@ -76,7 +79,8 @@ TEST(RealDataFormats, CtReadAndWrittenBackGivesTheSamePairsAndLetters) {
         std::istringstream back(written.str());
         Vec<Stem> again;
         std::string sequenceAgain;
-        readCtSingle(back, again, sequenceAgain, 1);
+        testhelp::Heard heard;
+        readCtSingle(back, again, sequenceAgain, 1, heard);
 
         EXPECT_EQ(sequenceAgain, sequence);
         EXPECT_EQ(triples(again), triples(original));
@@ -119,7 +123,8 @@ TEST(RealDataFormats, BracketReadAndWrittenBackGivesTheSamePairs) {
         std::istringstream back(">" + family + "\n" + written + "\n");
         unsigned pk = 0;
         unsigned lengthAgain = 0;
-        Vec<Stem> again = stemsFromBracketFasta(back, pk, lengthAgain);
+        testhelp::Heard heard;
+        Vec<Stem> again = stemsFromBracketFasta(back, pk, lengthAgain, heard);
         EXPECT_EQ(lengthAgain, length);
         EXPECT_EQ(triples(again), triples(original));
     }
@@ -139,7 +144,8 @@ TEST(RealDataFormats, AlignmentHasOneRowPerRecordOfTheAlignmentLength) {
         }
         SimpleSequenceAlignment ali;
         std::istringstream in(text);
-        ali.readFasta(in);
+        testhelp::Heard heard;
+        ali.readFasta(in, heard);
         ASSERT_EQ(ali.size(), records);
         unsigned length = 0;
         Vec<Stem> consensus = readBracketFile(family, length);
@@ -159,7 +165,7 @@ TEST(RealDataFormats, AlignmentHasOneRowPerRecordOfTheAlignmentLength) {
         }
         std::istringstream fold(slurp(dataPath(family, "rnafold")));
         std::string foldSequence;
-        StemTools::readRNAfold(fold, foldSequence);
+        StemTools::readRNAfold(fold, foldSequence, heard);
         EXPECT_EQ(foldSequence, ungapped);
     }
 }
@@ -171,10 +177,10 @@ TEST(RealDataFormats, RnaFoldAndCtFilesOfAFamilyGiveTheSameStems) {
         Vec<Stem> fromCt = readCtFile(family, ctSequence);
 
         std::string foldSequence;
-        structfix::CerrCapture quiet;
         std::istringstream in(slurp(dataPath(family, "rnafold")));
-        Vec<Stem> fromFold = StemTools::readRNAfold(in, foldSequence);
-        EXPECT_EQ(quiet.text(), "");
+        testhelp::Heard heard;
+        Vec<Stem> fromFold = StemTools::readRNAfold(in, foldSequence, heard);
+        EXPECT_EQ(heard.errors(), "");
 
         EXPECT_EQ(foldSequence, ctSequence);
         ASSERT_EQ(triples(fromFold), triples(fromCt));
@@ -198,7 +204,8 @@ TEST(RealDataFormats, StemsSurviveMatrixAndPartnerListForms) {
         unsigned n = static_cast<unsigned>(sequence.size());
 
         Vec<Vec<double>> matrix = makeSquareMatrix(n);
-        addStemsToMatrix(matrix, original, 1.0);
+        testhelp::Heard heard;
+        addStemsToMatrix(matrix, original, 1.0, heard);
         Vec<Stem> viaMatrix = generateStemsFromMatrix(matrix, 1, 0.5, sequence);
         Vec<Stem> viaPartners = convertConnectionsToStems(convertStemsToConnections(original, n), 1, sequence);
         EXPECT_EQ(triples(viaMatrix), triples(original));

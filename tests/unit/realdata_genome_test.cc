@@ -11,6 +11,7 @@
 
 #include "consensus2/reporthelp.h"
 #include "consensus2/stemhelp.h"
+#include "support/heard.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ protected:
     void SetUp() override {
         std::ifstream in(std::string(RIBOMORPH_SOURCE_DIR) + "/tests/data/long/SARS-CoV-2_Lan2022_Vero.ct");
         ASSERT_TRUE(in.good());
-        readCtSingle(in, stems, sequence, 1);
+        testhelp::Heard heard;
+        readCtSingle(in, stems, sequence, 1, heard);
         pairs = pairsOf(stems);
     }
     Vec<Stem> stems;
@@ -50,7 +52,8 @@ TEST_F(GenomeStructure, CtWrittenAndReadBackKeepsStemsAndSequence) {
     std::istringstream in(out.str());
     Vec<Stem> back;
     std::string backSequence;
-    readCtSingle(in, back, backSequence, 1);
+    testhelp::Heard heard;
+    readCtSingle(in, back, backSequence, 1, heard);
     EXPECT_EQ(backSequence, sequence);
     EXPECT_EQ(pairsOf(back), pairs);
     EXPECT_EQ(back.size(), stems.size());
@@ -62,7 +65,8 @@ TEST_F(GenomeStructure, BracketWrittenAndReadBackKeepsPairs) {
     EXPECT_EQ(bracket.find_first_not_of("()-"), std::string::npos);
     std::istringstream in(">genome\n" + bracket + "\n");
     unsigned int classes = 0, length = 0;
-    const Vec<Stem> back = stemsFromBracketFasta(in, classes, length);
+    testhelp::Heard heard;
+    const Vec<Stem> back = stemsFromBracketFasta(in, classes, length, heard);
     EXPECT_EQ(length, sequence.size());
     EXPECT_EQ(classes, 1u);
     EXPECT_EQ(pairsOf(back), pairs);
@@ -72,7 +76,8 @@ TEST_F(GenomeStructure, FoldingOutputGivesTheStemsOfTheCt) {
     std::istringstream in(">genome\n" + sequence + "\n" + stemsToBracketFasta(stems, sequence) +
                           " (-1.20)\n");
     std::string backSequence;
-    const Vec<Stem> back = StemTools::readRNAfold(in, backSequence);
+    testhelp::Heard heard;
+    const Vec<Stem> back = StemTools::readRNAfold(in, backSequence, heard);
     EXPECT_EQ(backSequence, sequence);
     ASSERT_EQ(back.size(), stems.size());
     for (std::size_t i = 0; i < back.size(); ++i) {

@@ -23,6 +23,7 @@
 #include "reference/dense.h"
 #include "support/textlines.h"
 #include "tools2/Vec.h"
+#include "support/heard.h"
 
 namespace {
 
@@ -45,13 +46,14 @@ Family load(const std::string& name) {
     Family f;
     std::ifstream ali(dataFile(name + ".afa"));
     EXPECT_TRUE(ali.good()) << name;
-    f.alignment.readFasta(ali);
+    testhelp::Heard heard;
+    f.alignment.readFasta(ali, heard);
     f.alignment.upperCaseSequences();
     std::ifstream bracket(dataFile(name + ".bracket"));
     EXPECT_TRUE(bracket.good()) << name;
     unsigned int classes = 0;
     unsigned int length = 0;
-    f.consensus = stemsFromBracketFasta(bracket, classes, length);
+    f.consensus = stemsFromBracketFasta(bracket, classes, length, heard);
     EXPECT_EQ(length, f.alignment.getLength()) << name;
     return f;
 }
@@ -228,7 +230,8 @@ TEST(RealDataStockholm, OneLinePerRowAndAConsensusLineAsLongAsTheAlignment) {
         Family f = load(name);
         const SequenceAlignment& ali = f.alignment;
         std::ostringstream os;
-        writeStockholm(os, f.consensus, ali);
+        testhelp::Heard heard;
+        writeStockholm(os, f.consensus, ali, heard);
         std::vector<std::string> lines = linesOf(os.str());
         ASSERT_EQ(lines.size(), ali.size() + 3) << name;
         EXPECT_EQ(lines.front(), "# STOCKHOLM 1.0") << name;

@@ -17,6 +17,7 @@
 #include "structure_fixtures.h"
 #include "support/realdata.h"
 #include "tools2/StringTools.h"
+#include "support/heard.h"
 
 using structfix::pairsOf;
 
@@ -51,7 +52,7 @@ TEST(RealDataOtherFormatsShared, RnaStrandBpseqDotParensAndCtAgree) {
     const std::string dir = folder.string() + "/";
     for (const StrandEntry& entry : kStrand) {
         SCOPED_TRACE(entry.id);
-        structfix::CerrCapture quiet;
+        testhelp::Heard heard;
 
         std::istringstream bpseqIn(slurp(dir + entry.id + ".bpseq"));
         std::string bpseqSequence;
@@ -63,7 +64,7 @@ TEST(RealDataOtherFormatsShared, RnaStrandBpseqDotParensAndCtAgree) {
         std::istringstream ctIn(slurp(dir + entry.id + ".derived.ct"));
         std::string ctSequence;
         Vec<Stem> fromCt;
-        readCtSingle(ctIn, fromCt, ctSequence, 1);
+        readCtSingle(ctIn, fromCt, ctSequence, 1, heard);
 
         EXPECT_FALSE(bpseqSequence.empty());
         // The CT reader upper-cases; BPSEQ keeps the letters as they stand.
@@ -73,10 +74,10 @@ TEST(RealDataOtherFormatsShared, RnaStrandBpseqDotParensAndCtAgree) {
 
         std::istringstream dpIn(slurp(dir + entry.id + ".dp"));
         std::string dpSequence;
-        const Vec<Stem> fromDp = StemTools::readRNAfold(dpIn, dpSequence);
+        const Vec<Stem> fromDp = StemTools::readRNAfold(dpIn, dpSequence, heard);
         EXPECT_EQ(dpSequence, bpseqSequence);
         EXPECT_EQ(pairsOf(fromDp), pairsOf(fromBpseq));
-        EXPECT_EQ(quiet.text(), "");
+        EXPECT_EQ(heard.errors(), "");
     }
 }
 
@@ -100,14 +101,15 @@ std::pair<unsigned int, unsigned int> checkStockholmAgainstTwins(const std::stri
     EXPECT_EQ(left, 0u);
     EXPECT_EQ(ssCons, trimWhiteSpaceFromString(slurp(dir + family + ".sscons.txt")));
     unsigned int classes = 0;
-    const CellList cells = secToCells(ssCons, classes);
+    testhelp::Heard heard;
+    const CellList cells = secToCells(ssCons, classes, heard);
     if (kConsensusPairs.count(family) > 0) {
         EXPECT_EQ(cells.size(), kConsensusPairs.at(family));
     }
 
     std::istringstream afaIn(slurp(dir + family + ".afa"));
     SimpleSequenceAlignment fromAfa;
-    fromAfa.readFasta(afaIn);
+    fromAfa.readFasta(afaIn, heard);
     EXPECT_GT(fromSto.size(), 0u);
     EXPECT_LE(fromSto.size(), fromAfa.size());
     for (unsigned int k = 0; k < fromSto.size() && k < fromAfa.size(); ++k) {

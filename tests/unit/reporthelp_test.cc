@@ -12,8 +12,9 @@
 #include "consensus2/Stem.h"
 #include "consensus2/reporthelp.h"
 #include "consensus2/stockholm.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "tools2/Vec.h"
+#include "support/heard.h"
 
 using testhelp::assertionReport;
 using testhelp::exactLines;
@@ -39,7 +40,8 @@ SimpleSequenceAlignment alignmentOf(const std::vector<std::pair<std::string, std
 std::string stockholm(const Vec<Stem>& structure, const SequenceAlignment& ali,
                       Notation notation = Notation::classic) {
     std::ostringstream os;
-    writeStockholm(os, structure, ali, notation);
+    testhelp::Heard heard;
+    writeStockholm(os, structure, ali, heard, notation);
     return os.str();
 }
 
@@ -191,8 +193,8 @@ TEST(Stockholm, SequenceWithoutNameWordEndsTheRun) {
     for (const std::string& name : {std::string(""), std::string(" \t ")}) {
         SimpleSequenceAlignment ali = alignmentOf({{"first", "ACGU"}, {name, "ACGU"}});
         std::ostringstream os;
-        EXPECT_EXIT(writeStockholm(os, Vec<Stem>(), ali), ::testing::ExitedWithCode(1),
-                    exactLines("writeStockholm: No sequence name specified!"))
+        testhelp::Heard heard;
+        EXPECT_FAILS(writeStockholm(os, Vec<Stem>(), ali, heard), exactLines("writeStockholm: No sequence name specified!"))
             << "name '" << name << "'";
     }
 }
@@ -200,15 +202,15 @@ TEST(Stockholm, SequenceWithoutNameWordEndsTheRun) {
 TEST(Stockholm, EmptyAlignmentIsRefusedByTheBracketWriter) {
     SimpleSequenceAlignment empty;
     std::ostringstream os;
-    EXPECT_EXIT(writeStockholm(os, Vec<Stem>(), empty), ::testing::ExitedWithCode(1),
-                assertionReport("stemsToBracketFasta"));
+    testhelp::Heard heard;
+    EXPECT_FAILS(writeStockholm(os, Vec<Stem>(), empty, heard), assertionReport("stemsToBracketFasta"));
 }
 
 TEST(Stockholm, StemBeyondTheAlignmentEndsTheRun) {
     SimpleSequenceAlignment ali = alignmentOf({{"s", "GGGAAACCC"}});
     std::ostringstream os;
-    EXPECT_EXIT(writeStockholm(os, stems({Stem(0, 9, 2)}), ali), ::testing::ExitedWithCode(1),
-                exactLines("Stem index out of bounds!"));
+    testhelp::Heard heard;
+    EXPECT_FAILS(writeStockholm(os, stems({Stem(0, 9, 2)}), ali, heard), exactLines("Stem index out of bounds!"));
 }
 
 // ---------------------------------------------------------------- MC-Sym
@@ -302,18 +304,16 @@ TEST(McSym, CrossingStemsAreWrittenInStructureOrder) {
 
 TEST(McSym, EmptySequenceEndsTheRunWithoutOutput) {
     std::ostringstream os;
-    EXPECT_EXIT(writeMcSym(os, stems({Stem(0, 6, 2)}), ""), ::testing::ExitedWithCode(1),
-                exactLines("Sequence has to be specified for writing McSym format!"));
+    EXPECT_FAILS(writeMcSym(os, stems({Stem(0, 6, 2)}), ""),
+                 exactLines("Sequence has to be specified for writing McSym format!"));
 }
 
 TEST(McSym, PairOutsideTheSequenceOrSharedResidueIsRefused) {
     std::ostringstream os;
-    EXPECT_EXIT(writeMcSym(os, stems({Stem(0, 9, 2)}), "GGAAUCC"), ::testing::ExitedWithCode(1),
-                assertionReport("setPaired"));
-    // The table dump goes to standard error before the report.
-    EXPECT_EXIT(writeMcSym(os, stems({Stem(0, 8, 2), Stem(1, 5, 1)}), "GGGAAACCC"),
-                ::testing::ExitedWithCode(1),
-                "^" + testhelp::literal("Internal error after setting: 2 6 5 1 size: 9\n") + "(.|\n)*" +
+    EXPECT_FAILS(writeMcSym(os, stems({Stem(0, 9, 2)}), "GGAAUCC"), assertionReport("setPaired"));
+    // The table dump comes before the report.
+    EXPECT_FAILS(writeMcSym(os, stems({Stem(0, 8, 2), Stem(1, 5, 1)}), "GGGAAACCC"),
+                 "^" + testhelp::literal("Internal error after setting: 2 6 5 1 size: 9\n") + "(.|\n)*" +
                     assertionReport("setPaired").substr(1));
 }
 
@@ -382,8 +382,7 @@ TEST(Topology, OneMarkPairPerHelixOfTwoOrMorePairs) {
 }
 
 TEST(Topology, ZeroLengthIsRefusedByTheBracketWriter) {
-    EXPECT_EXIT(convertStemsToTopology(stems({Stem(0, 9, 2)}), 0), ::testing::ExitedWithCode(1),
-                assertionReport("stemsToBracketFasta"));
+    EXPECT_FAILS(convertStemsToTopology(stems({Stem(0, 9, 2)}), 0), assertionReport("stemsToBracketFasta"));
 }
 
 // ------------------------------------------------------------- statistics
@@ -447,14 +446,14 @@ TEST(StemStatistics, MatrixTooSmallEndsTheRun) {
     std::ostringstream os;
     // The second stem of length 2 reaches row 10 of a 10-row matrix.
     Vec<Stem> structure = stems({Stem(0, 9, 2), Stem(10, 12, 2)});
-    EXPECT_EXIT(writeStemStatistics(os, structure, labelledMatrix(10), 2), ::testing::ExitedWithCode(1),
-                exactLines("Unsufficient matrix definition!"));
+    EXPECT_FAILS(writeStemStatistics(os, structure, labelledMatrix(10), 2),
+                 exactLines("Unsufficient matrix definition!"));
     // A stop at the last row is still inside; one beyond is not.
     EXPECT_EQ(stemStatistics(stems({Stem(0, 9, 1)}), labelledMatrix(10), 1), "0.9 \n");
-    EXPECT_EXIT(writeStemStatistics(os, stems({Stem(0, 10, 1)}), labelledMatrix(10), 1),
-                ::testing::ExitedWithCode(1), exactLines("Unsufficient matrix definition!"));
-    EXPECT_EXIT(writeStemStatistics(os, stems({Stem(0, 9, 3)}), Vec<Vec<double>>(), 3),
-                ::testing::ExitedWithCode(1), exactLines("Unsufficient matrix definition!"));
+    EXPECT_FAILS(writeStemStatistics(os, stems({Stem(0, 10, 1)}), labelledMatrix(10), 1),
+                 exactLines("Unsufficient matrix definition!"));
+    EXPECT_FAILS(writeStemStatistics(os, stems({Stem(0, 9, 3)}), Vec<Vec<double>>(), 3),
+                 exactLines("Unsufficient matrix definition!"));
 }
 
 // ---------------------------------------------------------- pairing rules
@@ -501,8 +500,6 @@ TEST(CompensationScorer, EntryNotOfTwoLettersFailsWhenReached) {
     // Found before the faulty entry, or a gap: no check of the list.
     EXPECT_TRUE(scorer.isAllowedPair('C', 'G'));
     EXPECT_FALSE(scorer.isAllowedPair('-', 'A'));
-    EXPECT_EXIT(scorer.isAllowedPair('U', 'A'), ::testing::ExitedWithCode(1),
-                assertionReport("isAllowedPair"));
-    EXPECT_EXIT(scorer.isAllowedPair('A', 'A'), ::testing::ExitedWithCode(1),
-                assertionReport("isAllowedPair"));
+    EXPECT_FAILS(scorer.isAllowedPair('U', 'A'), assertionReport("isAllowedPair"));
+    EXPECT_FAILS(scorer.isAllowedPair('A', 'A'), assertionReport("isAllowedPair"));
 }

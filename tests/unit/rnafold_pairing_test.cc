@@ -8,8 +8,9 @@
 
 #include "consensus2/RnaSecondaryStructure.h"
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -23,18 +24,18 @@ namespace {
 struct FoldRead {
     Vec<Stem> stems;
     std::string sequence;
-    std::string out;  // standard output
-    std::string err;  // standard error
+    std::string out;  // standard output and the progress messages
+    std::string err;  // the warnings and notes, as standard error takes them
 };
 
 FoldRead readFold(const std::string& text) {
     FoldRead r;
     structfix::CoutCapture capture;
-    structfix::CerrCapture errors;
     std::istringstream in(text);
-    r.stems = StemTools::readRNAfold(in, r.sequence);
-    r.out = capture.text();
-    r.err = errors.text();
+    testhelp::Heard heard;
+    r.stems = StemTools::readRNAfold(in, r.sequence, heard);
+    r.out = capture.text() + heard.output();
+    r.err = heard.errors();
     return r;
 }
 
@@ -92,14 +93,14 @@ TEST(ReadRnaFold, StructureLongerThanSequenceGivesStemsWithoutLetters) {
     EXPECT_EQ(r.stems[1].getSequence2(), "");
 }
 
-TEST(ReadRnaFold, UnmatchedBracketWarnsOnStandardError) {
+TEST(ReadRnaFold, UnmatchedBracketGivesAWarning) {
     FoldRead r = readFold("AGGGAAACCC\n((((...))) (-2.00)\n");
     EXPECT_EQ(r.err, "Warning: not matching set of delimiters in secondary structure: ( ) ((((---)))\n");
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(triples(r.stems), (std::vector<Triple>{{1, 9, 3}}));
 }
 
-TEST(ReadRnaFoldDeath, EmptyFirstLineOrIllegalStructure) {
+TEST(ReadRnaFoldFailure, EmptyFirstLineOrIllegalStructure) {
     struct Case {
         std::string name;
         std::string text;
@@ -113,13 +114,14 @@ TEST(ReadRnaFoldDeath, EmptyFirstLineOrIllegalStructure) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 std::string sequence;
-                StemTools::readRNAfold(in, sequence);
+                testhelp::Heard heard;
+                StemTools::readRNAfold(in, sequence, heard);
             },
-            ::testing::ExitedWithCode(1), exactLines(c.message));
+            exactLines(c.message));
     }
 }
 
@@ -145,21 +147,16 @@ TEST(PairingTable, SettingARecordedPairAgainInEitherOrderChangesNothing) {
     EXPECT_EQ(table(s, 9), (std::vector<int>{8, -1, 6, -1, -1, -1, 2, -1, 0}));
 }
 
-TEST(PairingTableDeath, SharedPositionDumpsTheTableThenFails) {
+TEST(PairingTableFailure, SharedPositionDumpsTheTableThenFails) {
     const std::string dump =
         "Internal error after setting: 2 6 5 1 size: 9\n"
         "Dump: 1\t9\n2\t6\n3\t0\n4\t0\n5\t0\n6\t2\n7\t0\n8\t2\n9\t1\n"
         "\n";
     const std::string report = assertionReport("setPaired").substr(1);  // without '^'
-    EXPECT_EXIT(
-        {
-            structfix::coutToCerr();
-            RnaSecondaryStructure s(stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC");
-        },
-        ::testing::ExitedWithCode(1), "^" + literal(dump) + report);
+    EXPECT_FAILS(RnaSecondaryStructure(stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC"), "^" + literal(dump) + report);
 }
 
-TEST(PairingTableDeath, PositionsOutsideTheTableOrPairedWithItself) {
+TEST(PairingTableFailure, PositionsOutsideTheTableOrPairedWithItself) {
     struct Case {
         int i;
         int j;
@@ -167,16 +164,15 @@ TEST(PairingTableDeath, PositionsOutsideTheTableOrPairedWithItself) {
     const std::vector<Case> cases = {{9, 0}, {0, 9}, {3, 3}, {-1, 4}, {4, -1}, {100, 200}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.i) + "," + std::to_string(c.j));
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 RnaSecondaryStructure s(stems({}), "GGGAAACCC");
                 s.setPaired(c.i, c.j);
             },
-            ::testing::ExitedWithCode(1), assertionReport("setPaired"));
+            assertionReport("setPaired"));
     }
     // a stem reaching beyond the sequence or below 0
     for (const Triple& t : std::vector<Triple>{{0, 9, 1}, {-1, 5, 1}, {0, 2, 4}}) {
-        EXPECT_EXIT(RnaSecondaryStructure(stems({t}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
-                    assertionReport("setPaired"));
+        EXPECT_FAILS(RnaSecondaryStructure(stems({t}), "GGGAAACCC"), assertionReport("setPaired"));
     }
 }

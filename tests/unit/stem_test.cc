@@ -9,7 +9,7 @@
 
 #include "consensus2/Stem.h"
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "structure_fixtures.h"
 #include "tools2/StringTools.h"
 #include "tools2/Vec.h"
@@ -276,7 +276,7 @@ TEST(ReadStems, BothLayoutsAndTheirWordCounts) {
 
 // A position 0 (or -0) is no position of a list counted from 1: the run
 // ends naming the line and the region, whichever layout and end.
-TEST(ReadStemsDeathTest, PositionZeroIsRefusedWithItsLine) {
+TEST(ReadStemsFailure, PositionZeroIsRefusedWithItsLine) {
     struct Case {
         std::string text;
         std::string message;
@@ -290,7 +290,7 @@ TEST(ReadStemsDeathTest, PositionZeroIsRefusedWithItsLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EXIT(readText(c.text), ::testing::ExitedWithCode(1), exactLines(c.message));
+        EXPECT_FAILS(readText(c.text), exactLines(c.message));
     }
 }
 
@@ -350,16 +350,16 @@ TEST(ReadStems, WordsThatDoNotConvertEndTheRun) {
         {"1 ) 5 20 4\n2 ) 5 20 four\n", "\"four\" is no unsigned integer!!", "Integer expected"},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT(readText(c.text), ::testing::ExitedWithCode(1), exactLines(c.first, c.second))
+        EXPECT_FAILS(readText(c.text), exactLines(c.first, c.second))
             << "text \"" << c.text << "\"";
     }
 }
 
-TEST(WriteStemsDeath, AnOffsetThatLeavesThePositionsTheReaderTakesEndsTheRun) {
+TEST(WriteStemsFailure, AnOffsetThatLeavesThePositionsTheReaderTakesEndsTheRun) {
     const Vec<Stem> stems({makeStem(4, 19, 4, -3.2)});
-    EXPECT_EXIT(written(stems, -5), ::testing::ExitedWithCode(1),
-                exactLines("--offset -5 moves region 1 to position 0; a region list holds positions 1 to 2147483647."));
-    EXPECT_EXIT(written(stems, 2147483640), ::testing::ExitedWithCode(1),
-                exactLines("--offset 2147483640 moves region 1 to position 2147483660; a region list holds "
+    EXPECT_FAILS(written(stems, -5),
+                 exactLines("--offset -5 moves region 1 to position 0; a region list holds positions 1 to 2147483647."));
+    EXPECT_FAILS(written(stems, 2147483640),
+                 exactLines("--offset 2147483640 moves region 1 to position 2147483660; a region list holds "
                            "positions 1 to 2147483647."));
 }

@@ -14,9 +14,10 @@
 #include "consensus2/bracketreading.h"
 #include "consensus2/stemhelp.h"
 #include "computations.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -33,14 +34,14 @@ struct BracketReadCase {
     std::string data;
     std::vector<Triple> expected;
     unsigned pkCounter;
-    std::string warnings;  // what standard error receives
+    std::string warnings;  // the warnings, as standard error takes them
 };
 
 struct ReadResult {
     std::vector<Triple> stems;
     unsigned pkCounter = 99;
     unsigned length = 99;
-    std::string out;  // standard error; standard output must stay empty
+    std::string out;  // the warnings; standard output must stay empty
 };
 
 ReadResult readBracket(const std::string& text, Computation computation = Computation::shipped) {
@@ -48,12 +49,13 @@ ReadResult readBracket(const std::string& text, Computation computation = Comput
     structfix::CoutCapture output;
     std::string errors;
     {
-        structfix::CerrCapture capture;
         std::istringstream in(text);
+        testhelp::Heard heard;
         r.stems = triples(computation == Computation::shipped
-                              ? stemsFromBracketFasta(in, r.pkCounter, r.length)
-                              : dense::stemsFromBracketFasta(in, r.pkCounter, r.length));
-        errors = capture.text();
+                              ? stemsFromBracketFasta(in, r.pkCounter, r.length, heard)
+                              : dense::stemsFromBracketFasta(in, r.pkCounter, r.length, heard));
+        errors = heard.errors();
+        EXPECT_EQ(heard.output(), "") << "a reader gives no progress message";
     }
     EXPECT_EQ(output.text(), "") << "a reader writes nothing on standard output";
     r.out = errors;
@@ -119,7 +121,8 @@ TEST(BracketRead, StemsHaveZeroEnergyAndNoLetters) {
     std::istringstream in(">n\n((..))\n");
     unsigned pk = 0;
     unsigned len = 0;
-    Vec<Stem> result = stemsFromBracketFasta(in, pk, len);
+    testhelp::Heard heard;
+    Vec<Stem> result = stemsFromBracketFasta(in, pk, len, heard);
     ASSERT_EQ(result.size(), 1u);
     EXPECT_EQ(result[0].getEnergy(), 0.0);
     EXPECT_EQ(result[0].getSequence1(), "");
@@ -129,7 +132,8 @@ TEST(BracketRead, StemsHaveZeroEnergyAndNoLetters) {
 TEST(BracketRead, DataOverSeveralLinesIsJoinedAndOnlyFirstRecordIsRead) {
     std::istringstream in(">first\n  ((.\n\n . \t))  \n>second\n(....)\n");
     ReadResult r;
-    r.stems = triples(stemsFromBracketFasta(in, r.pkCounter, r.length));
+    testhelp::Heard heard;
+    r.stems = triples(stemsFromBracketFasta(in, r.pkCounter, r.length, heard));
     EXPECT_EQ(r.stems, (std::vector<Triple>{{0, 5, 2}}));
     EXPECT_EQ(r.length, 6u);
     // the header of the second record is consumed, its data is not
@@ -157,37 +161,40 @@ TEST(BracketRead, ReadFastaReturnsDataOfFirstRecordWithoutWhiteSpace) {
     }
 }
 
-TEST(BracketReadDeath, EmptyDataFailsThePrecondition) {
+TEST(BracketReadFailure, EmptyDataFailsThePrecondition) {
     for (const std::string text : {"", "\n((..))\n", ">header only\n"}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(text);
                 unsigned pk = 0;
                 unsigned len = 0;
-                stemsFromBracketFasta(in, pk, len);
+                testhelp::Heard heard;
+                stemsFromBracketFasta(in, pk, len, heard);
             },
-            ::testing::ExitedWithCode(1), assertionReport("stemsFromBracketFasta"));
+            assertionReport("stemsFromBracketFasta"));
     }
 }
 
-TEST(BracketReadDeath, ClosingDelimiterWithoutOpenOneIsIllegal) {
+TEST(BracketReadFailure, ClosingDelimiterWithoutOpenOneIsIllegal) {
     for (const std::string text : {"..(..))\n", ">n\n((..))[.]]\n", "aa..AAA\n"}) {
         SCOPED_TRACE(text);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(text);
                 unsigned pk = 0;
                 unsigned len = 0;
-                stemsFromBracketFasta(in, pk, len);
+                testhelp::Heard heard;
+                stemsFromBracketFasta(in, pk, len, heard);
             },
-            ::testing::ExitedWithCode(1), exactLines("Illegal secondary structure!"));
+            exactLines("Illegal secondary structure!"));
     }
 }
 
 TEST(SecToMatrix, PairsGetTheGivenValueInBothCells) {
     unsigned pk = 0;
-    Vec<Vec<double>> m = dense::secToMatrix("(.[)]", 2.5, pk);
+    testhelp::Heard heard;
+    Vec<Vec<double>> m = dense::secToMatrix("(.[)]", 2.5, pk, heard);
     EXPECT_EQ(pk, 2u);
     ASSERT_EQ(m.size(), 5u);
     for (unsigned i = 0; i < 5; ++i) {
@@ -201,20 +208,20 @@ TEST(SecToMatrix, PairsGetTheGivenValueInBothCells) {
 }
 
 TEST(SecToMatrix, OneClassOpensWithWhicheverOfItsTwoComesFirst) {
-    Vec<Vec<double>> m = dense::secToMatrix("]-[", 1.0, '[', ']');
+    testhelp::Heard heard;
+    Vec<Vec<double>> m = dense::secToMatrix("]-[", 1.0, '[', ']', heard);
     ASSERT_EQ(m.size(), 3u);
     EXPECT_EQ(m[0][2], 1.0);
     EXPECT_EQ(m[2][0], 1.0);
-    EXPECT_TRUE(dense::secToMatrix("", 1.0, '(', ')').empty());
+    EXPECT_TRUE(dense::secToMatrix("", 1.0, '(', ')', heard).empty());
 }
 
-TEST(SecToMatrixDeath, OneClassRejectsCharactersOtherThanItsOwnDotAndDash) {
-    EXPECT_EXIT(
-        {
-            structfix::coutToCerr();
-            dense::secToMatrix("((x))", 1.0, '(', ')');
-        },
-        ::testing::ExitedWithCode(1), "^" + literal(":x:\nIllegal character in secondary structure found.\n") + "$");
+TEST(SecToMatrixFailure, OneClassRejectsCharactersOtherThanItsOwnDotAndDash) {
+    structfix::CoutCapture out;
+    testhelp::Heard heard;
+    EXPECT_FAILS(dense::secToMatrix("((x))", 1.0, '(', ')', heard),
+                 exactLines("Illegal character in secondary structure found."));
+    EXPECT_EQ(out.text(), ":x:\n");
 }
 
 TEST(ApplyMask, KeepsMaskCharactersAndReportsWhetherAnyOccurs) {
@@ -285,15 +292,13 @@ TEST(BracketWrite, SingleStemFormsPutCharactersAtBothStrands) {
     EXPECT_EQ(stemToBracketFasta(s, "---------", 'C'), "-CC---CC-");
 }
 
-TEST(BracketWriteDeath, EmptyTargetFailsThePrecondition) {
+TEST(BracketWriteFailure, EmptyTargetFailsThePrecondition) {
     Vec<Stem> none;
-    EXPECT_EXIT(stemsToBracketFasta(none, 0u), ::testing::ExitedWithCode(1),
-                assertionReport("stemsToBracketFasta"));
-    EXPECT_EXIT(stemsToBracketFasta(none, std::string()), ::testing::ExitedWithCode(1),
-                assertionReport("stemsToBracketFasta"));
+    EXPECT_FAILS(stemsToBracketFasta(none, 0u), assertionReport("stemsToBracketFasta"));
+    EXPECT_FAILS(stemsToBracketFasta(none, std::string()), assertionReport("stemsToBracketFasta"));
 }
 
-TEST(BracketWriteDeath, StemOutsideTheTargetIsRejected) {
+TEST(BracketWriteFailure, StemOutsideTheTargetIsRejected) {
     const std::vector<Triple> outside = {
         {0, 10, 1},   // stop at the length
         {-1, 5, 1},   // start below 0
@@ -303,8 +308,7 @@ TEST(BracketWriteDeath, StemOutsideTheTargetIsRejected) {
     };
     for (const Triple& t : outside) {
         Vec<Stem> list = stems({t});
-        EXPECT_EXIT(stemsToBracketFasta(list, 10u), ::testing::ExitedWithCode(1),
-                    exactLines("Stem index out of bounds!"));
+        EXPECT_FAILS(stemsToBracketFasta(list, 10u), exactLines("Stem index out of bounds!"));
     }
 }
 
@@ -425,7 +429,8 @@ TEST(BracketNotation, InputPagesOrderThePlacement) {
         SCOPED_TRACE(c.name);
         unsigned int classCount = 0;
         std::vector<unsigned char> classes;
-        CellList cells = secToCells(c.input, classCount, &classes);
+        testhelp::Heard heard;
+        CellList cells = secToCells(c.input, classCount, &classes, heard);
         const PairPages pages = pagesOfCells(cells, classes, c.source);
         const Vec<Stem> list = generateStemsFromCells(cells, 0, "");
         const unsigned int length = static_cast<unsigned int>(c.input.size());
@@ -597,13 +602,14 @@ TEST(BracketNotation, GenomeSizedStructureReadsBackInThePagedNotations) {
     for (Notation notation : {Notation::dotbracket, Notation::wuss}) {
         const std::string written = stemsToBracketFasta(structure, static_cast<unsigned int>(n), notation);
         unsigned int classes = 0;
-        CellList read = secToCells(written, classes);
+        testhelp::Heard heard;
+        CellList read = secToCells(written, classes, heard);
         std::sort(read.begin(), read.end());
         EXPECT_EQ(read, expected) << notationWord(notation);
     }
 }
 
-TEST(BracketNotationDeath, StructuresANotationCannotShowAreRefused) {
+TEST(BracketNotationFailure, StructuresANotationCannotShowAreRefused) {
     auto crossing = [](int count) {
         std::vector<Triple> t;
         for (int k = 0; k < count; ++k) {
@@ -637,10 +643,8 @@ TEST(BracketNotationDeath, StructuresANotationCannotShowAreRefused) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const unsigned int length = 70;
-        EXPECT_EXIT(stemsToBracketFasta(c.structure, length, c.notation), ::testing::ExitedWithCode(1),
-                    exactLines(c.message));
-        EXPECT_EXIT(dense::stemsToBracketFasta(c.structure, length, c.notation), ::testing::ExitedWithCode(1),
-                    exactLines(c.message));
+        EXPECT_FAILS(stemsToBracketFasta(c.structure, length, c.notation), exactLines(c.message));
+        EXPECT_FAILS(dense::stemsToBracketFasta(c.structure, length, c.notation), exactLines(c.message));
     }
     // The limits themselves are written.
     EXPECT_EQ(stemsToBracketFasta(crossing(27), 54u).substr(0, 27), "(ABCDEFGHIJKLMNOPQRSTUVWXYZ");

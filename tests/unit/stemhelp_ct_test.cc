@@ -2,14 +2,16 @@
 // and the conversions between partner lists and stems.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -54,13 +56,13 @@ struct CtRead {
 
 CtRead readCt(const std::string& text, unsigned minStemLength) {
     CtRead r;
-    structfix::CerrCapture capture;
     std::istringstream in(text);
     r.sequence = "stale";
     r.raw = stems({{1, 2, 3}});
-    readCtSingle(in, r.raw, r.sequence, minStemLength);
+    testhelp::Heard heard;
+    readCtSingle(in, r.raw, r.sequence, minStemLength, heard);
     r.stems = triples(r.raw);
-    r.out = capture.text();
+    r.out = heard.errors();
     return r;
 }
 
@@ -89,7 +91,7 @@ TEST(CtRead, TableOfPartnerLists) {
         unsigned minStemLength;
         std::vector<Triple> stems;
         std::string sequence;
-        std::string warning = "";  // on standard error
+        std::string warning = "";  // the warnings given
     };
     const std::vector<int> gapped = {10, 9, 0, 8, 0, 0, 0, 4, 2, 1};
     const std::vector<Case> cases = {
@@ -130,18 +132,19 @@ TEST(CtRead, StopsAfterTheLastTableLine) {
     std::istringstream in("3\n1 G 0 2 3 1\n2 A 1 3 0 2\n3 C 2 4 1 3\nnext line\n");
     Vec<Stem> list;
     std::string sequence;
-    readCtSingle(in, list, sequence, 1);
+    testhelp::Heard heard;
+    readCtSingle(in, list, sequence, 1, heard);
     std::string rest;
     std::getline(in, rest);
     EXPECT_EQ(rest, "next line");
 
     std::istringstream zero("0\n1 G 0 2 3 1\n");
-    readCtSingle(zero, list, sequence, 1);
+    readCtSingle(zero, list, sequence, 1, heard);
     std::getline(zero, rest);
     EXPECT_EQ(rest, "1 G 0 2 3 1");
 }
 
-TEST(CtRead, LineWithOneTokenIsReportedOnStandardError) {
+TEST(CtRead, LineWithOneTokenIsReportedAsAWarning) {
     // the two-letter residue on line 3 makes up for the letter line 2 lacks
     CtRead r = readCt("3\n1 G 0 2 0 1\njunk\n3 GA 2 4 0 3\n", 1);
     EXPECT_EQ(r.out, "Strange line: junk\n");
@@ -149,11 +152,12 @@ TEST(CtRead, LineWithOneTokenIsReportedOnStandardError) {
     EXPECT_EQ(r.stems, std::vector<Triple>{});
 }
 
-TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
+TEST(CtReadFailure, TablesThatDoNotMatchTheirCount) {
     struct Case {
         std::string name;
         std::string text;
         std::string stderrPattern;
+        std::string warnings = "";  // given before the failure
     };
     const std::vector<Case> cases = {
         {"fewer lines than the count", "3\n1 G 0 2 3 1\n2 A 1 3 0 2\n",
@@ -161,8 +165,8 @@ TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
         {"count without any line", "3\n", exactLines("Internal error in line 17!")},
         {"three tokens before the last line", "3\n1 G 0 2 3 1\n2 A 1\n3 C 2 4 1 3\n",
          assertionReport("convertConnectionsToStems")},
-        {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n",
-         "^" + testhelp::literal("Strange line: junk\n") + assertionReport("convertConnectionsToStems").substr(1)},
+        {"line with one token", "3\n1 G 0 2 3 1\njunk\n3 C 2 4 1 3\n", assertionReport("convertConnectionsToStems"),
+         "Strange line: junk\n"},
         {"first token not a number", "x9\n", exactLines("\"x9\" is no unsigned integer!!", "Integer expected")},
         {"partner not a number", "2\n1 G 0 2 two 1\n2 C 1 3 1 2\n",
          exactLines("\"two\" is no integer!!", "Integer expected")},
@@ -173,14 +177,16 @@ TEST(CtReadDeath, TablesThatDoNotMatchTheirCount) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
+        testhelp::Heard heard;
+        EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 Vec<Stem> list;
                 std::string sequence;
-                readCtSingle(in, list, sequence, 1);
+                readCtSingle(in, list, sequence, 1, heard);
             },
-            ::testing::ExitedWithCode(1), c.stderrPattern);
+            c.stderrPattern);
+        EXPECT_EQ(heard.errors(), c.warnings);
     }
 }
 
@@ -232,7 +238,9 @@ TEST(CtRead, ChainBreaksAndLinkersStartStrands) {
         std::string sequence;
         Strands strands;
         strands.starts = {99};
-        readCtSingle(in, read, sequence, 1, &strands);
+        testhelp::Heard heard;
+        readCtSingle(in, read, sequence, 1, heard, &strands);
+        EXPECT_EQ(heard.errors(), "");
         EXPECT_EQ(sequence, c.sequence);
         EXPECT_EQ(triples(read), c.stems);
         EXPECT_EQ(strands.starts, c.starts);
@@ -276,24 +284,73 @@ TEST(CtWrite, LargestTableKeepsItsNumbersApart) {
     EXPECT_EQ(text.size(), 6 + 99998 * 32u);
 }
 
-TEST(CtWriteDeath, TooManyPositionsOrStemOutsideTheSequence) {
+// The lines are built by counting: every line of a table long enough to
+// pass 10, 100, 1000 and 10000 is what the format's fixed widths give.
+TEST(CtWrite, EveryLineHasTheFixedWidths) {
+    const std::size_t n = 12345;
+    const std::string text = writeCt({{0, static_cast<int>(n) - 1, 2}}, std::string(n, 'G'));
+    std::string want = std::to_string(n) + "\n";
+    char line[64];
+    for (std::size_t i = 1; i <= n; ++i) {
+        const std::size_t partner = i == 1 ? n : i == 2 ? n - 1 : i == n ? 1 : i == n - 1 ? 2 : 0;
+        std::snprintf(line, sizeof line, "%5zu G%6zu%6zu%6zu%6zu\n", i, i - 1, i + 1, partner, i);
+        want += line;
+    }
+    EXPECT_TRUE(text == want) << "the tables differ";
+}
+
+// One table serves tables of every length, one after the other (longer,
+// shorter, with strands, named), as a table of each one's own would.
+TEST(CtWrite, OneTableForEveryLength) {
+    CtTable shared;
+    const struct {
+        std::string sequence;
+        std::vector<int> partners;
+        std::string name;
+        std::vector<unsigned int> strandStarts;
+    } tables[] = {
+        {"GGAACC", {5, 4, -1, -1, 1, 0}, "a", {}},
+        {"GAC", {2, -1, 0}, "", {}},
+        {"GGGGAAAACCCCU.", {11, 10, 9, 8, -1, -1, -1, -1, 3, 2, 1, 0, -1, -1}, "long one", {}},
+        {"GAAC", {3, -1, -1, 0}, "d", {2, 3}},
+        {"A", {-1}, "", {}},
+        {"GGAACC", {5, 4, -1, -1, 1, 0}, "again", {}},
+    };
+    for (const auto& t : tables) {
+        std::ostringstream reused;
+        shared.write(reused, t.sequence, t.partners.data(), t.name, t.strandStarts);
+        std::ostringstream own;
+        CtTable().write(own, t.sequence, t.partners.data(), t.name, t.strandStarts);
+        EXPECT_EQ(reused.str(), own.str()) << t.sequence;
+    }
+    std::ostringstream again;
+    shared.write(again, "GAAC", tables[3].partners.data(), "d", {2, 3});
+    EXPECT_EQ(again.str(),
+              "4 d\n"
+              "    1 G     0     2     4     1\n"
+              "    2 A     1     0     0     2\n"
+              "    3 A     0     0     0     1\n"
+              "    4 C     0     0     1     1\n");
+}
+
+TEST(CtWriteFailure, TooManyPositionsOrStemOutsideTheSequence) {
     // From 99,999 positions on the numbers would run together
     // ("99999 A 99998100000 ..."): refused before the first line.
     for (std::size_t n : {std::size_t{99999}, std::size_t{100000}, std::size_t{250000}}) {
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::ostringstream os;
                 writeCtSingle(os, Vec<Stem>(), std::string(n, 'A'));
             },
-            ::testing::ExitedWithCode(1), exactLines("Index in CT file too large!"))
+            exactLines("Index in CT file too large!"))
             << n;
     }
-    EXPECT_EXIT(
+    EXPECT_FAILS(
         {
             std::ostringstream os;
             writeCtSingle(os, stems({{8, 9, 1}}), "GGGAAACC");
         },
-        ::testing::ExitedWithCode(1), exactLines("Stem index out of bounds!"));
+        exactLines("Stem index out of bounds!"));
 }
 
 TEST(CtWrite, WriteCharsRepeatsTheCharacter) {
@@ -337,12 +394,10 @@ TEST(ConvertConnections, TableOfPartnerLists) {
     }
 }
 
-TEST(ConvertConnectionsDeath, SequenceMustMatchTheList) {
+TEST(ConvertConnectionsFailure, SequenceMustMatchTheList) {
     Vec<int> partners = {2, -1, 0};
-    EXPECT_EXIT(convertConnectionsToStems(partners, 1, "GAUC"), ::testing::ExitedWithCode(1),
-                assertionReport("convertConnectionsToStems"));
-    EXPECT_EXIT(convertConnectionsToStems(partners, 1, ""), ::testing::ExitedWithCode(1),
-                exactLines("Internal error in line 17!"));
+    EXPECT_FAILS(convertConnectionsToStems(partners, 1, "GAUC"), assertionReport("convertConnectionsToStems"));
+    EXPECT_FAILS(convertConnectionsToStems(partners, 1, ""), exactLines("Internal error in line 17!"));
 }
 
 TEST(ConvertStemsToConnections, PartnersOfEveryPairAndLaterStemWins) {
@@ -354,7 +409,7 @@ TEST(ConvertStemsToConnections, PartnersOfEveryPairAndLaterStemWins) {
               (Vec<int>{5, -1, -1, -1, -1, 0, -1, -1, -1, 0}));
 }
 
-TEST(ConvertStemsToConnectionsDeath, StemsOutsideTheList) {
+TEST(ConvertStemsToConnectionsFailure, StemsOutsideTheList) {
     struct Case {
         Triple stem;
         std::string message;
@@ -367,8 +422,7 @@ TEST(ConvertStemsToConnectionsDeath, StemsOutsideTheList) {
     };
     for (const Case& c : cases) {
         Vec<Stem> list = stems({c.stem});
-        EXPECT_EXIT(convertStemsToConnections(list, 10), ::testing::ExitedWithCode(1),
-                    exactLines(c.message));
+        EXPECT_FAILS(convertStemsToConnections(list, 10), exactLines(c.message));
     }
 }
 

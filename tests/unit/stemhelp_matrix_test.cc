@@ -13,9 +13,10 @@
 
 #include "consensus2/matrixhelp.h"
 #include "consensus2/stemhelp.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "reference/dense.h"
 #include "structure_fixtures.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using structfix::Triple;
@@ -115,48 +116,45 @@ TEST(GenerateStems, LettersOnlyWhereBothPositionsLieInTheSequence) {
     }
 }
 
-TEST(GenerateStemsDeath, RowTooShort) {
+TEST(GenerateStemsFailure, RowTooShort) {
     // (0,2) is missing on the anti-diagonal of sum 2, below the row count
     Vec<Vec<double>> early = {{0.0, 0.0}, {0.0, 0.0, 0.0}, {0.0, 0.0, 0.0}};
-    EXPECT_EXIT(generateStemsFromMatrix(early, 1, 0.5, ""), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+    EXPECT_FAILS(generateStemsFromMatrix(early, 1, 0.5, ""), exactLines("Range error."));
     // (1,2) is missing on the anti-diagonal of sum 3
     Vec<Vec<double>> late = {{0.0, 0.0, 0.0}, {0.0, 0.0}, {0.0, 0.0, 0.0}};
-    EXPECT_EXIT(generateStemsFromMatrix(late, 1, 0.5, ""), ::testing::ExitedWithCode(1),
-                exactLines("Internal error in line 147!"));
+    EXPECT_FAILS(generateStemsFromMatrix(late, 1, 0.5, ""), exactLines("Internal error in line 147!"));
 }
 
 TEST(GenerateMatrixFromStems, OnesAtBothCellsOfEveryPair) {
     Vec<Vec<double>> m = dense::generateMatrixFromStems(stems({{0, 9, 2}, {0, 9, 1}, {4, 6, 1}}), 10);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.0}, {1, 8, 1.0}, {4, 6, 1.0}}));
     EXPECT_EQ(dense::generateMatrixFromStems(stems({}), 0).size(), 0u);
-    EXPECT_EXIT(dense::generateMatrixFromStems(stems({{0, 10, 1}}), 10), ::testing::ExitedWithCode(1),
-                exactLines("Range error."));
+    EXPECT_FAILS(dense::generateMatrixFromStems(stems({{0, 10, 1}}), 10), exactLines("Range error."));
 }
 
 TEST(AddStemsToMatrix, AddsTheWeightAndWarnsAboutStemsOutside) {
     Vec<Vec<double>> m = matrix(10, {});
     {
-        structfix::CerrCapture capture;
-        addStemsToMatrix(m, stems({{2, 20, 2}}), 1.0);
-        EXPECT_EQ(capture.text(), "Warning: illegal stem position (ignoring): 3 21 2 0 - -  10\n");
+        testhelp::Heard heard;
+        addStemsToMatrix(m, stems({{2, 20, 2}}), 1.0, heard);
+        EXPECT_EQ(heard.errors(), "Warning: illegal stem position (ignoring): 3 21 2 0 - -  10\n");
     }
     EXPECT_EQ(m, matrix(10, {}));
 
-    structfix::CerrCapture quiet;
-    addStemsToMatrix(m, stems({{0, 9, 2}}), 1.0);
+    testhelp::Heard heard;
+    addStemsToMatrix(m, stems({{0, 9, 2}}), 1.0, heard);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.0}, {1, 8, 1.0}}));
-    addStemsToMatrix(m, stems({{0, 9, 2}, {1, 8, 1}}), 0.5);
+    addStemsToMatrix(m, stems({{0, 9, 2}, {1, 8, 1}}), 0.5, heard);
     EXPECT_EQ(m, symmetric(10, {{0, 9, 1.5}, {1, 8, 2.0}}));
-    EXPECT_EQ(quiet.text(), "");
+    EXPECT_EQ(heard.errors(), "");
 }
 
 TEST(AddStemsToMatrix, PairsBeforeTheFirstOutsideOneStay) {
     // pairs (0,2), (1,1), (2,0), then (3,-1) lies outside
     Vec<Vec<double>> m = matrix(10, {});
-    structfix::CerrCapture capture;
-    addStemToMatrix(m, structfix::stem(0, 2, 4), 1.0);
-    EXPECT_EQ(capture.text(), "Warning: illegal stem position (ignoring): 1 3 4 0 - -  10\n");
+    testhelp::Heard heard;
+    addStemToMatrix(m, structfix::stem(0, 2, 4), 1.0, heard);
+    EXPECT_EQ(heard.errors(), "Warning: illegal stem position (ignoring): 1 3 4 0 - -  10\n");
     EXPECT_EQ(m, matrix(10, {{0, 2, 2.0}, {2, 0, 2.0}, {1, 1, 2.0}}));
 }
 
@@ -167,12 +165,10 @@ TEST(PlainMatrix, ReadSkipsCommentsAndEmptyLinesAndKeepsRaggedRows) {
     EXPECT_EQ(readMatrixText(""), Vec<Vec<double>>());
 }
 
-TEST(PlainMatrixDeath, WordThatIsNoNumber) {
+TEST(PlainMatrixFailure, WordThatIsNoNumber) {
     // a '#' after leading blanks is no comment
-    EXPECT_EXIT(readMatrixText("0 1\n  # note\n"), ::testing::ExitedWithCode(1),
-                exactLines("\"#\" is no double!!", "Wrong format"));
-    EXPECT_EXIT(readMatrixText("0 x\n"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no double!!", "Wrong format"));
+    EXPECT_FAILS(readMatrixText("0 1\n  # note\n"), exactLines("\"#\" is no double!!", "Wrong format"));
+    EXPECT_FAILS(readMatrixText("0 x\n"), exactLines("\"x\" is no double!!", "Wrong format"));
 }
 
 TEST(PlainMatrix, WriteGivesEveryValueWithABlankInDefaultFormat) {
@@ -257,7 +253,7 @@ TEST(BplRead, PairsBecomeStemsWithLetters) {
     EXPECT_EQ(result[0].getSequence2(), "CCC");
 }
 
-TEST(BplReadDeath, PairOutsideTheSequenceOrNoNumber) {
+TEST(BplReadFailure, PairOutsideTheSequenceOrNoNumber) {
     struct Case {
         std::string name;
         std::string text;
@@ -271,13 +267,13 @@ TEST(BplReadDeath, PairOutsideTheSequenceOrNoNumber) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::istringstream in(c.text);
                 std::string sequence;
                 readBPLStems(in, sequence, 1);
             },
-            ::testing::ExitedWithCode(1), c.stderrPattern);
+            c.stderrPattern);
     }
 }
 
@@ -296,17 +292,17 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
         std::string out;
         Vec<Stem> kept;
         {
-            structfix::CerrCapture capture;
-            kept = selectStemSubset(structure, sequence, 10, subset, thresh, 1);
-            out = capture.text();
+            testhelp::Heard heard;
+            kept = selectStemSubset(structure, sequence, 10, subset, thresh, 1, heard);
+            out = heard.errors();
         }
         Vec<Vec<double>> matrix;
         std::string matrixOut;
         Vec<Stem> viaMatrix;
         {
-            structfix::CerrCapture capture;
-            viaMatrix = selectMatrixSubset(structure, matrixSequence, 10, subset, thresh, 1, matrix);
-            matrixOut = capture.text();
+            testhelp::Heard heard;
+            viaMatrix = selectMatrixSubset(structure, matrixSequence, 10, subset, thresh, 1, matrix, heard);
+            matrixOut = heard.errors();
         }
         EXPECT_EQ(triples(kept), triples(viaMatrix));
         EXPECT_EQ(sequence, "CGGCGC");
@@ -317,23 +313,25 @@ TEST(SelectSubset, PairWeightsAgreeWithTheMatrixWayOnBothSidesOfItsPredicate) {
     }
     // (0,9) becomes (1,0): new positions follow the list, not the old order
     std::string sequence;
-    EXPECT_EQ(triples(selectStemSubset(stems({{0, 9, 1}}), sequence, 10, subset, 0.5, 1)),
+    testhelp::Heard heard;
+    EXPECT_EQ(triples(selectStemSubset(stems({{0, 9, 1}}), sequence, 10, subset, 0.5, 1, heard)),
               (std::vector<Triple>{{0, 1, 1}}));
     EXPECT_TRUE(subsetNeedsMatrix(true, 0.5));
     EXPECT_TRUE(subsetNeedsMatrix(false, 0.0));
     EXPECT_TRUE(subsetNeedsMatrix(false, -1.0));
 }
 
-TEST(SelectSubsetDeath, ListedPositionBeyondTheLengthOrRepeated) {
+TEST(SelectSubsetFailure, ListedPositionBeyondTheLengthOrRepeated) {
     const Vec<unsigned int> beyond(std::vector<unsigned int>{0, 10});
     const Vec<unsigned int> repeated(std::vector<unsigned int>{3, 3});
     for (const Vec<unsigned int>* list : {&beyond, &repeated}) {
-        EXPECT_EXIT(
+        EXPECT_FAILS(
             {
                 std::string sequence;
-                selectStemSubset(stems({{0, 9, 1}}), sequence, 10, *list, 0.5, 1);
+                testhelp::Heard heard;
+                selectStemSubset(stems({{0, 9, 1}}), sequence, 10, *list, 0.5, 1, heard);
             },
-            ::testing::ExitedWithCode(1), "An assertion was not fullfilled");
+            "An assertion was not fullfilled");
     }
 }
 
@@ -354,12 +352,13 @@ TEST(WriteStemMatrix, WritesWhatTheWholeMatrixWrites) {
         Vec<Vec<double>> whole(n, Vec<double>(n, 0.0));
         std::ostringstream wholeText;
         ::testing::internal::CaptureStdout();
-        addStemsToMatrix(whole, structure, 1.0);
+        testhelp::Heard heard;
+        addStemsToMatrix(whole, structure, 1.0, heard);
         writeMatrix(wholeText, whole);
         const std::string wholeWarnings = ::testing::internal::GetCapturedStdout();
         std::ostringstream rowText;
         ::testing::internal::CaptureStdout();
-        writeStemMatrix(rowText, structure, n);
+        writeStemMatrix(rowText, structure, n, heard);
         EXPECT_EQ(::testing::internal::GetCapturedStdout(), wholeWarnings);
         EXPECT_EQ(rowText.str(), wholeText.str());
     }

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "consensus2/strands.h"
-#include "death_regex.h"
+#include "failures.h"
 
 using testhelp::exactLines;
 
@@ -43,9 +43,9 @@ TEST(Strands, AnEmptyStrandEndsTheRun) {
     };
     for (const auto& [line, where] : cases) {
         std::string text = line;
-        EXPECT_EXIT(takeStrandMarks(text, "The structure"), ::testing::ExitedWithCode(1),
-                    exactLines("The structure has an empty strand: the strand mark \"" + where +
-                               " stands at its start, at its end or beside another mark."))
+        EXPECT_FAILS(takeStrandMarks(text, "The structure"),
+                     exactLines("The structure has an empty strand: the strand mark \"" + where +
+                                " stands at its start, at its end or beside another mark."))
             << line;
     }
 }
@@ -80,14 +80,14 @@ TEST(Strands, ARecordsLinesAgreeOnTheStrands) {
 TEST(Strands, RecordLinesThatDisagreeEndTheRun) {
     std::string sequence = "GGGG&CCCC";
     std::string shifted = "((((.&)))";
-    EXPECT_EXIT(takeRecordStrandMarks(sequence, shifted), ::testing::ExitedWithCode(1),
-                exactLines("The sequence and the structure mark different strands: the strands after the first "
-                           "begin at position 5 of the sequence and 6 of the structure."));
+    EXPECT_FAILS(takeRecordStrandMarks(sequence, shifted),
+                 exactLines("The sequence and the structure mark different strands: the strands after the first "
+                            "begin at position 5 of the sequence and 6 of the structure."));
     std::string paired = "(((()))).";
     sequence = "GGGG&CCCC";
-    EXPECT_EXIT(takeRecordStrandMarks(sequence, paired), ::testing::ExitedWithCode(1),
-                exactLines("The sequence marks a strand break at character 5, where the structure pairs a base "
-                           "(\")\")."));
+    EXPECT_FAILS(takeRecordStrandMarks(sequence, paired),
+                 exactLines("The sequence marks a strand break at character 5, where the structure pairs a base "
+                            "(\")\")."));
 }
 
 TEST(Strands, TableRowsThatAreNoBaseGoAndLeaveBreaks) {
@@ -148,8 +148,7 @@ TEST(Strands, ATableRowThatIsNoBaseMustStandBetweenUnpairedStrands) {
         for (std::size_t i = 0; i < sequence.size(); ++i) {
             flags[i] = isStrandMark(sequence[i]) ? kNoBaseRow : kBaseRow;
         }
-        EXPECT_EXIT(strandsOfTable(partners, sequence, flags, "CT"), ::testing::ExitedWithCode(1),
-                    exactLines(c.message))
+        EXPECT_FAILS(strandsOfTable(partners, sequence, flags, "CT"), exactLines(c.message))
             << c.residues;
     }
 }
@@ -199,13 +198,13 @@ TEST(Strands, StrandsThatDoNotFitTheLengthEndTheRun) {
     Strands strands;
     strands.starts = {4};
     requireStrandsFit(strands, 5);
-    EXPECT_EXIT(requireStrandsFit(strands, 4), ::testing::ExitedWithCode(1),
-                exactLines("The strands of the structure (the strands after the first begin at position 5) do not "
-                           "fit its 4 positions."));
+    EXPECT_FAILS(requireStrandsFit(strands, 4),
+                 exactLines("The strands of the structure (the strands after the first begin at position 5) do not "
+                            "fit its 4 positions."));
     strands.starts = {3, 3};
-    EXPECT_EXIT(requireStrandsFit(strands, 9), ::testing::ExitedWithCode(1),
-                exactLines("The strands of the structure (the strands after the first begin at position 4, 4) do "
-                           "not fit its 9 positions."));
+    EXPECT_FAILS(requireStrandsFit(strands, 9),
+                 exactLines("The strands of the structure (the strands after the first begin at position 4, 4) do "
+                            "not fit its 9 positions."));
 }
 
 }  // namespace

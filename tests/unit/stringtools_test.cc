@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "death_regex.h"
+#include "failures.h"
 #include "tools2/FileName.h"
 #include "tools2/StringTools.h"
 
@@ -56,8 +57,7 @@ TEST(Stoi, NonIntegersEndTheRunWithTwoLines) {
         {"-", "Integer expected"},     {"x12", "Integer expected"},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT((void)::stoi(c.text), ::testing::ExitedWithCode(1),
-                    exactLines("\"" + c.text + "\" is no integer!!", c.reason))
+        EXPECT_FAILS((void)::stoi(c.text), exactLines("\"" + c.text + "\" is no integer!!", c.reason))
             << "text \"" << c.text << "\"";
     }
 }
@@ -89,8 +89,7 @@ TEST(Stoui, NegativeFractionalOrTooLargeEndTheRun) {
         {"x", "Integer expected"},      {"", "Integer expected"},
     };
     for (const Case& c : cases) {
-        EXPECT_EXIT((void)::stoui(c.text), ::testing::ExitedWithCode(1),
-                    exactLines("\"" + c.text + "\" is no unsigned integer!!", c.reason))
+        EXPECT_FAILS((void)::stoui(c.text), exactLines("\"" + c.text + "\" is no unsigned integer!!", c.reason))
             << "text \"" << c.text << "\"";
     }
 }
@@ -101,8 +100,7 @@ TEST(Stod, ReadsTheLeadingNumber) {
     EXPECT_DOUBLE_EQ(::stod("42"), 42.0);
     EXPECT_DOUBLE_EQ(::stod("-2.5\t"), -2.5);
     for (const std::string text : {"x", "", " ", "e5"}) {
-        EXPECT_EXIT((void)::stod(text), ::testing::ExitedWithCode(1),
-                    exactLines("\"" + text + "\" is no double!!", "Wrong format"))
+        EXPECT_FAILS((void)::stod(text), exactLines("\"" + text + "\" is no double!!", "Wrong format"))
             << "text \"" << text << "\"";
     }
 }
@@ -116,6 +114,24 @@ TEST(Itos, WritesDecimalForm) {
 }
 
 // ---------------------------------------------------------------- words
+
+// Long words are searched for their end among the blanks and control
+// characters: a control character that is no white space stays in the word.
+TEST(GetWords, LongWordsEndAtWhiteSpaceOnly) {
+    for (std::size_t length : {15u, 16u, 17u, 40u, 100u}) {
+        for (char inner : {'\x01', '\x7f', '\x1f', '\0', 'Z'}) {
+            std::string word(length, 'A');
+            word[length / 2] = inner;
+            const std::string text = "  " + word + "\v" + word + "\tx";
+            std::vector<std::string_view> words;
+            getWords(text, words);
+            ASSERT_EQ(words.size(), 3u) << "length " << length << " byte " << int(inner);
+            EXPECT_EQ(words[0], word);
+            EXPECT_EQ(words[1], word);
+            EXPECT_EQ(words[2], "x");
+        }
+    }
+}
 
 TEST(GetTokens, SplitsAtEveryKindOfWhiteSpace) {
     struct Case {
@@ -186,15 +202,12 @@ TEST(ParseStringToVector, MalformedRangesAndWordsEndTheRun) {
     const std::string rangeMessage =
         exactLines("minimum and maximum value expected in range specifier!");
     for (const std::string text : {"3-", "1-2-3", "4,2--5"}) {
-        EXPECT_EXIT(parseStringToVector(text), ::testing::ExitedWithCode(1), rangeMessage)
+        EXPECT_FAILS(parseStringToVector(text), rangeMessage)
             << "text \"" << text << "\"";
     }
-    EXPECT_EXIT(parseStringToVector("1,x"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
-    EXPECT_EXIT(parseStringToVector("2-x"), ::testing::ExitedWithCode(1),
-                exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
-    EXPECT_EXIT(parseStringToVector("1.5"), ::testing::ExitedWithCode(1),
-                exactLines("\"1.5\" is no unsigned integer!!", "Wrong format"));
+    EXPECT_FAILS(parseStringToVector("1,x"), exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+    EXPECT_FAILS(parseStringToVector("2-x"), exactLines("\"x\" is no unsigned integer!!", "Integer expected"));
+    EXPECT_FAILS(parseStringToVector("1.5"), exactLines("\"1.5\" is no unsigned integer!!", "Wrong format"));
 }
 
 TEST(ParseStringToSubVector, OneNumberOrOneRange) {
@@ -202,8 +215,7 @@ TEST(ParseStringToSubVector, OneNumberOrOneRange) {
     EXPECT_EQ(parseStringToSubVector("-3"), Numbers({1, 2, 3}));
     EXPECT_EQ(parseStringToSubVector("2-4"), Numbers({2, 3, 4}));
     EXPECT_EQ(parseStringToSubVector(""), Numbers());
-    EXPECT_EXIT(parseStringToSubVector("8-"), ::testing::ExitedWithCode(1),
-                exactLines("minimum and maximum value expected in range specifier!"));
+    EXPECT_FAILS(parseStringToSubVector("8-"), exactLines("minimum and maximum value expected in range specifier!"));
 }
 
 // ---------------------------------------------------------------- lines
@@ -251,9 +263,10 @@ TEST(RemoveFromString, DropsEveryOccurrence) {
 }
 
 TEST(WhiteSpace, AppendingWithoutItRemovesWhatRemoveRemovesAtEveryPlace) {
-    // Long texts are tested eight bytes at a time: each white-space byte (and
-    // its neighbours in value) at each place of a text of 1 to 20 bytes.
-    for (std::size_t length = 1; length <= 20; ++length) {
+    // Long texts are tested 32, 16 and eight bytes at a time: each
+    // white-space byte (and its neighbours in value) at each place of a text
+    // of 1 to 70 bytes.
+    for (std::size_t length = 1; length <= 70; ++length) {
         for (std::size_t place = 0; place < length; ++place) {
             for (char c : {' ', '\t', '\n', '\r', '\v', '\f', '!', '\x1F', '\x8A', '\xA0', '\0'}) {
                 std::string text(length, 'G');
@@ -265,6 +278,54 @@ TEST(WhiteSpace, AppendingWithoutItRemovesWhatRemoveRemovesAtEveryPlace) {
             }
         }
     }
+}
+
+// The row readers' pass over a piece of a row: every byte value at every
+// place of pieces of 1 to 70 bytes (tested 32, 16 and eight at a time, then
+// one by one): the first blank or control character is found, a control
+// character other than the tab and the carriage return is refused with the
+// message of the check, before anything is appended, and otherwise the piece
+// is appended and measured without the blanks the readers drop.
+TEST(RowPieces, CheckedAndCopiedInOnePassAtEveryPlace) {
+    for (std::size_t length = 1; length <= 70; ++length) {
+        for (std::size_t place = 0; place < length; ++place) {
+            for (int value = 0; value < 256; ++value) {
+                const char c = static_cast<char>(value);
+                std::string text(length, 'a');
+                for (std::size_t k = 0; k < length; ++k) {
+                    text[k] = "GAcu-.~\x80"[k % 8];
+                }
+                text[place] = c;
+                const bool blankOrControl = value < '!' || value == 0x7f;
+                ASSERT_EQ(findBlankOrControl(text, 0), blankOrControl ? place : length)
+                    << "length " << length << " place " << place << " byte " << value;
+                const bool refused = (value < 0x20 && c != '\t' && c != '\r') || value == 0x7f;
+                std::string appended = "x";
+                std::size_t measured = 0;
+                const std::string refusal = appendRowPiece(appended, text, "r1");
+                ASSERT_EQ(measureRowPiece(text, "r1", measured), refusal);
+                ASSERT_EQ(controlCharacterInRow(text, "r1"), refusal);
+                if (refused) {
+                    char hex[8];
+                    std::snprintf(hex, sizeof hex, "0x%02X", value);
+                    ASSERT_EQ(refusal, std::string("Sequence \"r1\" of the alignment holds a control character (byte ") +
+                                           hex + "): a row holds residues and gaps only.");
+                    ASSERT_EQ(appended, "x");
+                } else {
+                    ASSERT_EQ(refusal, "") << "length " << length << " place " << place << " byte " << value;
+                    ASSERT_EQ(appended, "x" + removeWhiteSpaceFromString(text));
+                    ASSERT_EQ(measured, appended.size() - 1);
+                }
+            }
+        }
+    }
+    // The first of several, from a later place on, and in a long piece.
+    EXPECT_EQ(findBlankOrControl("ab cd\x01e", 0), 2u);
+    EXPECT_EQ(findBlankOrControl("ab cd\x01e", 3), 5u);
+    EXPECT_EQ(findBlankOrControl(std::string(1000, 'A') + "\x7f", 1), 1000u);
+    std::string twice = "r";
+    EXPECT_EQ(appendRowPiece(twice, "AC GU\t-.\r", "r"), "");
+    EXPECT_EQ(twice, "rACGU-.");
 }
 
 TEST(WhiteSpace, RemoveTakesFourCharactersTrimTakesSix) {
@@ -305,9 +366,14 @@ TEST(UpperCase, EveryByteValueAtEveryPlaceOfAWordAndInTheTail) {
     for (int value = 0; value < 256; ++value) {
         const char c = static_cast<char>(value);
         const char expected = value >= 'a' && value <= 'z' ? static_cast<char>(value - 32) : c;
-        for (std::size_t place = 0; place < 11; ++place) {
-            std::string text = "a\xFF{`zZ@\x80qrs";
-            std::string want = "A\xFF{`ZZ@\x80QRS";
+        for (std::size_t place = 0; place < 77; ++place) {
+            // Blocks of 32 are changed at once, then the last bytes.
+            std::string text;
+            std::string want;
+            for (int k = 0; k < 7; ++k) {
+                text += "a\xFF{`zZ@\x80qrs";
+                want += "A\xFF{`ZZ@\x80QRS";
+            }
             text[place] = c;
             want[place] = expected;
             upperCase(text);

@@ -100,17 +100,6 @@ public:
     CoutCapture() : StreamCapture(std::cout) {}
 };
 
-// What std::cerr receives while the object lives (reader warnings).
-class CerrCapture : public StreamCapture {
-public:
-    CerrCapture() : StreamCapture(std::cerr) {}
-};
-
-// Inside a death test: send std::cout to standard error unbuffered, so that
-// the expected text on stderr shows what the two streams received in order.
-inline void coutToCerr() {
-    std::cout.rdbuf(std::cerr.rdbuf());
-}
 
 }  // namespace structfix
 

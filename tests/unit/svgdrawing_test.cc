@@ -11,12 +11,14 @@
 #include "consensus2/stemhelp.h"
 #include "consensus2/svgdrawing.h"
 #include "support/drawcheck.h"
+#include "support/heard.h"
 
 namespace {
 
 Vec<Stem> stemsOf(const std::string& brackets) {
     unsigned int classes = 0;
-    return generateStemsFromCells(secToCells(brackets, classes), 0, "");
+    testhelp::Heard heard;
+    return generateStemsFromCells(secToCells(brackets, classes, heard), 0, "");
 }
 
 std::vector<DrawnPair> drawnPairsOf(const std::string& brackets) {

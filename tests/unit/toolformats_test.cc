@@ -16,9 +16,10 @@
 #include "consensus2/ctformat.h"
 #include "consensus2/foldingoutput.h"
 #include "consensus2/stockholm.h"
-#include "death_regex.h"
+#include "failures.h"
 #include "structure_fixtures.h"
 #include "tools2/InputFile.h"
+#include "support/heard.h"
 
 using structfix::stems;
 using testhelp::exactLines;
@@ -134,14 +135,14 @@ TEST(Bpseq, WrittenTableReadsBackToTheSamePairs) {
               (std::vector<int>{8, 7, 6, -1, -1, -1, 2, 1, 0, -1, 14, -1, -1, -1, 10}));
 }
 
-TEST(BpseqDeath, WriterRefusesWhatBpseqCannotHold) {
+TEST(BpseqFailure, WriterRefusesWhatBpseqCannotHold) {
     std::ostringstream os;
-    EXPECT_EXIT(writeBpseq(os, "x", stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
-                exactLines("Cannot write BPSEQ: position 2 is in two pairs, 2-8 and 2-6."));
-    EXPECT_EXIT(writeBpseq(os, "x", stems({{2, 2, 1}}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
-                exactLines("Cannot write BPSEQ: position 3 is paired with itself."));
-    EXPECT_EXIT(writeBpseq(os, "x", stems({{0, 9, 1}}), "GGGAAACCC"), ::testing::ExitedWithCode(1),
-                exactLines("Cannot write BPSEQ: the pair 1-10 lies outside the sequence of 9 positions."));
+    EXPECT_FAILS(writeBpseq(os, "x", stems({{0, 8, 2}, {1, 5, 1}}), "GGGAAACCC"),
+                 exactLines("Cannot write BPSEQ: position 2 is in two pairs, 2-8 and 2-6."));
+    EXPECT_FAILS(writeBpseq(os, "x", stems({{2, 2, 1}}), "GGGAAACCC"),
+                 exactLines("Cannot write BPSEQ: position 3 is paired with itself."));
+    EXPECT_FAILS(writeBpseq(os, "x", stems({{0, 9, 1}}), "GGGAAACCC"),
+                 exactLines("Cannot write BPSEQ: the pair 1-10 lies outside the sequence of 9 positions."));
 }
 
 TEST(Stockholm, BlocksJoinedNamesInFullGapsKept) {
@@ -212,7 +213,7 @@ TEST(Stockholm, MarkupJoinedAcrossBlocksAndCutWithTheColumns) {
 }
 
 // Markup Easel refuses, refused with the line it stands on.
-TEST(StockholmDeath, MarkupEaselRefusesIsRefused) {
+TEST(StockholmFailure, MarkupEaselRefusesIsRefused) {
     const std::string rows = "a GGAACC\nb GG-ACC\n";
     const std::vector<std::pair<std::string, std::string>> cases = {
         {"#=GF\n" + rows, "Stockholm line 2: expected \"#=GF TAG text\", found \"#=GF\"."},
@@ -231,7 +232,7 @@ TEST(StockholmDeath, MarkupEaselRefusesIsRefused) {
         std::istringstream in("# STOCKHOLM 1.0\n" + body + "//\n");
         SimpleSequenceAlignment a;
         unsigned int left = 0;
-        EXPECT_EXIT(a.readStockholm(in, left), ::testing::ExitedWithCode(1), exactLines(message)) << body;
+        EXPECT_FAILS(a.readStockholm(in, left), exactLines(message)) << body;
     }
 }
 
@@ -264,7 +265,8 @@ TEST(Stockholm, RfamCopyGivesTheRowsOfItsAlignedFasta) {
     std::ifstream afa;
     ASSERT_TRUE(openForReading(afa, dir + "tRNA.afa"));
     SimpleSequenceAlignment fromAfa;
-    fromAfa.readFasta(afa);
+    testhelp::Heard heard;
+    fromAfa.readFasta(afa, heard);
     ASSERT_EQ(fromSto.size(), 4u);
     EXPECT_EQ(ssCons.size(), fromAfa.getLength());
     for (unsigned int k = 0; k < fromSto.size(); ++k) {

@@ -125,8 +125,9 @@ def test_chunks_do_not_change_the_summary(tmp_path):
     assert whole.returncode == 0 and single.returncode == 0, whole.stderr + single.stderr
     assert one_chunk == many_chunks
     assert len(os.listdir(tmp_path / "single" / "results" / "rows")) == len(one_chunk) - 1
+    # The example program's source beside the structures is no structure.
     assert [cells[0] for cells in one_chunk[1:]] == sorted(
-        name for name in os.listdir(EXAMPLES) if name != "README.md")
+        name for name in os.listdir(EXAMPLES) if name != "README.md" and not name.endswith(".cc"))
 
 
 def test_a_format_added_to_the_table_gets_all(tmp_path):
