@@ -55,18 +55,14 @@ PageOrigin originOf(const PairPages& pages) {
 // region list may give helices of a billion pairs: their pairs are counted
 // against the memory bound before they are listed.
 Structure structureOf(const RunState& st) {
-    double pairs = 0.0;
-    for (const Stem& stem : st.structure.stems()) {
-        pairs += stem.getLength() > 0 ? static_cast<double>(stem.getLength()) : 0.0;
-    }
-    requireMemory(4.0 * sizeof(Pair) * pairs);
+    requireMemory(4.0 * sizeof(Pair) * st.structure.pairBound());
     Structure s;
     s.name = st.ownName;
     s.file = st.options.inputFile;
     s.sequence = st.sequence;
     s.length = st.sequenceLength;
     s.pageOrigin = originOf(st.inputPages);
-    for (const auto& [first, second] : pairsOfStems(st.structure.stems())) {
+    for (const auto& [first, second] : st.structure.pairList()) {
         const int page = s.pageOrigin == PageOrigin::none ? 0 : st.inputPages.rankOf(first, second);
         s.pairs.push_back({first, second, page});
     }
@@ -94,8 +90,9 @@ Strands strandsOf(const Structure& s) {
     return strands;
 }
 
-// The pairs as the helices the readers build: runs of stacked pairs, their
-// letters from the sequence; and the pages the pairs have, where given.
+// The pairs as the working structure's pair list (the helices the readers
+// build, runs of stacked pairs with their letters from the sequence, are
+// made from it when asked for); and the pages the pairs have, where given.
 void putStructure(RunState& st, const Structure& s) {
     CellList cells;
     std::vector<std::pair<int, int>> paged;
@@ -114,8 +111,9 @@ void putStructure(RunState& st, const Structure& s) {
         }
     }
     sortCells(cells);
-    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
-    st.structure = generateStemsFromCells(std::move(cells), 0, s.sequence);
+    // The steps take the pairs as they are; stems, runs of stacked pairs
+    // with their letters, are made when a step or a writer asks.
+    st.structure.setPairs(std::move(cells), s.sequence);
     if (s.pageOrigin != PageOrigin::none) {
         const auto source = s.pageOrigin == PageOrigin::stockholm ? PairPages::Source::stockholm
                                                                   : PairPages::Source::brackets;

@@ -1,6 +1,7 @@
 // The working structure: stems and pairs, each made from the other when asked.
 #include "workingstructure.h"
 
+#include <algorithm>
 #include <utility>
 
 const Vec<Stem>& WorkingStructure::stems() const {
@@ -45,6 +46,33 @@ const CellList& WorkingStructure::pairs(unsigned int size) const {
         }
     }
     return pairs_;
+}
+
+CellList WorkingStructure::pairList() const {
+    if (pairsCurrent_) {
+        return pairs_;
+    }
+    CellList list;
+    for (const Stem& stem : stems_) {
+        forEachStemPair(stem, 0, OutOfRange::unchecked, [&](long long x, long long y) {
+            if (x != y) {
+                list.emplace_back(static_cast<int>(std::min(x, y)), static_cast<int>(std::max(x, y)));
+            }
+        });
+    }
+    sortCells(list);
+    return list;
+}
+
+double WorkingStructure::pairBound() const {
+    if (pairsCurrent_) {
+        return static_cast<double>(pairs_.size());
+    }
+    double bound = 0.0;
+    for (const Stem& stem : stems_) {
+        bound += stem.getLength() > 0 ? static_cast<double>(stem.getLength()) : 0.0;
+    }
+    return bound;
 }
 
 void WorkingStructure::setPairs(CellList pairs, std::string letters) {

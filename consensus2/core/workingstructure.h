@@ -42,8 +42,17 @@ public:
     // cellsFromStems does, whichever form holds them.
     const CellList& pairs(unsigned int size) const;
     // A pair step's result, a subset of pairs() in its order, and the text
-    // the letters of stems made from it come from.
+    // the letters of stems made from it come from. Also pairs given as
+    // such (the library's structure value), sorted, each once, no position
+    // below 0.
     void setPairs(CellList pairs, std::string letters);
+    // The pairs, each once and sorted, whatever their positions: the pair
+    // list where it is held, else the stems' pairs but those of a position
+    // with itself.
+    CellList pairList() const;
+    // How many pairs pairList() may hold: the pair list's size, or the
+    // stems' lengths added up (a region list's helix may claim billions).
+    double pairBound() const;
 
     bool empty() const { return stemsCurrent_ ? stems_.empty() : pairs_.empty(); }
     void clear() { setStems(Vec<Stem>()); }

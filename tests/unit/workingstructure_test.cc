@@ -44,6 +44,22 @@ TEST(WorkingStructure, StemsMadeOnceFromTheLastPairStep) {
     EXPECT_EQ(w.stems()[1].getSequence2(), "AA");
 }
 
+// The pairs as the library lists them, from either form: a helix given
+// twice and a position paired with itself count once and not at all; the
+// bound is what the stems claim, before anything is listed.
+TEST(WorkingStructure, PairListFromEitherForm) {
+    WorkingStructure w;
+    w = structfix::stems({{0, 9, 2}, {0, 9, 2}, {4, 4, 1}});
+    EXPECT_EQ(w.pairList(), (CellList{{0, 9}, {1, 8}}));
+    EXPECT_EQ(w.pairBound(), 5.0);
+    w = structfix::stems({{0, 1999999999, 1000000000}});
+    EXPECT_EQ(w.pairBound(), 1e9);
+    w.setPairs(CellList{{0, 9}, {2, 7}}, "GGGAAAAUCC");
+    EXPECT_EQ(w.pairList(), (CellList{{0, 9}, {2, 7}}));
+    EXPECT_EQ(w.pairBound(), 2.0);
+    EXPECT_EQ(structfix::triples(w.stems()), (std::vector<Triple>{{0, 9, 1}, {2, 7, 1}}));
+}
+
 TEST(WorkingStructure, EveryStepChecksItsRange) {
     WorkingStructure w;
     w = structfix::stems({{0, 9, 2}});
