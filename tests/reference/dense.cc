@@ -634,8 +634,10 @@ Vec<Stem> removeNonComplementary(const std::string& sequence, const Vec<Stem>& s
     return generateStemsFromMatrix(matrix, 1, 0.5, sequence);
 }
 
-unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh) {
-    const Vec<Vec<double>> matrix = generateMatrixFromStems(stems, nSize);
+namespace {
+
+// The positions with more than one partner scoring at least thresh.
+unsigned int conflictsInMatrix(const Vec<Vec<double>>& matrix, unsigned int nSize, double thresh) {
     unsigned int conflicts = 0;
     for (unsigned int i = 0; i < nSize; ++i) {
         unsigned int partners = 0;
@@ -649,6 +651,12 @@ unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSiz
         }
     }
     return conflicts;
+}
+
+}  // namespace
+
+unsigned int countConflictingBasePairs(const Vec<Stem>& stems, unsigned int nSize, double thresh) {
+    return conflictsInMatrix(generateMatrixFromStems(stems, nSize), nSize, thresh);
 }
 
 namespace {
@@ -707,18 +715,7 @@ CellList complementaryPairs(const std::string& sequence, const CellList& pairs) 
 }
 
 unsigned int conflictingPositions(const CellList& pairs, unsigned int nSize, double thresh) {
-    const Vec<Vec<double>> matrix = matrixOfPairs(pairs, nSize);
-    unsigned int conflicts = 0;
-    for (unsigned int i = 0; i < nSize; ++i) {
-        unsigned int partners = 0;
-        for (unsigned int j = 0; j < nSize; ++j) {
-            if (j != i && matrix[i][j] >= thresh) {
-                ++partners;
-            }
-        }
-        conflicts += partners > 1 ? 1 : 0;
-    }
-    return conflicts;
+    return conflictsInMatrix(matrixOfPairs(pairs, nSize), nSize, thresh);
 }
 
 // ================================================= per-sequence structures
