@@ -201,7 +201,9 @@ void readStockholmInput(RunState& st, std::istream& in) {
     std::vector<unsigned char> classes;
     CellList cells = secToCells(ssCons, classCount, &classes, st.messages());
     st.inputPages = pagesOfCells(cells, classes, PairPages::Source::stockholm);
-    st.structure = generateStemsFromCells(std::move(cells), 0, "");
+    // The consensus line's pairs, sorted by their first positions, each
+    // once: the working structure's pair list.
+    st.structure.setPairs(std::move(cells), std::string());
 }
 
 // An aligned FASTA file as the input (chosen by --if auto): its rows are the
