@@ -193,6 +193,46 @@ void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
           " carry strands. Give --join-strands to write them as one chain.");
 }
 
+// --wc, --consensus and the conflict count: the pair steps, which share
+// the working structure's pair list; stems are made from it when a step or
+// the writer takes stems.
+void pairSteps(RunState& st, const AlignmentRows& alignment) {
+    const RunOptions& o = st.options;
+    if (o.wc >= 0) {
+        if (o.verbose >= 1) {
+            st.messages().progress("removing all non-complementary base-pairs of secondary structure according to "
+                                   "alignment and Watson-Crick sequence id");
+        }
+        if (alignment.size() == 0) {
+            ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
+        }
+        requireRow(st, o.wc, "--wc");
+        std::string row = alignment.getSequence(static_cast<unsigned int>(o.wc));
+        CellList kept = complementaryPairs(row, st.structure.pairs(static_cast<unsigned int>(row.size())));
+        st.structure.setPairs(std::move(kept), std::move(row));
+    }
+
+    if (o.consensus > 0.0) {
+        std::string first;
+        CellList kept = consensusPairs(o.consensus, alignment, st.structure.pairs(alignment.getLength()), first);
+        st.structure.setPairs(std::move(kept), std::move(first));
+    }
+
+    if (alignment.size() > 0) {
+        const unsigned int length = alignment.getLength();
+        const unsigned int conflicts = conflictingPositions(st.structure.pairs(length), length, 0.5);
+        if (o.verbose >= 2) {
+            // The share as a stream writes a double by default.
+            std::ostringstream text;
+            text << "Number of conflicting bases: " << conflicts;
+            if (length > 0) {
+                text << " " << 100.0 * conflicts / length << " %";
+            }
+            st.messages().progress(text.str());
+        }
+    }
+}
+
 }  // namespace
 
 Reader chooseReader(RunState& st, std::string_view text) {
@@ -301,41 +341,7 @@ void transform(RunState& st) {
     // Collapse may have taken a streamed alignment into memory.
     const AlignmentRows& alignment = st.rows();
 
-    if (o.wc >= 0) {
-        if (o.verbose >= 1) {
-            st.messages().progress("removing all non-complementary base-pairs of secondary structure according to "
-                                   "alignment and Watson-Crick sequence id");
-        }
-        if (alignment.size() == 0) {
-            ERROR("Alignment has to be specified in order to remove non-complementary base pairs");
-        }
-        requireRow(st, o.wc, "--wc");
-        // The pair steps share the pairs; stems are made from them when a
-        // step or the writer takes stems.
-        std::string row = alignment.getSequence(static_cast<unsigned int>(o.wc));
-        CellList kept = complementaryPairs(row, st.structure.pairs(static_cast<unsigned int>(row.size())));
-        st.structure.setPairs(std::move(kept), std::move(row));
-    }
-
-    if (o.consensus > 0.0) {
-        std::string first;
-        CellList kept = consensusPairs(o.consensus, alignment, st.structure.pairs(alignment.getLength()), first);
-        st.structure.setPairs(std::move(kept), std::move(first));
-    }
-
-    if (alignment.size() > 0) {
-        const unsigned int length = alignment.getLength();
-        const unsigned int conflicts = conflictingPositions(st.structure.pairs(length), length, 0.5);
-        if (o.verbose >= 2) {
-            // The share as a stream writes a double by default.
-            std::ostringstream text;
-            text << "Number of conflicting bases: " << conflicts;
-            if (length > 0) {
-                text << " " << 100.0 * conflicts / length << " %";
-            }
-            st.messages().progress(text.str());
-        }
-    }
+    pairSteps(st, alignment);
 
     // Sequence and length.
     if (alignment.size() > 0 && st.sequence.size() != alignment.getLength()) {
