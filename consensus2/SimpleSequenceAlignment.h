@@ -11,7 +11,7 @@
 #include "../tools2/InputFile.h"
 #include "../tools2/Vec.h"
 #include "SequenceAlignment.h"
-#include "align/stockholmmarkup.h"
+#include "core/stockholmmarkup.h"
 
 // '>', '%' and '#' mark a name line of a FASTA alignment.
 bool isFastaNameMarker(char c);

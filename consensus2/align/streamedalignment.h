@@ -14,7 +14,7 @@
 #include "../../tools2/Vec.h"
 #include "../SequenceAlignment.h"
 #include "../SimpleSequenceAlignment.h"
-#include "stockholmmarkup.h"
+#include "../core/stockholmmarkup.h"
 
 // The file an alignment is read again from: its name, and the identity of
 // the file that the first reading read, which every later reading must find

@@ -12,7 +12,7 @@
 
 #include "../../tools2/StringTools.h"
 #include "../../tools2/debug.h"
-#include "../run/outputguard.h"
+#include "outputguard.h"
 
 namespace {
 

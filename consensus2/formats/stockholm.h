@@ -15,7 +15,7 @@
 #include "../../tools2/Vec.h"
 #include "../SequenceAlignment.h"
 #include "../Stem.h"
-#include "../align/stockholmmarkup.h"
+#include "../core/stockholmmarkup.h"
 #include "../core/firstlines.h"
 #include "../notation/helixplacement.h"
 

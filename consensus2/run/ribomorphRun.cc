@@ -35,7 +35,7 @@
 #include "../formats/stockholm.h"
 #include "logfile.h"
 #include "optiontable.h"
-#include "outputguard.h"
+#include "../batch/outputguard.h"
 
 namespace {
 
