@@ -111,6 +111,7 @@ void putStructure(RunState& st, const Structure& s) {
         }
     }
     sortCells(cells);
+    cells.erase(std::unique(cells.begin(), cells.end()), cells.end());
     // The steps take the pairs as they are; stems, runs of stacked pairs
     // with their letters, are made when a step or a writer asks.
     st.structure.setPairs(std::move(cells), s.sequence);
