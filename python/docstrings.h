@@ -41,8 +41,9 @@ had keeps the page (bracket kind) the input gave it.)";
 
 constexpr const char* pages = R"(The page of each pair (parallel to ``pairs``) where the input gave them.
 
-0 is the nested part, 1 the first kind of crossing brackets, and so on; -1
-a pair given no page. None when the input gave no pages (CT, BPSEQ...):
+0 is the nested part; each other kind of brackets (or letters) has a
+number of its own, higher for the kinds the input ranks later; -1 is a
+pair given no page. None when the input gave no pages (CT, BPSEQ...):
 then the writers place the crossing helices themselves.)";
 
 constexpr const char* strands = R"(The molecules of the structure: a list of ``Strand(start, stop, name)``.

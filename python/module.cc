@@ -67,10 +67,33 @@ std::string encoded(py::handle text, const char* what) {
                          std::string(py::str(py::type::handle_of(text).attr("__name__"))));
 }
 
+// An integer (an int or what has __index__), else TypeError.
+long long integer(py::handle value) {
+    PyObject* index = PyNumber_Index(value.ptr());
+    if (index == nullptr) {
+        throw py::error_already_set();
+    }
+    const long long k = PyLong_AsLongLong(index);
+    Py_DECREF(index);
+    if (k == -1 && PyErr_Occurred()) {
+        throw py::error_already_set();
+    }
+    return k;
+}
+
+// A number (a float or what has __float__), else TypeError.
+double number(py::handle value) {
+    const double x = PyFloat_AsDouble(value.ptr());
+    if (x == -1.0 && PyErr_Occurred()) {
+        throw py::error_already_set();
+    }
+    return x;
+}
+
 // A format named by its name ("ct") or id (4 or "4").
 std::string formatWord(py::handle format) {
     if (PyLong_Check(format.ptr()) && !PyBool_Check(format.ptr())) {
-        return std::to_string(format.cast<long long>());
+        return std::to_string(integer(format));
     }
     return encoded(format, "format");
 }
@@ -277,8 +300,8 @@ void setPairs(rm::Structure& s, const py::iterable& pairs) {
         if (pair.size() != 2) {
             throw py::value_error("a pair is two positions, (i, j)");
         }
-        const long long i = pair[0].cast<long long>();
-        const long long j = pair[1].cast<long long>();
+        const long long i = integer(pair[0]);
+        const long long j = integer(pair[1]);
         if (i < 0 || i >= j || static_cast<unsigned long long>(j) >= length) {
             throw py::value_error("pair (" + std::to_string(i) + ", " + std::to_string(j) +
                                   "): positions are 0-based, i < j < len(structure) = " + std::to_string(length));
@@ -326,17 +349,17 @@ void setStrands(rm::Structure& s, const py::iterable& strands) {
         if (strand.size() != 2 && strand.size() != 3) {
             throw py::value_error("a strand is (start, stop) or (start, stop, name)");
         }
-        const std::size_t start = strand[0].cast<std::size_t>();
-        const std::size_t stop = strand[1].cast<std::size_t>();
-        if (start != expected || stop <= start) {
+        const long long start = integer(strand[0]);
+        const long long stop = integer(strand[1]);
+        if (start < 0 || static_cast<std::size_t>(start) != expected || stop <= start) {
             throw py::value_error("strands follow each other from position 0, each of one position or more");
         }
         if (start > 0) {
-            starts.push_back(start);
+            starts.push_back(static_cast<std::size_t>(start));
         }
         names.push_back(strand.size() == 3 ? encoded(strand[2], "a strand's name") : std::string());
         named = named || !names.back().empty();
-        expected = stop;
+        expected = static_cast<std::size_t>(stop);
     }
     if (expected != lengthOf(s) && !(expected == 0 && starts.empty())) {
         throw py::value_error("the strands end at " + std::to_string(expected) + ", the structure at " +
@@ -351,7 +374,11 @@ rm::Structure makeStructure(const py::object& sequence, const py::object& pairs,
     rm::Structure s;
     s.sequence = encoded(sequence, "sequence");
     s.name = encoded(name, "name");
-    s.length = length.is_none() ? s.sequence.size() : length.cast<std::size_t>();
+    const long long given = length.is_none() ? static_cast<long long>(s.sequence.size()) : integer(length);
+    if (given < 0) {
+        throw py::value_error("length is no negative number");
+    }
+    s.length = static_cast<std::size_t>(given);
     if (!s.sequence.empty() && s.length != s.sequence.size()) {
         throw py::value_error("the sequence has " + std::to_string(s.sequence.size()) + " letters and length is " +
                               std::to_string(s.length));
@@ -511,7 +538,7 @@ void putValues(rm::WriteOptions& options, const py::object& values) {
         for (const py::handle key : values.attr("keys")()) {
             const py::object value = values[key];
             if (!value.is_none()) {
-                entries.emplace_back(key.cast<long long>(), value.cast<double>());
+                entries.emplace_back(integer(key), number(value));
             }
         }
         std::sort(entries.begin(), entries.end());
@@ -519,7 +546,7 @@ void putValues(rm::WriteOptions& options, const py::object& values) {
         long long position = 0;
         for (const py::handle value : values) {
             if (!value.is_none()) {
-                entries.emplace_back(position, value.cast<double>());
+                entries.emplace_back(position, number(value));
             }
             ++position;
         }
@@ -545,14 +572,14 @@ std::string highlightWord(const py::object& highlight) {
     std::vector<std::pair<long long, long long>> ranges;
     for (const py::handle item : highlight) {
         if (PyLong_Check(item.ptr())) {
-            const long long k = item.cast<long long>();
+            const long long k = integer(item);
             ranges.emplace_back(k, k + 1);
         } else {
             const py::tuple range = py::tuple(py::reinterpret_borrow<py::object>(item));
             if (range.size() != 2) {
                 throw py::value_error("a highlighted range is (start, stop)");
             }
-            ranges.emplace_back(range[0].cast<long long>(), range[1].cast<long long>());
+            ranges.emplace_back(integer(range[0]), integer(range[1]));
         }
     }
     for (const auto& [start, stop] : ranges) {
@@ -743,7 +770,7 @@ std::size_t rowIndex(const rm::Alignment& a, const py::object& row) {
         }
         return found;
     }
-    long long k = row.cast<long long>();
+    long long k = integer(row);
     const long long n = static_cast<long long>(a.rows.size());
     if (k < 0) {
         k += n;
@@ -776,7 +803,7 @@ std::string alignmentRepr(const rm::Alignment& a) {
 
 rm::Comparison compareStructures(const rm::Structure& predicted, const rm::Structure& reference,
                                  const py::object& slip) {
-    const long long slipped = slip.cast<long long>();
+    const long long slipped = integer(slip);
     if (slipped != 0 && slipped != 1) {
         throw py::value_error("slip is 0 or 1, not " + std::to_string(slipped));
     }
@@ -873,6 +900,9 @@ void bindAlignment(py::module_& m) {
                  rm::Alignment a;
                  setRows(a, rows);
                  if (!structure.is_none()) {
+                     if (!py::isinstance<rm::Structure>(structure)) {
+                         throw py::type_error("the structure of an alignment is a ribomorph.Structure");
+                     }
                      a.structure = structure.cast<rm::Structure>();
                  }
                  return a;
