@@ -120,7 +120,7 @@ def test_warnings_and_notes_are_python_warnings():
     assert [w.category for w in heard] == [ribomorph.RibomorphWarning]
     assert heard[0].filename == __file__, "a warning points at the caller's line"
     assert s.sequence == "GGNAAACCC"
-    with pytest.warns(ribomorph.RibomorphNote, match="records"):
+    with pytest.warns(ribomorph.RibomorphNote, match="^Note: 1 more record in the input was not converted"):
         ribomorph.read(">a\n((..))\n>b\n(....)\n", "bracket")
     with warnings.catch_warnings():
         warnings.simplefilter("error", ribomorph.RibomorphWarning)
