@@ -45,10 +45,12 @@ def program(args, stdin=b""):
     return Run(done.stdout, done.stderr, done.returncode)
 
 
-def programs(arg_lists):
-    """Runs of the program, four at a time, in the order given."""
+def programs(arg_lists, stdins=None):
+    """Runs of the program, four at a time, in the order given (each with
+    its standard input, where stdins gives them)."""
+    stdins = stdins or [b""] * len(arg_lists)
     with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-        return list(pool.map(program, arg_lists))
+        return list(pool.map(program, arg_lists, stdins))
 
 
 def module_run(call):
