@@ -83,7 +83,7 @@ The bpRNA structure file (.st, output 24): the stems, loops, pseudoknots and
 segments of the structure.)";
 
 constexpr const char* svg =
-    R"(svg(style="radiate", *, values=None, highlight=None, value_style=None, value_range=None, offset=0) -> str
+    R"(svg(style="radiate", *, values=None, highlight=None, value_style=None, value_range=None, offset=0, rotate=0.0, flip=False, letters=False) -> str
 
 An SVG drawing: the radiate layout ("radiate", output 21) or the arc
 diagram ("arcs", output 22).
@@ -95,7 +95,10 @@ as ``--values`` reads them. ``highlight`` marks positions: 0-based
 positions and ``(start, stop)`` ranges like slices, or a str as
 ``--highlight`` takes it ("10-20,35-40", from 1). ``value_style`` is
 "shape" or "scale", ``value_range`` ``(min, max)`` or "MIN:MAX";
-``offset`` numbers the bases from ``offset + 1``.)";
+``offset`` numbers the bases from ``offset + 1``. ``rotate`` turns the
+radiate drawing clockwise by that many degrees after a mirror left to right
+where ``flip`` is set (``--rotate``, ``--flip``); ``letters`` keeps the
+letters of an arc diagram at any length (``--letters``).)";
 
 constexpr const char* records = R"(The records of a text, converted one at a time as they are iterated.
 

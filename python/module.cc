@@ -614,9 +614,16 @@ std::string valueRangeWord(const py::object& range) {
            std::string(py::str(py::float_(pair[1]).attr("__repr__")()));
 }
 
+// How a drawing is turned and lettered: --rotate, --flip and --letters.
+struct DrawingTurn {
+    double rotate = 0.0;
+    bool flip = false;
+    bool letters = false;
+};
+
 py::str structureSvg(const rm::Structure& s, const std::string& style, const py::object& values,
                      const py::object& highlight, const py::object& valueStyle, const py::object& valueRange,
-                     int offset) {
+                     int offset, const DrawingTurn& turn) {
     rm::Drawing drawing = rm::Drawing::radiate;
     if (style == "arcs") {
         drawing = rm::Drawing::arcs;
@@ -624,6 +631,9 @@ py::str structureSvg(const rm::Structure& s, const std::string& style, const py:
         throw py::value_error("style is \"radiate\" or \"arcs\", not \"" + style + "\"");
     }
     rm::WriteOptions options = writeOptions("classic", offset);
+    options.rotate = turn.rotate;
+    options.flip = turn.flip;
+    options.letters = turn.letters;
     putValues(options, values);
     if (!highlight.is_none()) {
         options.highlight = highlightWord(highlight);
@@ -872,9 +882,18 @@ void bindStructure(py::module_& m) {
                 return decoded(withMessages([&](rm::Messages& msg) { return rm::annotate(s, msg); }));
             },
             doc::annotate)
-        .def("svg", &structureSvg, py::arg("style") = "radiate", py::kw_only(), py::arg("values") = py::none(),
-             py::arg("highlight") = py::none(), py::arg("value_style") = py::none(),
-             py::arg("value_range") = py::none(), py::arg("offset") = 0, doc::svg);
+        .def(
+            "svg",
+            [](const rm::Structure& s, const std::string& style, const py::object& values, const py::object& highlight,
+               const py::object& valueStyle, const py::object& valueRange, int offset, double rotate, bool flip,
+               bool letters) {
+                return structureSvg(s, style, values, highlight, valueStyle, valueRange, offset,
+                                    DrawingTurn{rotate, flip, letters});
+            },
+            py::arg("style") = "radiate", py::kw_only(), py::arg("values") = py::none(),
+            py::arg("highlight") = py::none(), py::arg("value_style") = py::none(),
+            py::arg("value_range") = py::none(), py::arg("offset") = 0, py::arg("rotate") = 0.0,
+            py::arg("flip") = false, py::arg("letters") = false, doc::svg);
     m.attr("Structure").attr("__hash__") = py::none();
 }
 

@@ -62,6 +62,9 @@ class Structure:
         value_style: Optional[str] = None,
         value_range: Union[None, str, Tuple[float, float]] = None,
         offset: int = 0,
+        rotate: float = 0.0,
+        flip: bool = False,
+        letters: bool = False,
     ) -> str: ...
 
 class Records(Iterator[Structure]):

@@ -247,6 +247,12 @@ def test_nested_annotate_and_drawings_as_their_options(tmp_path):
         # A values file named by its text rather than its path differs only
         # in the name its messages would use.
         assert by_numbers.encode() == expected
+    for style, out, turn, options in (("radiate", "21", {"rotate": 90.0, "flip": True}, ["--rotate", "90", "--flip"]),
+                                      ("arcs", "22", {"letters": True}, ["--letters"])):
+        assert s.svg(style, **turn).encode() == program(["--if", "9", "-i", knot, "--of", out, *options]).out
+    long = ribomorph.read(TEST_DATA / "long" / "SARS-CoV-2_Lan2022_Vero.ct")
+    assert long.svg("arcs", letters=True).encode() == program(
+        ["--if", "4", "-i", TEST_DATA / "long" / "SARS-CoV-2_Lan2022_Vero.ct", "--of", "22", "--letters"]).out
     with pytest.raises(ribomorph.FormatError, match="is no number"):
         s.svg(values={0: math.inf})
     with pytest.raises(ValueError, match="style is"):
