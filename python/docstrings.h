@@ -21,7 +21,9 @@ built by hand::
 Two structures are equal when their names, sequences, lengths, pairs and
 strands are.)";
 
-constexpr const char* structureInit = R"(A structure of the sequence (or of ``length`` positions without one),
+constexpr const char* structureInit = R"(Structure(sequence="", pairs=None, *, name="", length=None, strands=None)
+
+A structure of the sequence (or of ``length`` positions without one),
 with the pairs ``(i, j)`` (0-based), a name and, for several molecules,
 strands as ``(start, stop)`` or ``(start, stop, name)`` tuples that follow
 each other from 0 to the length.)";
@@ -157,7 +159,9 @@ A Stockholm file's ``#=GC SS_cons`` is the structure; aligned FASTA has
 none (assign one). ``len()`` is the number of rows. Rows are named by their
 0-based number (negative counts from the end) or by their name.)";
 
-constexpr const char* alignmentInit = R"(An alignment of the rows, (name, sequence) pairs with the gaps '-' and
+constexpr const char* alignmentInit = R"(Alignment(rows, structure=None)
+
+An alignment of the rows, (name, sequence) pairs with the gaps '-' and
 '.', and a structure over their columns.)";
 
 constexpr const char* rows = "The rows: a new list of Row(name, sequence) each time.";
@@ -199,7 +203,20 @@ and ``line``, the output's line.)";
 constexpr const char* comparisonLine =
     "Output 23's line for the pair, named after the predicted structure (comparison_header() heads it).";
 
-constexpr const char* asDict = "The counts and ratios as a dict.";
+constexpr const char* asDict = "as_dict() -> dict\n\nThe counts and ratios as a dict.";
+
+// The fields of a comparison, as output 23's columns name them.
+constexpr const char* fieldLength = "The number of positions (length).";
+constexpr const char* fieldReference = "The reference's pairs (ref_pairs).";
+constexpr const char* fieldPredicted = "The predicted structure's pairs (pred_pairs).";
+constexpr const char* fieldTrue = "Predicted pairs found in the reference (TP).";
+constexpr const char* fieldFalse = "Predicted pairs not in the reference (FP).";
+constexpr const char* fieldMissed = "Reference pairs not predicted (FN).";
+constexpr const char* fieldSensitivity = "TP / (TP + FN); NaN where output 23 writes NA.";
+constexpr const char* fieldPpv = "TP / (TP + FP); NaN where output 23 writes NA.";
+constexpr const char* fieldF1 = "The harmonic mean of sensitivity and PPV; NaN where output 23 writes NA.";
+constexpr const char* fieldMcc = "The Matthews correlation coefficient; NaN where output 23 writes NA.";
+constexpr const char* fieldDistance = "The base-pair distance: FP + FN (bp_distance).";
 
 constexpr const char* compare = R"(compare(predicted, reference, slip=0) -> Comparison
 
