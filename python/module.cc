@@ -192,7 +192,18 @@ struct Source {
     throw py::error_already_set();
 }
 
-// The whole file; an OSError of the system's kind when it cannot be read.
+// A file descriptor closed when it goes.
+struct Descriptor {
+    int fd;
+    ~Descriptor() {
+        if (fd >= 0) {
+            ::close(fd);
+        }
+    }
+};
+
+// The whole file, read into the text's own storage (a regular file in one
+// read); an OSError of the system's kind when it cannot be read.
 Source fileSource(const py::object& path) {
     const py::object name = py::module_::import("os").attr("fspath")(path);
     const py::object native = py::module_::import("os").attr("fsencode")(name);
@@ -200,33 +211,34 @@ Source fileSource(const py::object& path) {
     if (opened.find('\0') != std::string::npos) {
         throw py::value_error("the path holds a null character");
     }
-    const int fd = ::open(opened.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
+    Source source{std::string(), PyUnicode_Check(name.ptr()) ? encoded(name, "path") : opened};
+    const Descriptor file{::open(opened.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) {
         raiseFromErrno(name);
     }
-    Source source{std::string(), PyUnicode_Check(name.ptr()) ? encoded(name, "path") : opened};
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
-        source.text.reserve(static_cast<std::size_t>(info.st_size));
-    }
-    char buffer[1 << 16];
+    const bool sized = ::fstat(file.fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+    // One byte more than the size, so that the end is found without
+    // growing the text.
+    source.text.resize(sized ? static_cast<std::size_t>(info.st_size) + 1 : std::size_t{1} << 16);
+    std::size_t size = 0;
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (size == source.text.size()) {
+            source.text.resize(2 * size);
+        }
+        const ssize_t got = ::read(file.fd, source.text.data() + size, source.text.size() - size);
         if (got < 0 && errno == EINTR) {
             continue;
         }
         if (got < 0) {
-            const int failure = errno;
-            ::close(fd);
-            errno = failure;
             raiseFromErrno(name);
         }
         if (got == 0) {
             break;
         }
-        source.text.append(buffer, static_cast<std::size_t>(got));
+        size += static_cast<std::size_t>(got);
     }
-    ::close(fd);
+    source.text.resize(size);
     return source;
 }
 
