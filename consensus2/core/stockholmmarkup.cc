@@ -175,6 +175,32 @@ void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::
     }
 }
 
+// The rows of an alignment by name, in the order they first come.
+struct RowIndex {
+    std::map<std::string, unsigned int> rows;
+    std::vector<std::string> names;
+    std::vector<std::size_t> lengths;  // of each row's pieces so far
+    unsigned int previous = 0;         // the row of the last row line
+
+    // The row of the name, added to the sink when it is new. Blocks list
+    // their rows in the same order, so the row after the previous one is
+    // tried before the names are looked up (names are unique: both give
+    // the same row).
+    unsigned int rowOf(const std::string& name, StockholmRowSink& sink) {
+        const unsigned int next = previous + 1 < names.size() ? previous + 1 : 0;
+        if (next < names.size() && names[next] == name) {
+            return previous = next;
+        }
+        const auto found = rows.try_emplace(name, static_cast<unsigned int>(names.size())).first;
+        if (found->second == names.size()) {
+            names.push_back(name);
+            lengths.push_back(0);
+            sink.addRow(name);
+        }
+        return previous = found->second;
+    }
+};
+
 }  // namespace
 
 std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, StockholmMarkup& markup,
@@ -185,9 +211,9 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
         failOnLine(1, "Stockholm line 1: expected \"# STOCKHOLM 1.0\".");
     }
     std::string ssCons;
-    std::map<std::string, unsigned int> rowOf;
-    std::vector<std::string> names;
-    std::vector<std::size_t> lengths;
+    RowIndex index;
+    const std::vector<std::string>& names = index.names;
+    std::vector<std::size_t>& lengths = index.lengths;
     std::vector<std::string_view> words;
     MarkupReader markupReader(markup, residuesToSink ? &rows : nullptr);
     unsigned long lineNumber = 1;
@@ -217,16 +243,9 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
         if (const std::string refusal = controlCharacterInRow(words[1], name); !refusal.empty()) {
             ERROR(refusal);
         }
-        auto found = rowOf.find(name);
-        if (found == rowOf.end()) {
-            found = rowOf.emplace(name, static_cast<unsigned int>(names.size())).first;
-            names.push_back(name);
-            lengths.push_back(0);
-            rows.addRow(name);
-        }
-        lengths[found->second] += words[1].size();
-        rows.addPiece(found->second, words[1],
-                      lines.lineOffset() + static_cast<std::uint64_t>(words[1].data() - line.data()));
+        const unsigned int row = index.rowOf(name, rows);
+        lengths[row] += words[1].size();
+        rows.addPiece(row, words[1], lines.lineOffset() + static_cast<std::uint64_t>(words[1].data() - line.data()));
     }
     while (lines.next(line)) {
         if (isStockholmHeader(std::string(line))) {
@@ -246,6 +265,6 @@ std::string readStockholmRows(LineSource& lines, StockholmRowSink& rows, Stockho
         ERROR("Stockholm #=GC SS_cons has " + std::to_string(ssCons.size()) + " columns, the alignment " +
               std::to_string(lengths[0]) + ".");
     }
-    markupReader.check(rowOf, lengths[0]);
+    markupReader.check(index.rows, lengths[0]);
     return ssCons;
 }
