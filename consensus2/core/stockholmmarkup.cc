@@ -80,9 +80,10 @@ public:
 
 private:
     // Appends the columns to the line of the key, begun at the first.
-    // Returns the index of the line.
+    // Returns the index of the line, which previous then holds.
     std::size_t join(std::map<std::string, std::size_t>& index, std::vector<StockholmMarkup::ColumnLine>& lines,
-                     std::vector<std::size_t>& lengths, const std::string& key, StockholmMarkup::ColumnLine line);
+                     std::vector<std::size_t>& lengths, std::size_t& previous, const std::string& key,
+                     StockholmMarkup::ColumnLine line);
 
     StockholmMarkup& markup_;
     StockholmRowSink* residueSink_;
@@ -90,6 +91,8 @@ private:
     std::map<std::string, std::size_t> alignmentIndex_;  // TAG -> #=GC line
     std::vector<std::size_t> residueLengths_;            // columns of each #=GR line
     std::vector<std::size_t> alignmentLengths_;          // columns of each #=GC line
+    std::size_t residuePrevious_ = 0;                    // the #=GR line joined last
+    std::size_t alignmentPrevious_ = 0;                  // the #=GC line joined last
 };
 
 void refuseShape(unsigned long number, const char* shape, std::string_view line) {
@@ -118,12 +121,12 @@ void MarkupReader::take(std::string_view line, const std::vector<std::string_vie
         const std::string name(words[1]);
         const std::string tag(words[2]);
         if (residueSink_ == nullptr) {
-            join(residueIndex_, markup_.residueColumns, residueLengths_, name + ' ' + tag,
+            join(residueIndex_, markup_.residueColumns, residueLengths_, residuePrevious_, name + ' ' + tag,
                  {name, tag, std::string(words[3]), number});
             return;
         }
-        const std::size_t k = join(residueIndex_, markup_.residueColumns, residueLengths_, name + ' ' + tag,
-                                   {name, tag, "", number});
+        const std::size_t k = join(residueIndex_, markup_.residueColumns, residueLengths_, residuePrevious_,
+                                   name + ' ' + tag, {name, tag, "", number});
         residueLengths_[k] += words[3].size();
         residueSink_->addResiduePiece(k, words[3], offset + static_cast<std::uint64_t>(words[3].data() - line.data()));
     } else if (kind == "#=GC") {
@@ -134,15 +137,25 @@ void MarkupReader::take(std::string_view line, const std::vector<std::string_vie
             refuseShape(number, "#=GC TAG columns", line);
         }
         const std::string tag(words[1]);
-        join(alignmentIndex_, markup_.alignmentColumns, alignmentLengths_, tag, {"", tag, std::string(words[2]), number});
+        join(alignmentIndex_, markup_.alignmentColumns, alignmentLengths_, alignmentPrevious_, tag,
+             {"", tag, std::string(words[2]), number});
     }
 }
 
 std::size_t MarkupReader::join(std::map<std::string, std::size_t>& index,
                                std::vector<StockholmMarkup::ColumnLine>& lines, std::vector<std::size_t>& lengths,
-                               const std::string& key, StockholmMarkup::ColumnLine line) {
-    const auto found = index.emplace(key, lines.size());
+                               std::size_t& previous, const std::string& key, StockholmMarkup::ColumnLine line) {
     const std::size_t columns = line.columns.size();
+    // Blocks list their lines in the same order: the line after the
+    // previous one is tried before the keys are looked up (a key is its
+    // name and tag, unique, so both give the same line).
+    const std::size_t next = previous + 1 < lines.size() ? previous + 1 : 0;
+    if (next < lines.size() && lines[next].name == line.name && lines[next].tag == line.tag) {
+        lines[next].columns += line.columns;
+        lengths[next] += columns;
+        return previous = next;
+    }
+    const auto found = index.emplace(key, lines.size());
     if (found.second) {
         lines.push_back(std::move(line));
         lengths.push_back(columns);
@@ -150,7 +163,7 @@ std::size_t MarkupReader::join(std::map<std::string, std::size_t>& index,
         lines[found.first->second].columns += line.columns;
         lengths[found.first->second] += columns;
     }
-    return found.first->second;
+    return previous = found.first->second;
 }
 
 void MarkupReader::check(const std::map<std::string, unsigned int>& rowOf, std::size_t length) const {
