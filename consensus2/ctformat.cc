@@ -377,6 +377,16 @@ bool isFirstCtLine(const std::vector<std::string_view>& w) {
            isInteger(w[4]) && isInteger(w[5]);
 }
 
+bool ctOfNumbersAlone(const FirstLines& lines) {
+    if (lines.dataWords.size() != 1 || !isUnsignedNumber(lines.dataWords[0])) {
+        return false;
+    }
+    std::vector<std::string_view> w;
+    getWords(lines.afterData, w);
+    return w.empty() || (w.size() == 6 && w[0] == "1" && isNumberWord(w[1]) && isInteger(w[2]) && isInteger(w[3]) &&
+                         isInteger(w[4]) && isInteger(w[5]));
+}
+
 bool looksLikeCt(const FirstLines& lines) {
     if (lines.dataWords.empty() || !isUnsignedNumber(lines.dataWords[0])) {
         return false;

@@ -91,5 +91,10 @@ bool isFirstCtLine(const std::vector<std::string_view>& words);
 // The content test for --if auto: a first data line that begins with a
 // number (the header) and a next line that begins the table.
 bool looksLikeCt(const FirstLines& lines);
+// Numbers alone that the CT reader still reads when --if 4 names it: a
+// header that is a count alone, with nothing after it (the reader says the
+// table is missing) or before a first table line whose base is a digit (the
+// writer writes a sequence of digits as it is given).
+bool ctOfNumbersAlone(const FirstLines& lines);
 
 #endif

@@ -556,7 +556,7 @@ const InputFormat kInputFormats[] = {
     {.id = InputId::ct, .word = "ct", .name = "CT", .fullName = "connection table, CT",
      .usage = "connection table (CT)", .read = readCtInput, .sequence = HeldSequence::molecule,
      .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct, .guessed = true,
-     .firstRecordName = firstCtRecordName},
+     .firstRecordName = firstCtRecordName, .readsNumbersAlone = ctOfNumbersAlone},
     {.id = InputId::plainMatrix, .word = "matrix", .name = "plain matrix", .fullName = "plain matrix",
      .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
      .neverGuessed = kMatrixNeverGuessed},
@@ -575,7 +575,7 @@ const InputFormat kInputFormats[] = {
     {.id = InputId::bpseq, .word = "bpseq", .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ",
      .read = readBpseqInput, .sequence = HeldSequence::molecule, .splitRecords = splitBpseqRecords,
      .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq, .guessed = true,
-     .firstRecordName = firstBpseqRecordName},
+     .firstRecordName = firstBpseqRecordName, .readsNumbersAlone = bpseqOfNumbersAlone},
     {.id = InputId::stockholm, .word = "stockholm", .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .sequence = HeldSequence::alignmentRows, .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm,
@@ -732,9 +732,10 @@ std::string noStructureRefusal(const InputFormat& given, const Detection& detect
     const std::string id = std::to_string(static_cast<int>(given.id));
     switch (detection.kind) {
         case InputKind::numbers: {
-            // A count alone is a CT header without its table, which the CT
+            // A table whose bases are digits is read by its own reader, and a
+            // count alone is a CT header without its table, which the CT
             // reader names.
-            if (readsMatrix(given) || (detection.loneCount && given.detectedAs == InputKind::ct)) {
+            if (readsMatrix(given) || detection.numbersReader == static_cast<int>(given.id)) {
                 return "";
             }
             std::string matrices;
