@@ -488,18 +488,6 @@ std::uint64_t blankOrControl(std::uint64_t word) {
     return bytesBelow(word, '!') | bytesEqual(word, 0x7f);
 }
 
-// The place of the first byte that a word of blankOrControl marks.
-std::size_t firstMarked(const char* at, std::uint64_t marks) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-    }
-    std::size_t k = 0;
-    while (!isBlankOrControl(at[k])) {
-        ++k;
-    }
-    return k;
-}
-
 #if defined(__SSE2__)
 // Sixteen bytes at a time, where the processor has the instructions for it
 // (every x86-64 one): a bit for each byte that is a blank or a control
@@ -512,34 +500,52 @@ unsigned blankOrControlBits(const char* at) {
 }
 #endif
 
-}  // namespace
-
-std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
+// The place of the first byte from byte from on that is a blank or a
+// control character, and with outside also one outside ASCII.
+template <bool outside>
+std::size_t findStop(std::string_view text, std::size_t from) {
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t k = from;
 #if defined(__SSE2__)
+    const auto bits = [&](const char* at) {
+        const unsigned high =
+            outside ? static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))))
+                    : 0u;
+        return blankOrControlBits(at) | high;
+    };
     for (; k + 32 <= n; k += 32) {
-        const unsigned bits = blankOrControlBits(p + k) | (blankOrControlBits(p + k + 16) << 16);
-        if (bits != 0) {
-            return k + static_cast<std::size_t>(std::countr_zero(bits));
+        if (const unsigned found = bits(p + k) | (bits(p + k + 16) << 16); found != 0) {
+            return k + static_cast<std::size_t>(std::countr_zero(found));
         }
     }
     for (; k + 16 <= n; k += 16) {
-        if (const unsigned bits = blankOrControlBits(p + k); bits != 0) {
-            return k + static_cast<std::size_t>(std::countr_zero(bits));
+        if (const unsigned found = bits(p + k); found != 0) {
+            return k + static_cast<std::size_t>(std::countr_zero(found));
         }
     }
 #endif
+    const auto stops = [](char c) { return isBlankOrControl(c) || (outside && static_cast<unsigned char>(c) >= 0x80); };
     for (; k + 8 <= n; k += 8) {
-        if (const std::uint64_t marks = blankOrControl(loadWord(p + k)); marks != 0) {
-            return k + firstMarked(p + k, marks);
+        const std::uint64_t word = loadWord(p + k);
+        if (blankOrControl(word) != 0 || (outside && (word & kHigh) != 0)) {
+            break;
         }
     }
-    while (k < n && !isBlankOrControl(p[k])) {
+    while (k < n && !stops(p[k])) {
         ++k;
     }
     return k;
+}
+
+}  // namespace
+
+std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
+    return findStop<false>(text, from);
+}
+
+std::size_t findRowStop(std::string_view text, std::size_t from) {
+    return findStop<true>(text, from);
 }
 
 namespace {
@@ -562,13 +568,24 @@ std::string rowControlRefusal(char c, std::string_view rowName) {
            "): a row holds residues and gaps only.";
 }
 
+std::string rowByteRefusal(char c, std::string_view rowName) {
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned char>(c));
+    return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds a byte outside ASCII (byte " + hex +
+           "): a row holds residues and gaps only.";
+}
+
 // Walks the piece of a row as the row readers take it: calls kept(from, to)
 // for each stretch between the blanks they drop; the refusal of the first
-// control character (no stretch after it is given), or empty.
+// control character or byte outside ASCII (no stretch after it is given),
+// or empty. The writers would write such a byte on as it is.
 template <typename Kept>
 std::string walkRowPiece(std::string_view piece, std::string_view rowName, Kept&& kept) {
     std::size_t from = 0;
-    for (std::size_t k = findBlankOrControl(piece, 0); k < piece.size(); k = findBlankOrControl(piece, k + 1)) {
+    for (std::size_t k = findRowStop(piece, 0); k < piece.size(); k = findRowStop(piece, k + 1)) {
+        if (static_cast<unsigned char>(piece[k]) >= 0x80) {
+            return rowByteRefusal(piece[k], rowName);
+        }
         if (isRowControl(piece[k])) {
             return rowControlRefusal(piece[k], rowName);
         }
