@@ -378,13 +378,18 @@ bool isFirstCtLine(const std::vector<std::string_view>& w) {
 }
 
 bool ctOfNumbersAlone(const FirstLines& lines) {
-    if (lines.dataWords.size() != 1 || !isUnsignedNumber(lines.dataWords[0])) {
+    if (lines.dataWords.empty() || !isUnsignedNumber(lines.dataWords[0])) {
         return false;
     }
     std::vector<std::string_view> w;
     getWords(lines.afterData, w);
-    return w.empty() || (w.size() == 6 && w[0] == "1" && isNumberWord(w[1]) && isInteger(w[2]) && isInteger(w[3]) &&
-                         isInteger(w[4]) && isInteger(w[5]));
+    if (w.empty()) {
+        return lines.dataWords.size() == 1;
+    }
+    // The rows of a matrix are as long as each other: a header of six
+    // numbers over a line of six is one.
+    return lines.dataWords.size() != 6 && w.size() == 6 && w[0] == "1" && isNumberWord(w[1]) && w[2] == "0" &&
+           isInteger(w[3]) && isInteger(w[4]) && isInteger(w[5]);
 }
 
 bool looksLikeCt(const FirstLines& lines) {
