@@ -297,7 +297,8 @@ void writeBracketOutput(const RunState& st, std::ostream& os) {
 }
 
 // A sequence line marks strand breaks with '&' and '+': a reader that took
-// them for letters (CT, BPSEQ, an alignment row) cannot give them to one.
+// them for letters (CT, BPSEQ) cannot give them to one (an alignment row
+// that holds one is refused as it is read).
 void refuseMarkLetters(const RunState& st) {
     const auto mark = std::find_if(st.sequence.begin(), st.sequence.end(), isStrandMark);
     if (mark != st.sequence.end()) {

@@ -501,7 +501,8 @@ unsigned blankOrControlBits(const char* at) {
 #endif
 
 // The place of the first byte from byte from on that is a blank or a
-// control character, and with outside also one outside ASCII.
+// control character, and with outside also one outside ASCII or a strand
+// mark ('&', '+').
 template <bool outside>
 std::size_t findStop(std::string_view text, std::size_t from) {
     const char* p = text.data();
@@ -509,10 +510,13 @@ std::size_t findStop(std::string_view text, std::size_t from) {
     std::size_t k = from;
 #if defined(__SSE2__)
     const auto bits = [&](const char* at) {
-        const unsigned high =
-            outside ? static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at))))
-                    : 0u;
-        return blankOrControlBits(at) | high;
+        if constexpr (!outside) {
+            return blankOrControlBits(at);
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+        return blankOrControlBits(at) | static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(bytes, marks)));
     };
     for (; k + 32 <= n; k += 32) {
         if (const unsigned found = bits(p + k) | (bits(p + k + 16) << 16); found != 0) {
@@ -525,10 +529,13 @@ std::size_t findStop(std::string_view text, std::size_t from) {
         }
     }
 #endif
-    const auto stops = [](char c) { return isBlankOrControl(c) || (outside && static_cast<unsigned char>(c) >= 0x80); };
+    const auto stops = [](char c) {
+        return isBlankOrControl(c) || (outside && (static_cast<unsigned char>(c) >= 0x80 || c == '&' || c == '+'));
+    };
     for (; k + 8 <= n; k += 8) {
         const std::uint64_t word = loadWord(p + k);
-        if (blankOrControl(word) != 0 || (outside && (word & kHigh) != 0)) {
+        if (blankOrControl(word) != 0 ||
+            (outside && ((word & kHigh) != 0 || bytesEqual(word, '&') != 0 || bytesEqual(word, '+') != 0))) {
             break;
         }
     }
@@ -577,14 +584,19 @@ std::string rowByteRefusal(char c, std::string_view rowName) {
 
 // Walks the piece of a row as the row readers take it: calls kept(from, to)
 // for each stretch between the blanks they drop; the refusal of the first
-// control character or byte outside ASCII (no stretch after it is given),
-// or empty. The writers would write such a byte on as it is.
+// control character, byte outside ASCII or strand mark (no stretch after
+// it is given), or empty. The writers would write such a byte on as it is,
+// and a sequence line's reader takes '&' and '+' for strand breaks.
 template <typename Kept>
 std::string walkRowPiece(std::string_view piece, std::string_view rowName, Kept&& kept) {
     std::size_t from = 0;
     for (std::size_t k = findRowStop(piece, 0); k < piece.size(); k = findRowStop(piece, k + 1)) {
         if (static_cast<unsigned char>(piece[k]) >= 0x80) {
             return rowByteRefusal(piece[k], rowName);
+        }
+        if (piece[k] == '&' || piece[k] == '+') {
+            return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds '" + std::string(1, piece[k]) +
+                   "', which marks a strand break: a row holds residues and gaps only.";
         }
         if (isRowControl(piece[k])) {
             return rowControlRefusal(piece[k], rowName);

@@ -108,16 +108,17 @@ std::string removeWhiteSpaceFromString(const std::string& text);
 // control character (below '!', or DEL), or the size of the text when none
 // is; most alignment rows hold none, and they are tested 32 at a time.
 std::size_t findBlankOrControl(std::string_view text, std::size_t from);
-// The same for a byte outside ASCII too: where an alignment row's quick
-// reading stops.
+// The same for a byte outside ASCII and the strand marks '&' and '+' too:
+// where an alignment row's quick reading stops.
 std::size_t findRowStop(std::string_view text, std::size_t from);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
 // The refusal of an alignment row that holds a control character other than
-// the blanks the readers drop (a vertical tab, a form feed, a NUL...), or a
-// byte outside ASCII: such a row would be written on as it is and split or
-// end the lines of what is written, or give a letter no reader takes. Empty
-// when the piece of the row holds none.
+// the blanks the readers drop (a vertical tab, a form feed, a NUL...), a
+// byte outside ASCII or a strand mark ('&', '+'): such a row would be
+// written on as it is and split or end the lines of what is written, or
+// give a letter no reader takes for a base. Empty when the piece of the row
+// holds none.
 std::string controlCharacterInRow(std::string_view piece, std::string_view rowName);
 // The piece of an alignment row as the row readers take it, with the
 // refusal of controlCharacterInRow checked in the same pass: appended to

@@ -283,9 +283,10 @@ TEST(WhiteSpace, AppendingWithoutItRemovesWhatRemoveRemovesAtEveryPlace) {
 // The row readers' pass over a piece of a row: every byte value at every
 // place of pieces of 1 to 70 bytes (tested 32, 16 and eight at a time, then
 // one by one): the first blank or control character is found (and, where a
-// row's reading stops, a byte outside ASCII too), a control character other
-// than the tab and the carriage return or a byte outside ASCII is refused
-// with the message of the check, before anything is appended, and otherwise
+// row's reading stops, a byte outside ASCII or a strand mark too), a control
+// character other than the tab and the carriage return, a byte outside
+// ASCII or a strand mark ('&', '+') is refused with the message of the
+// check, before anything is appended, and otherwise
 // the piece is appended and measured without the blanks the readers drop.
 // Words may hold bytes outside ASCII: among them the first blank is found
 // all the same.
@@ -305,7 +306,8 @@ TEST(RowPieces, CheckedAndCopiedInOnePassAtEveryPlace) {
                 const bool blankOrControl = value < '!' || value == 0x7f;
                 ASSERT_EQ(findBlankOrControl(word, 0), blankOrControl ? place : length)
                     << "length " << length << " place " << place << " byte " << value;
-                ASSERT_EQ(findRowStop(text, 0), blankOrControl || value >= 0x80 ? place : length)
+                const bool mark = c == '&' || c == '+';
+                ASSERT_EQ(findRowStop(text, 0), blankOrControl || value >= 0x80 || mark ? place : length)
                     << "length " << length << " place " << place << " byte " << value;
                 const bool control = (value < 0x20 && c != '\t' && c != '\r') || value == 0x7f;
                 std::string appended = "x";
@@ -313,7 +315,11 @@ TEST(RowPieces, CheckedAndCopiedInOnePassAtEveryPlace) {
                 const std::string refusal = appendRowPiece(appended, text, "r1");
                 ASSERT_EQ(measureRowPiece(text, "r1", measured), refusal);
                 ASSERT_EQ(controlCharacterInRow(text, "r1"), refusal);
-                if (control || value >= 0x80) {
+                if (mark) {
+                    ASSERT_EQ(refusal, std::string("Sequence \"r1\" of the alignment holds '") + c +
+                                           "', which marks a strand break: a row holds residues and gaps only.");
+                    ASSERT_EQ(appended, "x");
+                } else if (control || value >= 0x80) {
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "0x%02X", value);
                     ASSERT_EQ(refusal, std::string("Sequence \"r1\" of the alignment holds ") +
