@@ -281,9 +281,12 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     // Every pair of every stem becomes a line; a stem of more pairs than the
-    // sequence has positions (a mistyped region length) would write billions.
+    // sequence has positions (a mistyped region length) would write billions,
+    // and one whose 3' strand runs below the first position (a region list's
+    // helix too long for its stop) positions 0 and below, which no list holds.
     for (const Stem& stem : st.structure) {
-        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength) {
+        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength ||
+            static_cast<long long>(stem.getStop()) - stem.getLength() + 1 < 0) {
             ERROR("Stem index out of bounds!");
         }
     }
