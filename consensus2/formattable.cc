@@ -356,7 +356,16 @@ void writeIndividualsOutput(const RunState& st, std::ostream& os) {
     writeIndividuals(os, st.structure, st.rows(), st.scorer);
 }
 
+// Rows of -a are refused when they hold a strand mark; the working
+// sequence as the only row is checked here.
+void refuseMarkLettersInOwnRow(const RunState& st) {
+    if (!st.alignmentGiven) {
+        refuseMarkLetters(st);
+    }
+}
+
 void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
+    refuseMarkLettersInOwnRow(st);
     writeIndividualsNoGrow(os, st.structure, st.rows(), st.scorer, 2, 1, st.options.notation);
 }
 
@@ -372,6 +381,7 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
+    refuseMarkLettersInOwnRow(st);
     writeIndividualsNoGrow(os, st.structure, st.rows(), st.scorer, 2, 0, st.options.notation);
 }
 
