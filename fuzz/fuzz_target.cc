@@ -33,6 +33,7 @@
 #include <fstream>
 #include <iostream>
 #include <new>
+#include <set>
 #include <span>
 #include <sstream>
 #include <stdexcept>
@@ -176,6 +177,10 @@ struct Plan {
     ribomorph::ReadOptions knownOptions;
     std::string referenceFile;
     ribomorph::ReadOptions referenceOptions;
+    // Kinds 1 to 3, whose structures are not read through the library: the
+    // same run writing a base-pair list, which tells whether the structure
+    // has a position in two pairs.
+    std::vector<std::string> pairWords;
 };
 
 std::vector<std::string> outputWords(const Choice& c) {
@@ -246,6 +251,8 @@ Plan alignmentPlan(std::string_view text, const fs::path& folder) {
     plan.words = {"--if", "2", "-i", (folder / "seed.bracket").string(), "-a", input};
     const std::vector<std::string>& step = steps[c.rest % steps.size()];
     plan.words.insert(plan.words.end(), step.begin(), step.end());
+    plan.pairWords = plan.words;
+    plan.pairWords.insert(plan.pairWords.end(), {"--of", "6"});
     const std::vector<std::string> out = outputWords(c);
     plan.words.insert(plan.words.end(), out.begin(), out.end());
     tell(plan, c, false);
@@ -273,6 +280,16 @@ Plan wordsPlan(std::string_view text, const fs::path& folder, bool commandFile) 
     }
     plan.words.push_back("-i");
     plan.words.push_back((folder / "seed.bracket").string());
+    // The command line's --of wins over the command file's.
+    for (std::size_t k = 0; k < plan.words.size(); ++k) {
+        const std::string& word = plan.words[k];
+        const bool of = word == "--of" || word == "-of";
+        if (commandFile || (!of && word.rfind("--of=", 0) != 0 && word.rfind("-of=", 0) != 0)) {
+            plan.pairWords.push_back(word);
+        }
+        k += of && !commandFile ? 1 : 0;
+    }
+    plan.pairWords.insert(plan.pairWords.end(), {"--of", "6"});
     if (!namesOutput(text)) {
         plan.words.push_back("--of");
         plan.words.push_back(std::to_string(c.outputId));
@@ -509,6 +526,47 @@ bool lettersReadBack(int outputId, const std::string& output) {
     return true;
 }
 
+// Whether a position of a base-pair list's records is in two pairs or
+// paired with itself.
+bool sharesPositions(const std::string& list) {
+    std::istringstream in(list);
+    std::set<long long> seen;
+    bool pairs = false;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '>') {
+            pairs = false;
+            seen.clear();
+        } else if (line == "$ list1") {
+            pairs = true;
+        } else if (pairs) {
+            long long i = 0, j = 0;
+            std::istringstream words(line);
+            words >> i >> j;
+            if (i == j || !seen.insert(i).second || !seen.insert(j).second) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// What the same run writes as a base-pair list says of its structure.
+bool writesSharedPositions(const Plan& plan) {
+    if (plan.pairWords.empty()) {
+        return false;
+    }
+    std::ostringstream pairs;
+    std::ostringstream errors;
+    std::streambuf* out = std::cout.rdbuf(pairs.rdbuf());
+    std::streambuf* err = std::cerr.rdbuf(errors.rdbuf());
+    const bool written = runWords(plan.pairWords);
+    std::cout.rdbuf(out);
+    std::cerr.rdbuf(err);
+    std::cout.clear();
+    std::cerr.clear();
+    return written && sharesPositions(pairs.str());
+}
+
 // Checks what a run that succeeded wrote and reads it back.
 void checkWritten(Plan& plan, const std::string& output, const fs::path& folder) {
     if (plan.optionsFromWords && !tellFromOptions(plan.words, plan.written)) {
@@ -520,7 +578,12 @@ void checkWritten(Plan& plan, const std::string& output, const fs::path& folder)
     if (!plan.referenceFile.empty()) {
         plan.written.references = structuresOf(plan.referenceFile, plan.referenceOptions, plan.written.all);
     }
-    if (const std::string fault = outputcheck::check(plan.written, output); !fault.empty()) {
+    std::string fault = outputcheck::check(plan.written, output);
+    if (!fault.empty() && plan.written.structures.empty() && writesSharedPositions(plan)) {
+        plan.written.mayShare = true;
+        fault = outputcheck::check(plan.written, output);
+    }
+    if (!fault.empty()) {
         finding(fault, output, runText(plan.words));
     }
     // The classic notation lets one pair overwrite another at a shared

@@ -307,8 +307,10 @@ std::string checkBpseq(std::string_view output, std::vector<Record>& records) {
 }
 
 // ">name", the sequence (maybe empty), a blank line, "$ list1", a line
-// "i j" per pair counted from 1 (i < j, within the sequence), a blank line.
-std::string checkBasePairList(std::string_view output, std::vector<Record>& records) {
+// "i j" per pair counted from 1 (i < j, within the sequence; where a
+// position is in two pairs, a helix of the input may run past itself), a
+// blank line.
+std::string checkBasePairList(std::string_view output, bool shared, std::vector<Record>& records) {
     const std::vector<std::string_view> lines = linesOf(output);
     std::size_t at = 0;
     while (at < lines.size()) {
@@ -323,10 +325,11 @@ std::string checkBasePairList(std::string_view output, std::vector<Record>& reco
         for (; k < lines.size() && !lines[k].empty(); ++k) {
             const std::vector<std::string_view> w = wordsOf(lines[k]);
             long long i = 0, j = 0;
-            if (w.size() != 2 || !isCount(w[0], i) || !isCount(w[1], j) || i < 1 || i >= j || (n > 0 && j > n)) {
+            if (w.size() != 2 || !isCount(w[0], i) || !isCount(w[1], j) || i < 1 || j < 1 || (i >= j && !shared) ||
+                (n > 0 && std::max(i, j) > n)) {
                 return "base-pair list: " + lineAt(k) + " is no pair \"i j\" with 1 <= i < j <= " + std::to_string(n);
             }
-            r.pairs.emplace_back(i - 1, j - 1);
+            r.pairs.emplace_back(std::min(i, j) - 1, std::max(i, j) - 1);
         }
         if (k == lines.size()) {
             return "base-pair list: the record at " + lineAt(at) + " does not end with a blank line";
@@ -340,8 +343,8 @@ std::string checkBasePairList(std::string_view output, std::vector<Record>& reco
 // One region per line: " k )", start, stop, length, energy and the letters
 // of both strands of the helix (both empty without a sequence); k counts
 // from 1 in each record.
-std::string checkRegionLine(std::string_view line, std::size_t index, long long expected, int offset, Record& r,
-                            bool& starts) {
+std::string checkRegionLine(std::string_view line, std::size_t index, long long expected, int offset, bool shared,
+                            Record& r, bool& starts) {
     const std::vector<std::string_view> f = fieldsOf(line);
     long long k = 0, start = 0, stop = 0, length = 0;
     double energy = 0;
@@ -355,7 +358,9 @@ std::string checkRegionLine(std::string_view line, std::size_t index, long long 
         return "region list: " + lineAt(index) + " is numbered " + std::to_string(k) + " after " +
                std::to_string(expected - 1);
     }
-    if (start < 1 || length < 1 || start + length - 1 >= stop - length + 1) {
+    // A helix of the input that runs past itself (a position in two pairs)
+    // is written as it came.
+    if (start < 1 || length < 1 || (!shared && start + length - 1 >= stop - length + 1)) {
         return "region list: " + lineAt(index) + " is no helix: its two strands overlap or start before 1";
     }
     const bool letters = !f[5].empty() || !f[6].empty();
@@ -363,18 +368,20 @@ std::string checkRegionLine(std::string_view line, std::size_t index, long long 
         return "region list: " + lineAt(index) + " has letters that do not fit its length " + std::to_string(length);
     }
     for (long long j = 0; j < length; ++j) {
-        r.pairs.emplace_back(start - 1 - offset + j, stop - 1 - offset - j);
+        const long long a = start - 1 - offset + j;
+        const long long b = stop - 1 - offset - j;
+        r.pairs.emplace_back(std::min(a, b), std::max(a, b));
     }
     return "";
 }
 
-std::string checkRegionList(std::string_view output, const Written& w, std::vector<Record>& records) {
+std::string checkRegionList(std::string_view output, const Written& w, bool shared, std::vector<Record>& records) {
     const std::vector<std::string_view> lines = linesOf(output);
     long long expected = 1;
     for (std::size_t k = 0; k < lines.size(); ++k) {
         Record line;
         bool starts = false;
-        if (const std::string fault = checkRegionLine(lines[k], k, expected, w.offset, line, starts);
+        if (const std::string fault = checkRegionLine(lines[k], k, expected, w.offset, shared, line, starts);
             !fault.empty()) {
             return fault;
         }
@@ -641,8 +648,9 @@ std::string checkBracketOutput(std::string_view output, const Written& w, std::v
             }
         }
         const std::size_t record = at / size;
-        const bool lenient = w.notation == "classic" && record < w.structures.size() &&
-                             sharesPositions(w.structures[record]);
+        const bool lenient = w.notation == "classic" &&
+                             (record < w.structures.size() ? sharesPositions(w.structures[record])
+                                                           : w.structures.empty() && w.mayShare);
         BracketReading reading;
         if (const std::string fault =
                 readBracket(lines[bracketLine], w.notation, false, layout.strands, lenient, reading);
@@ -668,6 +676,9 @@ struct StockholmPieces {
     std::vector<std::string> names;
     std::map<std::string, std::string> data;
     std::size_t rows = 0;
+    // Rows that share a name (the writer warns: readers refuse them), kept
+    // apart by their place in the block.
+    bool sharedNames = false;
 };
 
 // One line of a block: its name (rows alone; "#=GR name tag" and
@@ -687,7 +698,7 @@ bool splitStockholmLine(std::string_view line, std::string& name, std::string_vi
 }
 
 std::string readStockholmBlocks(const std::vector<std::string_view>& lines, StockholmPieces& p) {
-    std::set<std::string> inBlock;
+    std::map<std::string, int> inBlock;
     std::size_t width = 0;
     for (std::size_t k = 1; k + 1 < lines.size(); ++k) {
         const std::string_view line = lines[k];
@@ -706,9 +717,15 @@ std::string readStockholmBlocks(const std::vector<std::string_view>& lines, Stoc
         if (inBlock.empty()) {
             width = data.size();
         }
-        if (!inBlock.insert(name).second || data.size() != width) {
-            return "Stockholm: " + lineAt(k) + " repeats a name in its block or is not as wide as the block";
+        const int seen = inBlock[name]++;
+        if (seen > 0 && name[0] == '#') {
+            return "Stockholm: " + lineAt(k) + " repeats a markup line in its block";
         }
+        if (data.size() != width) {
+            return "Stockholm: " + lineAt(k) + " is not as wide as the block";
+        }
+        p.sharedNames = p.sharedNames || seen > 0;
+        name += seen > 0 ? "\n" + std::to_string(seen) : "";
         if (p.data.find(name) == p.data.end()) {
             p.names.push_back(name);
             p.rows += name[0] == '#' ? 0 : 1;
@@ -744,11 +761,12 @@ std::string checkStockholm(std::string_view output, const Written& w, bool share
     if (const std::string fault = readBracket(ss->second, w.notation, true, false, lenient, reading); !fault.empty()) {
         return "Stockholm SS_cons: " + fault;
     }
+    const bool readBack = !lenient && !p.sharedNames;
     try {
         ribomorph::MessageList messages;
         const ribomorph::Alignment again =
-            lenient ? ribomorph::Alignment{} : ribomorph::readAlignment(output, messages);
-        if (!lenient && (again.rows.size() != p.rows || again.structure.length != ss->second.size() ||
+            readBack ? ribomorph::readAlignment(output, messages) : ribomorph::Alignment{};
+        if (readBack && (again.rows.size() != p.rows || again.structure.length != ss->second.size() ||
                          pairsOf(again.structure) != reading.pairs)) {
             return "Stockholm: the tool's reader reads other rows or pairs back";
         }
@@ -1279,14 +1297,15 @@ std::string check(const Written& w, std::string_view output) {
     if (!output.empty() && output.back() != '\n') {
         return "output id " + std::to_string(w.outputId) + ": the last line has no line end";
     }
-    const bool shared = std::any_of(w.structures.begin(), w.structures.end(), sharesPositions);
+    const bool shared = std::any_of(w.structures.begin(), w.structures.end(), sharesPositions) ||
+                        (w.structures.empty() && w.mayShare);
     std::vector<Record> records;
     std::string fault;
     std::string family;
     bool known = true;
     switch (w.outputId) {
         case 1:
-            fault = checkRegionList(output, w, records);
+            fault = checkRegionList(output, w, shared, records);
             family = "region list";
             known = !w.all || std::all_of(w.structures.begin(), w.structures.end(),
                                           [](const Structure& s) { return !pairsOf(s).empty(); });
@@ -1308,7 +1327,7 @@ std::string check(const Written& w, std::string_view output) {
             known = w.outputId == 4;
             break;
         case 6:
-            fault = checkBasePairList(output, records);
+            fault = checkBasePairList(output, shared, records);
             family = "base-pair list";
             break;
         case 2:

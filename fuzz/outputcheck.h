@@ -33,6 +33,9 @@ struct Written {
     std::vector<ribomorph::Structure> structures;
     std::vector<ribomorph::Structure> references;
     bool slip = false;
+    // Where the structures are not known: whether the structure written
+    // has a position in two pairs (which the writers overwrite or pass on).
+    bool mayShare = false;
 };
 
 // The check of the output's family: every output ends its last line, and
