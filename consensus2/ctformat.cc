@@ -386,10 +386,14 @@ bool ctOfNumbersAlone(const FirstLines& lines) {
     if (w.empty()) {
         return lines.dataWords.size() == 1;
     }
-    // The rows of a matrix are as long as each other: a header of six
-    // numbers over a line of six is one.
-    return lines.dataWords.size() != 6 && w.size() == 6 && w[0] == "1" && isNumberWord(w[1]) && w[2] == "0" &&
-           isInteger(w[3]) && isInteger(w[4]) && isInteger(w[5]);
+    // The first table line of a count n: index 1, no previous position, the
+    // next one 2 (or 0 when n is 1), a partner up to n. A matrix row of
+    // that shape under a row whose first number is no such count stays a
+    // matrix.
+    unsigned long count = 0, next = 0, partner = 0;
+    return parseUnsignedLong(lines.dataWords[0], count) && count >= 1 && w.size() == 6 && w[0] == "1" &&
+           isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || (count == 1 && next == 0)) &&
+           parseUnsignedLong(w[4], partner) && partner <= count && partner != 1 && isInteger(w[5]);
 }
 
 bool looksLikeCt(const FirstLines& lines) {

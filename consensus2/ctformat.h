@@ -93,9 +93,10 @@ bool isFirstCtLine(const std::vector<std::string_view>& words);
 bool looksLikeCt(const FirstLines& lines);
 // Numbers alone that the CT reader still reads when --if 4 names it: a
 // header that is a count alone, with nothing after it (the reader says the
-// table is missing), or a count and maybe a name of numbers before a first
-// table line whose base is a digit (the writer writes a sequence of digits
-// as it is given).
+// table is missing), or a count and maybe a name of numbers (as many
+// words as a table line, too) before a first table line whose base is a
+// digit and whose columns fit the count (the writer writes a sequence of
+// digits as it is given).
 bool ctOfNumbersAlone(const FirstLines& lines);
 
 #endif

@@ -359,8 +359,8 @@ std::string checkRegionLine(std::string_view line, std::size_t index, long long 
                std::to_string(expected - 1);
     }
     // A helix of the input that runs past itself (a position in two pairs)
-    // is written as it came.
-    if (start < 1 || length < 1 || (!shared && start + length - 1 >= stop - length + 1)) {
+    // or holds no pair (length 0) is written as it came.
+    if (start < 1 || (length > 0 && !shared && start + length - 1 >= stop - length + 1)) {
         return "region list: " + lineAt(index) + " is no helix: its two strands overlap or start before 1";
     }
     const bool letters = !f[5].empty() || !f[6].empty();
