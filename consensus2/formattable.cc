@@ -374,6 +374,7 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
     if (st.rows().size() == 0) {
         refuseWithoutSequence("11");
     }
+    refuseMarkLettersInOwnRow(st);
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The input's pages are kept in every notation, so that a consumer
     // (cmbuild) builds the input's model whichever notation is asked for.
