@@ -387,12 +387,12 @@ bool ctOfNumbersAlone(const FirstLines& lines) {
         return lines.dataWords.size() == 1;
     }
     // The first table line of a count n: index 1, no previous position, the
-    // next one 2 (or 0 when n is 1), a partner up to n. A matrix row of
-    // that shape under a row whose first number is no such count stays a
-    // matrix.
+    // next one 2 (or 0: the table's end or a chain break), a partner up to
+    // n. A matrix row of that shape under a row whose first number is no
+    // such count stays a matrix.
     unsigned long count = 0, next = 0, partner = 0;
     return parseUnsignedLong(lines.dataWords[0], count) && count >= 1 && w.size() == 6 && w[0] == "1" &&
-           isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || (count == 1 && next == 0)) &&
+           isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || next == 0) &&
            parseUnsignedLong(w[4], partner) && partner <= count && partner != 1 && isInteger(w[5]);
 }
 
