@@ -275,6 +275,9 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
+    // A table of no positions is only its header "0", which no CT reader
+    // takes for a structure.
+    requireSequenceLength(st);
     writeCtSingle(os, st.structure, st.sequence, st.ownName, &st.strands, st.ctLines.get());
 }
 
