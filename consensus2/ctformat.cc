@@ -377,6 +377,21 @@ bool isFirstCtLine(const std::vector<std::string_view>& w) {
            isInteger(w[4]) && isInteger(w[5]);
 }
 
+namespace {
+
+// The first table line of a count n whose base is a digit: index 1, no
+// previous position, the next one 2 (or 0: the table's end or a chain
+// break), a partner up to n. A matrix row of that shape under a row whose
+// first number is no such count stays a matrix.
+bool isFirstDigitCtLine(std::string_view countWord, const std::vector<std::string_view>& w) {
+    unsigned long count = 0, next = 0, partner = 0;
+    return parseUnsignedLong(countWord, count) && count >= 1 && w.size() == 6 && w[0] == "1" &&
+           isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || next == 0) &&
+           parseUnsignedLong(w[4], partner) && partner <= count && partner != 1 && isInteger(w[5]);
+}
+
+}  // namespace
+
 bool ctOfNumbersAlone(const FirstLines& lines) {
     if (lines.dataWords.empty() || !isUnsignedNumber(lines.dataWords[0])) {
         return false;
@@ -386,14 +401,7 @@ bool ctOfNumbersAlone(const FirstLines& lines) {
     if (w.empty()) {
         return lines.dataWords.size() == 1;
     }
-    // The first table line of a count n: index 1, no previous position, the
-    // next one 2 (or 0: the table's end or a chain break), a partner up to
-    // n. A matrix row of that shape under a row whose first number is no
-    // such count stays a matrix.
-    unsigned long count = 0, next = 0, partner = 0;
-    return parseUnsignedLong(lines.dataWords[0], count) && count >= 1 && w.size() == 6 && w[0] == "1" &&
-           isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || next == 0) &&
-           parseUnsignedLong(w[4], partner) && partner <= count && partner != 1 && isInteger(w[5]);
+    return isFirstDigitCtLine(lines.dataWords[0], w);
 }
 
 bool looksLikeCt(const FirstLines& lines) {
@@ -402,5 +410,9 @@ bool looksLikeCt(const FirstLines& lines) {
     }
     std::vector<std::string_view> words;
     getWords(lines.afterData, words);
-    return isFirstCtLine(words);
+    // A table whose bases are digits under a header with a name (numbers
+    // alone are told apart from a matrix by ctOfNumbersAlone).
+    const bool named = std::any_of(lines.dataWords.begin() + 1, lines.dataWords.end(),
+                                   [](std::string_view w) { return !isNumberWord(w); });
+    return isFirstCtLine(words) || (named && isFirstDigitCtLine(lines.dataWords[0], words));
 }

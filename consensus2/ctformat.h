@@ -89,7 +89,9 @@ std::string firstCtRecordName(std::string_view text);
 // after a header are those of the first line of a table, "1 G 0 2 73 1".
 bool isFirstCtLine(const std::vector<std::string_view>& words);
 // The content test for --if auto: a first data line that begins with a
-// number (the header) and a next line that begins the table.
+// number (the header) and a next line that begins the table; under a
+// header with a name, its base may be a digit, as the writer writes a
+// sequence of digits.
 bool looksLikeCt(const FirstLines& lines);
 // Numbers alone that the CT reader still reads when --if 4 names it: a
 // header that is a count alone, with nothing after it (the reader says the

@@ -359,7 +359,8 @@ std::string checkRegionLine(std::string_view line, std::size_t index, long long 
                std::to_string(expected - 1);
     }
     // A helix of the input that runs past itself (a position in two pairs)
-    // or holds no pair (length 0) is written as it came.
+    // or holds no pair (length 0) is written as it came; where the structure
+    // is known, its pairs are held to the structure's.
     if (start < 1 || (length > 0 && !shared && start + length - 1 >= stop - length + 1)) {
         return "region list: " + lineAt(index) + " is no helix: its two strands overlap or start before 1";
     }
@@ -370,7 +371,9 @@ std::string checkRegionLine(std::string_view line, std::size_t index, long long 
     for (long long j = 0; j < length; ++j) {
         const long long a = start - 1 - offset + j;
         const long long b = stop - 1 - offset - j;
-        r.pairs.emplace_back(std::min(a, b), std::max(a, b));
+        if (a != b) {
+            r.pairs.emplace_back(std::min(a, b), std::max(a, b));
+        }
     }
     return "";
 }
@@ -1305,7 +1308,7 @@ std::string check(const Written& w, std::string_view output) {
     bool known = true;
     switch (w.outputId) {
         case 1:
-            fault = checkRegionList(output, w, shared, records);
+            fault = checkRegionList(output, w, shared || !w.structures.empty(), records);
             family = "region list";
             known = !w.all || std::all_of(w.structures.begin(), w.structures.end(),
                                           [](const Structure& s) { return !pairsOf(s).empty(); });
