@@ -92,8 +92,10 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
     }
     const unsigned int count = ::stoui(header[0]);
     Vec<int> partners;
-    std::vector<unsigned char> flags(count, kBaseRow);
-    std::vector<bool> linker(count, false);
+    // The row flags grow with the rows read: a header's count alone (up to
+    // four billion) allocates nothing.
+    std::vector<unsigned char> flags;
+    std::vector<bool> linker;
     std::string line;
     std::vector<std::string_view> tokens;
     for (unsigned int i = 0; i < count; ++i) {
@@ -117,6 +119,9 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         }
         const int partner = stoiWord(tokens[4]);
         partners.push_back(partner < 1 ? -1 : partner - 1);
+        const std::size_t rows = std::min<std::size_t>(count, std::size_t{i} + 2);
+        flags.resize(rows, kBaseRow);
+        linker.resize(rows, false);
         flagTableRow(flags, linker, i, tokens, partner);
     }
     if (!keepCase) {
@@ -128,6 +133,8 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         partners.resize(count, -1);
     }
     if (sequence.size() == partners.size()) {
+        flags.resize(partners.size(), kBaseRow);
+        linker.resize(partners.size(), false);
         const Strands found = tableStrands(partners, sequence, flags, linker);
         if (strands != nullptr) {
             *strands = found;

@@ -442,7 +442,9 @@ std::string checkMatrix(std::string_view output, bool matrixInput, std::vector<R
                     return "matrix: the cells (" + std::to_string(i + 1) + ", " + std::to_string(j + 1) +
                            ") and (" + std::to_string(j + 1) + ", " + std::to_string(i + 1) + ") differ";
                 }
-                if (rows[i][j] != "0") {
+                // A cell on the diagonal is no pair (a region list's helix
+                // that runs past itself adds one, as it came).
+                if (rows[i][j] != "0" && i != j) {
                     r.pairs.emplace_back(static_cast<long long>(i), static_cast<long long>(j));
                 }
             }
