@@ -192,6 +192,28 @@ void refuseSeveralStrands(const RunState& st, const OutputFormat& output) {
           " carry strands. Give --join-strands to write them as one chain.");
 }
 
+// A region list's helix may hold more pairs than fit between its ends, so
+// that its two strands overlap: its inner pairs come again the other way
+// round, which the bracket writers turn into other pairs than the helix
+// names. The region list writes it back as it came; a helix with a
+// position paired with itself or beyond the sequence is refused by each
+// writer in its own words.
+void refuseOverlappingHelix(const RunState& st) {
+    if (st.options.outputFormat == 1) {
+        return;
+    }
+    for (const Stem& stem : st.structure) {
+        const long long start = stem.getStart(), stop = stem.getStop(), length = stem.getLength();
+        const long long span = stop - start + 1;
+        if (length > 0 && start <= stop && 2 * length > span && span % 2 == 0 && stop - length + 1 >= 0 &&
+            start + length - 1 < static_cast<long long>(st.sequenceLength)) {
+            ERROR("The helix of " + std::to_string(length) + " pairs from " + std::to_string(start + 1) + " to " +
+                  std::to_string(stop + 1) + " has more pairs than fit between its ends, which output id " +
+                  std::to_string(st.options.outputFormat) + " cannot write.");
+        }
+    }
+}
+
 }  // namespace
 
 Reader chooseReader(RunState& st, std::string_view text) {
@@ -355,6 +377,7 @@ void writeResult(RunState& st, std::ostream& os) {
     }
     refuseGappedMolecule(st, *output);
     refuseSeveralStrands(st, *output);
+    refuseOverlappingHelix(st);
     // The sequence may have been taken from a row of the alignment since.
     replaceUnprintableLetters(st);
     output->write(st, os);
