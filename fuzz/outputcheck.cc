@@ -1332,7 +1332,10 @@ std::string check(const Written& w, std::string_view output) {
             known = w.outputId == 4;
             break;
         case 6:
-            fault = checkBasePairList(output, shared, records);
+            // A region list's helix may run from its 3' end (start after
+            // stop), whose pairs the list writes as they come: where the
+            // structure is known, the pairs are held to it either way round.
+            fault = checkBasePairList(output, shared || !w.structures.empty(), records);
             family = "base-pair list";
             break;
         case 2:
