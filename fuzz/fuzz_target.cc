@@ -568,11 +568,14 @@ bool writesSharedPositions(const Plan& plan) {
 }
 
 // Checks what a run that succeeded wrote and reads it back.
-void checkWritten(Plan& plan, const std::string& output, const fs::path& folder) {
+void checkWritten(Plan& plan, const std::string& output, const fs::path& folder, const std::string& errors) {
     if (plan.optionsFromWords && !tellFromOptions(plan.words, plan.written)) {
         return;
     }
-    if (!plan.knownFile.empty()) {
+    // A stem that leaves the sequence is dropped from there on with a
+    // warning: what is written then holds fewer pairs than the structure.
+    const bool dropped = errors.find("illegal stem position (ignoring)") != std::string::npos;
+    if (!plan.knownFile.empty() && !dropped) {
         plan.written.structures = structuresOf(plan.knownFile, plan.knownOptions, plan.written.all);
     }
     if (!plan.referenceFile.empty()) {
@@ -638,7 +641,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::cerr.clear();
     checkErrors(errors.str());
     if (succeeded) {
-        checkWritten(plan, written.str(), w.folder);
+        checkWritten(plan, written.str(), w.folder, errors.str());
     }
     std::cout.clear();
     std::cerr.clear();
