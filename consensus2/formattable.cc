@@ -292,6 +292,13 @@ void writeBasePairListOutput(const RunState& st, std::ostream& os) {
             static_cast<long long>(stem.getStop()) - stem.getLength() + 1 < 0) {
             ERROR("Stem index out of bounds!");
         }
+        // A helix that runs past its own middle, or of one pair from a
+        // position to itself.
+        const long long span = static_cast<long long>(stem.getStop()) - stem.getStart() + 1;
+        if (stem.getLength() > 0 && span > 0 && span % 2 == 1 && 2LL * stem.getLength() > span - 1) {
+            ERROR("Cannot write the base-pair list: position " + std::to_string(stem.getStart() + span / 2 + 1) +
+                  " is paired with itself.");
+        }
     }
     writeBPLStems(os, inputName(st), st.sequence, st.structure);
 }
