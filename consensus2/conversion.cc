@@ -3,6 +3,7 @@
 #include "conversion.h"
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 
 #include "../numerics/vectornumerics.h"
@@ -214,6 +215,26 @@ void refuseOverlappingHelix(const RunState& st) {
     }
 }
 
+// A region list may give a helix from its 3' end (start after stop). The
+// region list writes it back as it came; every other output takes it from
+// its 5' end, the same pairs (the bracket writers put its brackets the wrong
+// way round).
+void turnHelicesToFivePrimeEnd(RunState& st) {
+    if (st.options.outputFormat == 1) {
+        return;
+    }
+    for (Stem& stem : st.structure) {
+        const long long start = stem.getStart(), stop = stem.getStop(), length = stem.getLength();
+        const long long first = stop - length + 1, last = start + length - 1;
+        // One that runs below the first position or past the positions of
+        // an int stays as it is, for the writers' range tests.
+        if (start > stop && first >= 0 && last <= INT_MAX) {
+            stem.setStart(static_cast<int>(first));
+            stem.setStop(static_cast<int>(last));
+        }
+    }
+}
+
 }  // namespace
 
 Reader chooseReader(RunState& st, std::string_view text) {
@@ -378,6 +399,7 @@ void writeResult(RunState& st, std::ostream& os) {
     refuseGappedMolecule(st, *output);
     refuseSeveralStrands(st, *output);
     refuseOverlappingHelix(st);
+    turnHelicesToFivePrimeEnd(st);
     // The sequence may have been taken from a row of the alignment since.
     replaceUnprintableLetters(st);
     output->write(st, os);
