@@ -340,6 +340,8 @@ std::string checkBasePairList(std::string_view output, bool shared, std::vector<
     return "";
 }
 
+constexpr long long kLongestHelixUnrolled = 100000;
+
 // One region per line: " k )", start, stop, length, energy and the letters
 // of both strands of the helix (both empty without a sequence); k counts
 // from 1 in each record.
@@ -368,6 +370,12 @@ std::string checkRegionLine(std::string_view line, std::size_t index, long long 
     if (letters && (static_cast<long long>(f[5].size()) != length || static_cast<long long>(f[6].size()) != length)) {
         return "region list: " + lineAt(index) + " has letters that do not fit its length " + std::to_string(length);
     }
+    // A helix longer than any sequence the checks hold to (a region list's
+    // own numbers, written back as they came) is not unrolled.
+    if (length > kLongestHelixUnrolled) {
+        r.hasPairs = false;
+        return "";
+    }
     for (long long j = 0; j < length; ++j) {
         const long long a = start - 1 - offset + j;
         const long long b = stop - 1 - offset - j;
@@ -395,6 +403,7 @@ std::string checkRegionList(std::string_view output, const Written& w, bool shar
             return "region list: " + lineAt(k) + " numbers a region 1 again in one structure";
         }
         records.back().pairs.insert(records.back().pairs.end(), line.pairs.begin(), line.pairs.end());
+        records.back().hasPairs = records.back().hasPairs && line.hasPairs;
         ++expected;
     }
     // A structure without pairs writes no line at all.
