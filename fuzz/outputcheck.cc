@@ -15,13 +15,18 @@
 namespace outputcheck {
 
 bool sharesPositions(const ribomorph::Structure& s) {
-    std::set<long long> seen;
+    // Sorted ends, not a set: a region list's helix may give millions.
+    std::vector<long long> ends;
+    ends.reserve(2 * s.pairs.size());
     for (const ribomorph::Pair& p : s.pairs) {
-        if (p.first == p.second || !seen.insert(p.first).second || !seen.insert(p.second).second) {
+        if (p.first == p.second) {
             return true;
         }
+        ends.push_back(p.first);
+        ends.push_back(p.second);
     }
-    return false;
+    std::sort(ends.begin(), ends.end());
+    return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
 }
 
 namespace {
