@@ -56,7 +56,8 @@ long long unitCell(double v) {
 }
 
 // Items filed in the cells of a unit grid that their boxes cover, cell by
-// cell over the box of them all (added first, then filed).
+// cell, the cells in blocks of kBlock by kBlock over the box of them all
+// and only the blocks that hold items kept (added first, then filed).
 class UnitIndex {
 public:
     void add(Point a, Point b, std::uint32_t item) {
@@ -70,13 +71,22 @@ public:
             }
         }
     }
-    // The items by cell: counted, then placed.
+    // The items by cell: the blocks that hold any numbered, the items of
+    // each cell counted, then placed.
     void file() {
         if (added_.empty()) {
             return;
         }
-        width_ = x1_ - x0_ + 1;
-        start_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1) + 1), 0);
+        bx0_ = x0_ >> kShift;
+        by0_ = y0_ >> kShift;
+        blocksWide_ = (x1_ >> kShift) - bx0_ + 1;
+        slot_.assign(static_cast<std::size_t>(blocksWide_ * ((y1_ >> kShift) - by0_ + 1)), kNoSlot);
+        std::uint32_t slots = 0;
+        for (const Added& a : added_) {
+            std::uint32_t& s = slot_[block(a.cx, a.cy)];
+            s = s == kNoSlot ? slots++ : s;
+        }
+        start_.assign(static_cast<std::size_t>(slots) * kCells + 1, 0);
         for (const Added& a : added_) {
             ++start_[cell(a.cx, a.cy) + 1];
         }
@@ -97,11 +107,24 @@ public:
         if (start_.empty()) {
             return;
         }
+        const long long xa = std::max(unitCell(lo.x), x0_);
+        const long long xb = std::min(unitCell(hi.x), x1_);
         for (long long cy = std::max(unitCell(lo.y), y0_); cy <= std::min(unitCell(hi.y), y1_); ++cy) {
-            for (long long cx = std::max(unitCell(lo.x), x0_); cx <= std::min(unitCell(hi.x), x1_); ++cx) {
-                const std::size_t c = cell(cx, cy);
-                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                    f(items_[k]);
+            const std::size_t row = static_cast<std::size_t>(((cy >> kShift) - by0_) * blocksWide_);
+            const auto inRow = static_cast<std::size_t>((cy & (kBlock - 1)) * kBlock);
+            // The row's cells block by block.
+            for (long long cx = xa; cx <= xb; cx = ((cx >> kShift) + 1) << kShift) {
+                const std::uint32_t slot = slot_[row + static_cast<std::size_t>((cx >> kShift) - bx0_)];
+                if (slot == kNoSlot) {
+                    continue;
+                }
+                const std::size_t base = static_cast<std::size_t>(slot) * kCells + inRow;
+                const long long last = std::min(xb, cx | (kBlock - 1));
+                for (long long x = cx; x <= last; ++x) {
+                    const std::size_t c = base + static_cast<std::size_t>(x & (kBlock - 1));
+                    for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                        f(items_[k]);
+                    }
                 }
             }
         }
@@ -112,13 +135,26 @@ private:
         long long cx, cy;
         std::uint32_t item;
     };
-    std::size_t cell(long long cx, long long cy) const { return static_cast<std::size_t>((cy - y0_) * width_ + (cx - x0_)); }
+    static constexpr int kShift = 4;  // blocks of 16 by 16 cells
+    static constexpr long long kBlock = 1LL << kShift;
+    static constexpr std::size_t kCells = kBlock * kBlock;
+    static constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+
+    std::size_t block(long long cx, long long cy) const {
+        return static_cast<std::size_t>(((cy >> kShift) - by0_) * blocksWide_ + ((cx >> kShift) - bx0_));
+    }
+    // The cell's place among the cells of the blocks kept (its block kept).
+    std::size_t cell(long long cx, long long cy) const {
+        return static_cast<std::size_t>(slot_[block(cx, cy)]) * kCells +
+               static_cast<std::size_t>((cy & (kBlock - 1)) * kBlock + (cx & (kBlock - 1)));
+    }
 
     std::vector<Added> added_;
     long long x0_ = std::numeric_limits<long long>::max(), x1_ = std::numeric_limits<long long>::min();
     long long y0_ = std::numeric_limits<long long>::max(), y1_ = std::numeric_limits<long long>::min();
-    long long width_ = 0;
-    std::vector<std::uint32_t> start_;  // where each cell's items start, and the end
+    long long bx0_ = 0, by0_ = 0, blocksWide_ = 0;
+    std::vector<std::uint32_t> slot_;   // per block, its place among those kept, or kNoSlot
+    std::vector<std::uint32_t> start_;  // where each kept cell's items start, and the end
     std::vector<std::uint32_t> items_;
 };
 
@@ -502,12 +538,17 @@ std::uint8_t Grid::fieldAt(Point p) const {
     }
     const auto v = static_cast<std::uint8_t>(std::min(std::sqrt(nearest), kSoft) * 100.0);
     // A line near enough to be worth the pieces' test.
+    constexpr double kNear = kOnLine + 1e-6;
     for (const Segment& s : nearSegments) {
+        if (p.x < std::min(s.a.x, s.b.x) - kNear || p.x > std::max(s.a.x, s.b.x) + kNear ||
+            p.y < std::min(s.a.y, s.b.y) - kNear || p.y > std::max(s.a.y, s.b.y) + kNear) {
+            continue;  // further along an axis than kNear
+        }
         const Point d = s.b - s.a;
         const double l2 = dot(d, d);
         const double t = l2 > 0 ? std::clamp(dot(p - s.a, d) / l2, 0.0, 1.0) : 0.0;
         const Point off = p - (s.a + t * d);
-        if (dot(off, off) < (kOnLine + 1e-6) * (kOnLine + 1e-6) && nearLine(s, cell, p)) {
+        if (dot(off, off) < kNear * kNear && nearLine(s, cell, p)) {
             return static_cast<std::uint8_t>(v | kLineBit);
         }
     }
@@ -548,8 +589,8 @@ Grid makeGrid(const Scene& scene, Point lo, Point hi) {
     g.cell = std::max(kCell, std::sqrt(area / static_cast<double>(kMostGridCells)));
     g.width = std::max(1LL, static_cast<long long>(std::ceil((hi.x - lo.x) / g.cell)));
     g.height = std::max(1LL, static_cast<long long>(std::ceil((hi.y - lo.y) / g.cell)));
-    g.field.assign(static_cast<std::size_t>(g.width * g.height), Grid::kUnknown);
-    scene.work += g.field.size();
+    const auto cells = static_cast<std::size_t>(g.width * g.height);
+    scene.work += cells;
     const Point margin{kSoft + 1.0, kSoft + 1.0};
     scene.baseIndex.forEachIn(lo - margin, hi + margin, [&](std::uint32_t) { scene.work += 100; });
     scene.lineIndex.forEachIn(lo - margin, hi + margin, [&](std::uint32_t k) {
@@ -557,6 +598,9 @@ Grid makeGrid(const Scene& scene, Point lo, Point hi) {
         const int pieces = std::max(1, static_cast<int>(std::ceil(length(line.b - line.a) / g.cell)));
         scene.work += 20 * static_cast<std::uint64_t>(pieces);
     });
+    if (scene.work < scene.workLimit) {
+        g.field.assign(cells, Grid::kUnknown);  // else no search will look at it
+    }
     return g;
 }
 
@@ -604,9 +648,11 @@ public:
         room_.keys.clear();
         room_.next.clear();
     }
+    // The buckets left as they were found, all empty: those below first_
+    // already are.
     ~OpenCells() {
-        if (lowest_ < used_) {
-            std::fill(room_.head.begin() + static_cast<std::ptrdiff_t>(lowest_),
+        if (first_ < used_) {
+            std::fill(room_.head.begin() + static_cast<std::ptrdiff_t>(first_),
                       room_.head.begin() + static_cast<std::ptrdiff_t>(used_), -1);
         }
     }
@@ -625,7 +671,6 @@ public:
         room_.head[bucket] = static_cast<std::int32_t>(room_.keys.size());
         room_.keys.push_back((static_cast<std::uint64_t>(bits) << 32) | cell);
         first_ = std::min(first_, bucket);
-        lowest_ = std::min(lowest_, bucket);
         used_ = std::max(used_, bucket + 1);
         ++size_;
     }
@@ -650,10 +695,9 @@ public:
     }
 
 private:
-    static constexpr float kPerUnit = 64.0f;  // a power of two: the bucket of an estimate is exact
+    static constexpr float kPerUnit = 256.0f;  // a power of two: the bucket of an estimate is exact
     OpenRoom& room_;
     std::size_t first_ = std::numeric_limits<std::size_t>::max();
-    std::size_t lowest_ = std::numeric_limits<std::size_t>::max();
     std::size_t used_ = 0;
     std::size_t size_ = 0;
 };
@@ -678,8 +722,11 @@ constexpr double kGreed = 1.3;
 // step back, but is not taken again.)
 std::vector<Point> searchGrid(const Scene& scene, const Grid& g, Point a, Point b) {
     const long long width = g.width;
-    const std::size_t cells = g.field.size();
+    const auto cells = static_cast<std::size_t>(g.width * g.height);
     scene.work += cells;
+    if (scene.work >= scene.workLimit) {
+        return {};  // no cell would be taken
+    }
     const std::size_t start = g.index(g.column(a.x), g.row(a.y));
     const std::size_t goal = g.index(g.column(b.x), g.row(b.y));
     Scene::SearchRoom& room = scene.room;
@@ -731,6 +778,9 @@ std::vector<Point> searchGrid(const Scene& scene, const Grid& g, Point a, Point 
             if (through < cost[next]) {
                 cost[next] = through;
                 from[next] = static_cast<std::int32_t>(c);
+                if (done[next] != 0) {
+                    continue;  // taken already: it keeps the better step back, and is not taken again
+                }
                 open.push(through + static_cast<float>(kGreed * norm(b - g.centre(nx, ny))),
                           static_cast<std::uint32_t>(next));
             }
