@@ -504,7 +504,7 @@ public:
     // Whether the label's box and its tick are clear of everything (the
     // tick may start at its own base).
     bool free(const Label& label, Point base) const {
-        const double reach = std::hypot(label.halfWidth, label.halfHeight) + 1.5 * kCell;
+        const double reach = hypotenuse(label.halfWidth, label.halfHeight) + 1.5 * kCell;
         const bool tick = label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y;
         const bool blocked = anyObstacle(label.at, reach, [&](const Obstacle& o) {
             return boxDistance(label, o.p) < o.radius + kMargin ||
@@ -620,7 +620,7 @@ private:
     static double boxDistance(const Label& label, Point p) {
         const double dx = std::max(0.0, std::fabs(p.x - label.at.x) - label.halfWidth);
         const double dy = std::max(0.0, std::fabs(p.y - label.at.y) - label.halfHeight);
-        return std::hypot(dx, dy);
+        return hypotenuse(dx, dy);
     }
     static double segmentDistance(Point p, Point a, Point b) {
         const Point d = b - a;
