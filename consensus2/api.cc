@@ -235,6 +235,17 @@ void putWriteOptions(RunState& st, int output, const WriteOptions& w) {
         TextStream in(w.matrix);
         st.statisticsMatrix = readPlainMatrix(in);
     }
+    const OutputFormat* row = findOutputFormat(output);
+    if ((w.rotate != 0.0 || w.flip) && !row->turnsDrawing) {
+        failWith(ErrorKind::usage, "Rotating and flipping are for the radiate drawing (output 21).");
+    }
+    if (w.letters && !row->keepsLetters) {
+        failWith(ErrorKind::usage, "Keeping the letters is for the arc diagram (output 22).");
+    }
+    o.rotate = w.rotate;
+    o.rotateGiven = w.rotate != 0.0;
+    o.flip = w.flip;
+    o.letters = w.letters;
     const bool drawingData = !w.values.empty() || !w.valueStyle.empty() || !w.valueRange.empty() ||
                              !w.highlight.empty();
     if (!drawingData) {

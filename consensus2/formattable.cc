@@ -426,6 +426,10 @@ DrawingOptions drawingOptions(const RunState& st) {
     DrawingOptions options;
     options.firstNumber = static_cast<long long>(st.options.offset) + 1;
     options.strandStarts = st.strands.starts;
+    options.strandNames = st.strands.names;
+    options.rotate = st.options.rotate;
+    options.flip = st.options.flip;
+    options.keepLetters = st.options.letters;
     const DrawingData& data = st.drawing;
     if (data.values != nullptr) {
         options.values = valuesForPositions(*data.values, st.sequenceLength, st.sequence);
@@ -441,7 +445,7 @@ DrawingOptions drawingOptions(const RunState& st) {
 void writeRadiateOutput(const RunState& st, std::ostream& os) {
     const std::vector<DrawnPair> pairs = pairsToDraw(st);
     std::vector<BackboneBend> bends;
-    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends);
+    const std::vector<Point> layout = radiateLayout(pairs, st.sequenceLength, &bends, st.strands.starts);
     os << radiateSvg(pairs, layout, bends, st.sequence, inputName(st), drawingOptions(st));
 }
 
@@ -622,11 +626,11 @@ const OutputFormat kOutputFormats[] = {
      .write = writeNamedSequenceBracketOutput, .writesOneMolecule = true, .carriesStrands = true,
      .keepsSequenceCase = true},
     {.id = OutputId::radiateDrawing, .word = "radiate", .usage = "SVG drawing, radiate layout",
-     .write = writeRadiateOutput, .notReadBack = looksLikeSvg, .drawsData = true, .onePerFile = true,
-     .carriesStrands = true, .keepsSequenceCase = true},
+     .write = writeRadiateOutput, .notReadBack = looksLikeSvg, .drawsData = true, .turnsDrawing = true,
+     .onePerFile = true, .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::arcDiagram, .word = "arcs", .usage = "SVG arc diagram", .write = writeArcDiagramOutput,
-     .notReadBack = looksLikeSvg, .drawsData = true, .onePerFile = true, .carriesStrands = true,
-     .keepsSequenceCase = true},
+     .notReadBack = looksLikeSvg, .drawsData = true, .keepsLetters = true, .onePerFile = true,
+     .carriesStrands = true, .keepsSequenceCase = true},
     {.id = OutputId::comparison, .word = "comparison",
      .usage = "comparison with the reference of --compare FILE (tab-separated)", .write = writeComparisonOutput,
      .notReadBack = looksLikeComparison, .comparesWithReference = true, .carriesStrands = true,

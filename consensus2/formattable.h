@@ -103,6 +103,10 @@ struct OutputFormat {
     bool comparesWithReference = false;
     // Draws the structure: takes --values and --highlight.
     bool drawsData = false;
+    // The radiate drawing, which --rotate and --flip turn; the arc
+    // diagram, whose letters --letters keeps.
+    bool turnsDrawing = false;
+    bool keepsLetters = false;
     // One structure makes a whole file (an SVG document): with --all the
     // records' documents follow one another in one output, which no reader
     // of the format opens as one file.

@@ -164,6 +164,11 @@ void afterValues(RunState& st) {
     st.options.valuesFromCommandFile = !st.options.valuesFile.empty() && !givenOnCommandLine(st, rowOf("--values"));
 }
 
+void afterRotate(RunState& st) {
+    st.options.rotateGiven =
+        isPresent("-rotate", st.argc, st.argv) || isPresent("-rotate", st.commandArgs.count(), st.commandArgs.argv());
+}
+
 void afterSubset(RunState& st) {
     st.subsetRanges = parseStringToRanges(st.options.subset);
 }
@@ -216,6 +221,12 @@ const OptionRow kOptions[] = {
     {"--value-style", true, true, nullptr, kRun, &O::valueStyle},
     {"--value-range", true, true, nullptr, kRun, &O::valueRange},
     {"--highlight", true, true, nullptr, kRun, &O::highlight},
+    {"--rotate", true, true, nullptr, kRun, &O::rotate, nullptr, afterRotate,
+     "--rotate DEGREES turns the radiate drawing (21) clockwise, --flip mirrors it left to right;\n"
+     "  --letters keeps the arc diagram's (22) letters at any length.\n",
+     8},
+    {"--flip", false, true, nullptr, kRun, &O::flip},
+    {"--letters", false, true, nullptr, kRun, &O::letters},
     {"--notation", true, true, nullptr, kRun, std::monostate(), readNotation, nullptr,
      "--notation classic|dotbracket|wuss: how bracket lines mark pairs (default classic).\n", 1},
     {"--nested", false, true, nullptr, kRun, &O::nested, nullptr, nullptr,

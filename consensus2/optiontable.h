@@ -81,7 +81,7 @@ std::string pathInsideRoot(const RunState& st, std::string_view word, const std:
 // every option word is known. A one-letter option that takes a value may
 // carry it attached (-l0.5); a long option that takes a value may carry it
 // after '=' (--if=4). Flags (--help, -h, --version, -V, --list-formats, --all,
-// --nested, --join-strands) carry none.
+// --nested, --join-strands, --flip, --letters) carry none.
 std::string findUnknownOption(int argc, char** argv);
 
 #endif

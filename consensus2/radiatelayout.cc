@@ -17,7 +17,6 @@ namespace {
 
 // ---------------------------------------------------------- plane geometry
 
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 double squared(Point a) { return dot(a, a); }
 
 // A placement of a local frame in its parent: the local origin goes to
@@ -128,6 +127,38 @@ struct Extent {
     double top = 0;
 };
 
+// Rows of a unit's height from the line y = 0 up, and in each the leftmost
+// and rightmost x of what is drawn there (bases, empty corners, the disks
+// of loops): the outline of a subtree in its helix's frame, or of the
+// exterior line's parts placed so far. Nothing is in a row whose left lies
+// beyond its right.
+struct Outline {
+    std::vector<double> left;
+    std::vector<double> right;
+
+    void add(double x0, double x1, double y0, double y1) {
+        const long long first = std::max(0LL, static_cast<long long>(std::floor(y0)));
+        const long long last = std::max(first, static_cast<long long>(std::floor(y1)));
+        if (static_cast<std::size_t>(last) >= left.size()) {
+            left.resize(static_cast<std::size_t>(last) + 1, std::numeric_limits<double>::infinity());
+            right.resize(static_cast<std::size_t>(last) + 1, -std::numeric_limits<double>::infinity());
+        }
+        for (long long r = first; r <= last; ++r) {
+            left[static_cast<std::size_t>(r)] = std::min(left[static_cast<std::size_t>(r)], x0);
+            right[static_cast<std::size_t>(r)] = std::max(right[static_cast<std::size_t>(r)], x1);
+        }
+    }
+    // The rightmost x in rows r - 1 to r + 1 (where a point may come closer
+    // than a unit to one in row r).
+    double rightNear(std::size_t r) const {
+        double most = -std::numeric_limits<double>::infinity();
+        for (std::size_t k = r == 0 ? 0 : r - 1; k <= r + 1 && k < right.size(); ++k) {
+            most = std::max(most, right[k]);
+        }
+        return most;
+    }
+};
+
 struct Helix {
     long long first = 0;
     long long last = 0;
@@ -141,16 +172,28 @@ struct Helix {
     Circle reach;            // around the whole subtree, in its frame
     std::vector<BackboneBend> bends;  // the empty corners of its loop, in its frame
     Extent extent;           // of the helices of the exterior loop
+    Outline outline;         // of the helices of the exterior loop
 };
 
 struct LoopTree {
     std::vector<Helix> helices;         // parents before children
     std::vector<LoopElement> exterior;  // the exterior loop in chain order
     std::vector<long long> parent;      // the enclosing helix of each helix, -1 for the exterior
+    std::vector<bool> breakAfter;       // a strand ends at the position (another starts after it)
+    bool breaks(long long position) const {
+        return position >= 0 && static_cast<std::size_t>(position) < breakAfter.size() &&
+               breakAfter[static_cast<std::size_t>(position)];
+    }
 };
 
+// The empty corners a strand break opens in its loop, and the room it opens
+// on the exterior line, so that the strands' ends stand apart.
+constexpr int kBreakCorners = 2;
+constexpr double kBreakRoom = 2.0 * kBaseSpacing;
+
 // Walks the loop from position from to position to (inclusive), adding its
-// unpaired positions and the helices that start in it.
+// unpaired positions and the helices that start in it (a helix ends where
+// either of its strands breaks).
 void collectLoop(const std::vector<long long>& partner, long long from, long long to, LoopTree& tree,
                  std::vector<LoopElement>& loop, long long parentIndex) {
     for (long long k = from; k <= to;) {
@@ -161,7 +204,8 @@ void collectLoop(const std::vector<long long>& partner, long long from, long lon
             h.last = p;
             h.pairs = 1;
             while (h.first + h.pairs < h.last - h.pairs &&
-                   partner[static_cast<std::size_t>(h.first + h.pairs)] == h.last - h.pairs) {
+                   partner[static_cast<std::size_t>(h.first + h.pairs)] == h.last - h.pairs &&
+                   !tree.breaks(h.first + h.pairs - 1) && !tree.breaks(h.last - h.pairs)) {
                 ++h.pairs;
             }
             loop.push_back({-1, tree.helices.size()});
@@ -175,8 +219,14 @@ void collectLoop(const std::vector<long long>& partner, long long from, long lon
     }
 }
 
-LoopTree buildLoopTree(const std::vector<long long>& partner) {
+LoopTree buildLoopTree(const std::vector<long long>& partner, const std::vector<unsigned int>& strandStarts) {
     LoopTree tree;
+    tree.breakAfter.assign(partner.size(), false);
+    for (const unsigned int start : strandStarts) {
+        if (start > 0 && start <= partner.size()) {
+            tree.breakAfter[start - 1] = true;
+        }
+    }
     const long long n = static_cast<long long>(partner.size());
     collectLoop(partner, 0, n - 1, tree, tree.exterior, -1);
     // Helices are appended as their loops are walked: every child gets a
@@ -282,9 +332,20 @@ void sizeSubtree(const LoopTree& tree, Helix& h) {
     }
 }
 
-// The empty corners of the loop before any search: none, but for a hairpin
-// without unpaired bases, which gets one to make a triangle.
-std::vector<int> firstGaps(const Helix& h) {
+// The position before gap g of the loop (gap 0 follows the closing pair's
+// 5' base, gap e + 1 element e).
+long long positionBeforeGap(const LoopTree& tree, const Helix& h, std::size_t g) {
+    if (g == 0) {
+        return h.first + h.pairs - 1;
+    }
+    const LoopElement& e = h.loop[g - 1];
+    return e.position >= 0 ? e.position : tree.helices[e.helix].last;
+}
+
+// The empty corners of the loop before any search: kBreakCorners where a
+// strand breaks, none elsewhere, but for a hairpin without unpaired bases,
+// which gets one to make a triangle.
+std::vector<int> firstGaps(const LoopTree& tree, const Helix& h) {
     std::vector<int> gaps(h.loop.size() + 1, 0);
     std::size_t corners = 2;
     for (const LoopElement& e : h.loop) {
@@ -292,6 +353,9 @@ std::vector<int> firstGaps(const Helix& h) {
     }
     if (corners < 3) {
         gaps[0] = static_cast<int>(3 - corners);  // a hairpin without unpaired bases: a triangle
+    }
+    for (std::size_t g = 0; g < gaps.size(); ++g) {
+        gaps[g] += tree.breaks(positionBeforeGap(tree, h, g)) ? kBreakCorners : 0;
     }
     return gaps;
 }
@@ -651,10 +715,27 @@ std::vector<std::pair<std::size_t, std::size_t>> crowdedElements(const LoopTree&
     return crowded;
 }
 
+// Of the span gaps from gap from on (round the loop), the one with the
+// fewest empty corners that no crowded pair widened this round, the first
+// of them; count (none) when every one was.
+std::size_t emptiestGap(const std::vector<int>& gaps, const std::vector<bool>& widened, std::size_t from,
+                        std::size_t span) {
+    const std::size_t count = gaps.size();
+    std::size_t best = count;
+    for (std::size_t k = 0; k < span; ++k) {
+        const std::size_t g = (from + k) % count;
+        if (!widened[g] && (best == count || gaps[g] < gaps[best])) {
+            best = g;
+        }
+    }
+    return best;
+}
+
 // One more empty corner between two crowded elements, on the shorter way
 // round the loop from one to the other (corners elsewhere would only narrow
-// the angle between them), right after the first; at most one per gap and
-// round. Adds the corners made to extra.
+// the angle between them), in the gap there that holds the fewest, so that
+// the elements between them spread out rather than leave one long empty
+// arc; at most one per gap and round. Adds the corners made to extra.
 void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::size_t>>& crowded,
                   std::vector<int>& gaps, std::size_t& extra) {
     // ahead[e]: the corners of the elements before e and of the gaps after
@@ -664,11 +745,16 @@ void widenCrowded(const Helix& h, const std::vector<std::pair<std::size_t, std::
         ahead[e + 1] = ahead[e] + gaps[e] + (e == 0 ? 1 : (h.loop[e - 1].position >= 0 ? 1 : 2));
     }
     const long long total = ahead.back();
-    std::vector<bool> widened(gaps.size(), false);
+    const std::size_t count = gaps.size();
+    std::vector<bool> widened(count, false);
     for (const auto& [a, b] : crowded) {
-        const long long forward = ahead[b] - ahead[a];
-        const std::size_t gap = 2 * forward <= total ? a : b;
-        if (!widened[gap]) {
+        // The gaps on the shorter way from one to the other: after a up to
+        // b, or after b round to a.
+        const bool forward = 2 * (ahead[b] - ahead[a]) <= total;
+        const std::size_t from = forward ? a : b;
+        const std::size_t span = forward ? b - a : count - b + a;
+        const std::size_t gap = emptiestGap(gaps, widened, from, span);
+        if (gap < count) {
             widened[gap] = true;
             ++gaps[gap];
             ++extra;
@@ -880,6 +966,28 @@ Extent subtreeExtent(const LoopTree& tree, std::size_t root) {
     return out;
 }
 
+// Slack for the rounding of composed placements in an outline.
+constexpr double kOutlineSlack = 1e-6;
+
+// The outline of the subtree of a helix in its frame: its points and disks
+// placed by composed frames, each widened by kOutlineSlack.
+Outline subtreeOutline(const LoopTree& tree, std::size_t root) {
+    Outline outline;
+    walkSubtree(tree, root, [&](const Helix& h, const Placement& at, const std::vector<const Placement*>&) {
+        for (const Point& q : h.own.points) {
+            const Point p = place(at, q);
+            outline.add(p.x - kOutlineSlack, p.x + kOutlineSlack, p.y - kOutlineSlack, p.y + kOutlineSlack);
+        }
+        const Disk& d = h.own.disk;
+        if (d.radius > 0) {
+            const Point c = place(at, d.centre);
+            const double r = d.radius + kOutlineSlack;
+            outline.add(c.x - r, c.x + r, c.y - r, c.y + r);
+        }
+    });
+    return outline;
+}
+
 // The pair closing a loop, as the messages name it.
 std::string pairName(const Helix& h) {
     return std::to_string(h.first + h.pairs) + "-" + std::to_string(h.last - h.pairs + 2);
@@ -890,7 +998,7 @@ std::string pairName(const Helix& h) {
 void layOutHelix(LoopTree& tree, std::size_t index, std::vector<Point>& local, Search& search) {
     Helix& h = tree.helices[index];
     sizeSubtree(tree, h);
-    std::vector<int> gaps = firstGaps(h);
+    std::vector<int> gaps = firstGaps(tree, h);
     LoopShape shape = shapeLoop(h, gaps);
     const Room room = searchFreeRoom(tree, h, gaps, shape, search);
     ERROR_IF(room == Room::none, "Cannot draw the structure in the radiate layout: the loop closed by the pair " +
@@ -926,7 +1034,7 @@ bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneB
     ring.pairs = 1;
     ring.loop = tree.exterior;
     sizeSubtree(tree, ring);
-    std::vector<int> gaps = firstGaps(ring);
+    std::vector<int> gaps = firstGaps(tree, ring);
     LoopShape shape = shapeLoop(ring, gaps);
     if (searchFreeRoom(tree, ring, gaps, shape, search) != Room::found) {
         return false;
@@ -941,13 +1049,54 @@ bool layOutRing(LoopTree& tree, std::vector<Point>& local, std::vector<BackboneB
     return true;
 }
 
-// The exterior loop along the x axis, left to right; the subtrees side by
-// side, one unit apart, the unpaired bases clear of their low parts. Returns
-// how many times as wide as high the picture is.
-double layOutLine(LoopTree& tree, std::vector<Point>& local) {
+// The unpaired bases at the ends of the exterior line (the 5' and 3'
+// tails) stay on the line beside their helix when it holds them within
+// this much more than a spacing of it; else the low parts of the helix's
+// subtree reach along the line, and the tail hangs below it instead (a unit
+// down from the helix's end base, then along), where nothing else lies.
+constexpr double kTailSlack = 1.0 * kBaseSpacing;
+
+// The tail's positions (from the helix outward) one unit below the line,
+// from x on in the direction given (kBreakRoom more where a strand breaks).
+void hangTail(const LoopTree& tree, const std::vector<long long>& tail, double x, double direction,
+              std::vector<Point>& local) {
+    for (std::size_t k = 0; k < tail.size(); ++k) {
+        local[static_cast<std::size_t>(tail[k])] = {x, -kBaseSpacing};
+        const long long between = direction > 0 ? tail[k] : tail[k] - 1;  // the break between it and the next
+        x += direction * (kBaseSpacing + (tree.breaks(between) ? kBreakRoom : 0.0));
+    }
+}
+
+// The 5' tail before the first helix (placed at dx, its subtree's extent
+// x): on the line to its left when the line holds it there, else hanging.
+void placeFiveTail(const LoopTree& tree, std::size_t count, double dx, const Extent& x, std::vector<Point>& local) {
+    std::vector<long long> tail;  // from the helix outward
+    for (std::size_t k = count; k-- > 0;) {
+        tail.push_back(tree.exterior[k].position);
+    }
+    if (tail.empty()) {
+        return;
+    }
+    const double room = tree.breaks(tail[0]) ? kBreakRoom : 0.0;  // a break before the helix
+    const double onLine = std::min(dx - 1.5 * kBaseSpacing - room, dx + x.lowMinX - kBaseSpacing);
+    if (onLine < dx - 1.5 * kBaseSpacing - room - kTailSlack) {
+        hangTail(tree, tail, dx - 0.5 * kBaseSpacing - room, -1.0, local);
+        return;
+    }
+    double at = onLine;
+    for (std::size_t k = 0; k < tail.size(); ++k) {
+        local[static_cast<std::size_t>(tail[k])] = {at, 0.0};
+        at -= kBaseSpacing + (k + 1 < tail.size() && tree.breaks(tail[k + 1]) ? kBreakRoom : 0.0);
+    }
+}
+
+// How many times as wide as high the picture would be with the exterior
+// loop's subtrees side by side by their x ranges, one unit apart: whether
+// the loop goes round a ring instead.
+double sideBySideAspect(const LoopTree& tree) {
     const double none = -std::numeric_limits<double>::infinity();
     double cursor = 0.0;      // the next free place on the line
-    double lastRight = none;  // right end of every subtree placed so far
+    double lastRight = none;  // right end of every subtree so far
     double lastLow = none;    // right end of their parts near the line
     double lastBase = none;   // the last unpaired base on the line
     double left = 0.0;
@@ -957,29 +1106,95 @@ double layOutLine(LoopTree& tree, std::vector<Point>& local) {
     for (const LoopElement& e : tree.exterior) {
         if (e.position >= 0) {
             const double x = std::max(cursor, lastLow + kBaseSpacing);
-            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
             lastBase = x;
-            cursor = x + kBaseSpacing;
+            cursor = x + kBaseSpacing + (tree.breaks(e.position) ? kBreakRoom : 0.0);
             left = first ? x : left;
             right = x;
             first = false;
             continue;
         }
-        Helix& h = tree.helices[e.helix];
+        const Helix& h = tree.helices[e.helix];
         const Extent& x = h.extent;
-        double dx = cursor + 0.5 * kBaseSpacing;
-        dx = std::max(dx, lastRight + kBaseSpacing - x.minX);
-        dx = std::max(dx, lastBase + kBaseSpacing - x.lowMinX);
-        h.placement = {{dx, 0.0}, {1.0, 0.0}};
-        lastRight = dx + x.maxX;
-        lastLow = std::max(lastLow, dx + x.lowMaxX);
-        cursor = dx + 1.5 * kBaseSpacing;
+        const double dx =
+            std::max({cursor + 0.5 * kBaseSpacing, lastRight + kBaseSpacing - x.minX, lastBase + kBaseSpacing - x.lowMinX});
+        const double room = tree.breaks(h.last) ? kBreakRoom : 0.0;
+        lastRight = dx + x.maxX + room;
+        lastLow = std::max(lastLow, dx + x.lowMaxX + room);
+        cursor = dx + 1.5 * kBaseSpacing + room;
         left = first ? dx + x.minX : left;
         right = std::max(right, lastRight);
         top = std::max(top, x.top);
         first = false;
     }
     return (right - left) / top;
+}
+
+// A subtree placed at dx on the line after the parts of the outline placed:
+// as far left as its rows keep a unit from theirs (and from the rows above
+// and below), not before the cursor; placed takes its rows (room more to
+// the right where a strand breaks after it). Returns dx.
+double packSubtree(const Outline& subtree, Outline& placed, double cursor, double room) {
+    double dx = cursor + 0.5 * kBaseSpacing;
+    for (std::size_t r = 0; r < subtree.left.size(); ++r) {
+        if (subtree.left[r] <= subtree.right[r]) {
+            dx = std::max(dx, placed.rightNear(r) + kBaseSpacing + kOutlineSlack - subtree.left[r]);
+        }
+    }
+    for (std::size_t r = 0; r < subtree.left.size(); ++r) {
+        if (subtree.left[r] <= subtree.right[r]) {
+            placed.add(dx + subtree.left[r], dx + subtree.right[r] + room, static_cast<double>(r),
+                       static_cast<double>(r));
+        }
+    }
+    return dx;
+}
+
+// The exterior loop along the x axis, left to right; each subtree as close
+// after the parts before it as their outlines allow, a unit apart (kBreakRoom
+// more where a strand breaks), so that a subtree slides under the overhang
+// of the one before; the unpaired bases clear of the low parts before them;
+// a tail that the line cannot hold beside its helix hanging below it.
+void layOutLine(LoopTree& tree, std::vector<Point>& local) {
+    const std::vector<LoopElement>& exterior = tree.exterior;
+    std::size_t firstHelix = exterior.size();
+    std::size_t lastHelix = exterior.size();
+    for (std::size_t k = 0; k < exterior.size(); ++k) {
+        if (exterior[k].position < 0) {
+            firstHelix = std::min(firstHelix, k);
+            lastHelix = k;
+        }
+    }
+    const bool helices = firstHelix < exterior.size();
+    Outline placed;       // of what is on the line so far, in the page
+    double cursor = 0.0;  // the next free place on the line
+    for (std::size_t k = helices ? firstHelix : 0; k < exterior.size(); ++k) {
+        const LoopElement& e = exterior[k];
+        if (e.position >= 0) {
+            const double low = placed.right.empty() ? -std::numeric_limits<double>::infinity() : placed.right[0];
+            const double x = std::max(cursor, low + kBaseSpacing);
+            if (helices && k > lastHelix && x > cursor + kTailSlack) {
+                std::vector<long long> tail;
+                for (std::size_t t = k; t < exterior.size(); ++t) {
+                    tail.push_back(exterior[t].position);
+                }
+                hangTail(tree, tail, cursor - kBaseSpacing, 1.0, local);
+                break;
+            }
+            local[static_cast<std::size_t>(e.position)] = {x, 0.0};
+            placed.add(x, x, 0.0, 0.0);
+            cursor = x + kBaseSpacing + (tree.breaks(e.position) ? kBreakRoom : 0.0);
+            continue;
+        }
+        Helix& h = tree.helices[e.helix];
+        const double room = tree.breaks(h.last) ? kBreakRoom : 0.0;
+        const double dx = packSubtree(h.outline, placed, cursor, room);
+        h.placement = {{dx, 0.0}, {1.0, 0.0}};
+        cursor = dx + 1.5 * kBaseSpacing + room;
+    }
+    if (helices) {
+        const Helix& h = tree.helices[exterior[firstHelix].helix];
+        placeFiveTail(tree, firstHelix, h.placement.origin.x, h.extent, local);
+    }
 }
 
 // The exterior loop along its line, or round a ring when the line would
@@ -993,18 +1208,44 @@ void layOutExterior(LoopTree& tree, std::vector<Point>& local, std::vector<Backb
         corners += e.position >= 0 ? 1 : 2;
         if (e.position < 0) {
             tree.helices[e.helix].extent = subtreeExtent(tree, e.helix);
+            tree.helices[e.helix].outline = subtreeOutline(tree, e.helix);
         }
     }
-    const double aspect = layOutLine(tree, local);
-    if (aspect > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
+    layOutLine(tree, local);
+    if (sideBySideAspect(tree) > kRingAspect && branches >= kRingBranches && corners <= kRingCorners) {
         layOutRing(tree, local, ringBends, search);
     }
+}
+
+// A gap of more empty corners than this is drawn as a chord: the chain's
+// line goes straight from the base before it to the base after it, inside
+// the loop's polygon (convex, so it crosses nothing), rather than round an
+// empty arc that a reader takes for missing bases.
+constexpr std::size_t kMostArcCorners = 3;
+
+// The bends without the runs of more than kMostArcCorners (each run: the
+// corners after one position, in chain order).
+void dropLongRuns(std::vector<BackboneBend>& bends) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < bends.size();) {
+        std::size_t end = k;
+        while (end < bends.size() && bends[end].after == bends[k].after) {
+            ++end;
+        }
+        if (end - k <= kMostArcCorners) {
+            for (std::size_t c = k; c < end; ++c) {
+                bends[kept++] = bends[c];
+            }
+        }
+        k = end;
+    }
+    bends.resize(kept);
 }
 
 }  // namespace
 
 std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
-                                 std::vector<BackboneBend>* bends) {
+                                 std::vector<BackboneBend>* bends, const std::vector<unsigned int>& strandStarts) {
     std::vector<long long> partner(length, -1);
     for (const DrawnPair& p : pairs) {
         if (p.page == 0) {
@@ -1012,7 +1253,7 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
             partner[static_cast<std::size_t>(p.second)] = p.first;
         }
     }
-    LoopTree tree = buildLoopTree(partner);
+    LoopTree tree = buildLoopTree(partner, strandStarts);
     std::vector<Point> local(length);
     Search search;
     search.workLimit = workLimit(length);
@@ -1055,6 +1296,7 @@ std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_
         bends->insert(bends->end(), ringBends.begin(), ringBends.end());
         std::stable_sort(bends->begin(), bends->end(),
                          [](const BackboneBend& a, const BackboneBend& b) { return a.after < b.after; });
+        dropLongRuns(*bends);
     }
     return layout;
 }

@@ -5,6 +5,7 @@
 #ifndef RIBOMORPH_RADIATELAYOUT_H
 #define RIBOMORPH_RADIATELAYOUT_H
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <vector>
@@ -72,6 +73,35 @@ inline double hypotenuse(double x, double y) {
     return hypotKernel(ax, ay);
 }
 inline double length(Point a) { return hypotenuse(a.x, a.y); }
+inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+
+// The distance from p to the segment from a to b (by the square root: the
+// coordinates of a drawing stay far from overflowing it).
+inline double pointSegmentDistance(Point p, Point a, Point b) {
+    const Point d = b - a;
+    const double l2 = dot(d, d);
+    const double t = l2 > 0 ? std::clamp(dot(p - a, d) / l2, 0.0, 1.0) : 0.0;
+    const Point off = p - (a + t * d);
+    return std::sqrt(dot(off, off));
+}
+
+// The turn from a to b to c: 1 to the left, -1 to the right, 0 on one line.
+inline int orient(Point a, Point b, Point c) {
+    const double v = (b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x);
+    return std::fabs(v) < 1e-12 ? 0 : (v > 0 ? 1 : -1);
+}
+
+// Whether the segments from a to b and from c to d cross, each passing
+// strictly through the other.
+inline bool segmentsCross(Point a, Point b, Point c, Point d) {
+    return orient(a, b, c) * orient(a, b, d) < 0 && orient(c, d, a) * orient(c, d, b) < 0;
+}
+
+// A straight line of a picture.
+struct Segment {
+    Point a;
+    Point b;
+};
 
 // Distance between base centres in drawing units; the radiate layout keeps
 // neighbours along the chain and the two bases of a pair one unit apart.
@@ -84,7 +114,8 @@ constexpr double kBaseSpacing = 1.0;
 // branches); every helix is a straight ladder of rungs kBaseSpacing wide and
 // apart. Only page-0 pairs shape the layout.
 // The empty corners of the loops, when wanted, go to bends: the chain's line
-// from a position to the next passes through them, in chain order.
+// from a position to the next passes through them, in chain order (but for
+// those between two strands).
 // A loop whose branches find no room apart within the search's bounds ends
 // the run with a message (no real structure does: a hairpin of thousands of
 // helices, each turned by a bulge, can).
@@ -92,7 +123,12 @@ struct BackboneBend {
     long long after = 0;  // the position before the corner
     Point corner;
 };
+// Where a strand ends and another starts (strandStarts: the first position
+// of each strand after the first), a helix ends, its loop opens two
+// empty corners, which the backbone does not pass, and the exterior line two
+// spacings: the strands' ends stand apart.
 std::vector<Point> radiateLayout(const std::vector<DrawnPair>& pairs, std::size_t length,
-                                 std::vector<BackboneBend>* bends = nullptr);
+                                 std::vector<BackboneBend>* bends = nullptr,
+                                 const std::vector<unsigned int>& strandStarts = {});
 
 #endif

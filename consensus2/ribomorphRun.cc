@@ -148,6 +148,21 @@ bool streamsAlignment(const RunState& st) {
            isRegularFile(o.alignmentFile);
 }
 
+// --rotate and --flip turn the radiate drawing, --letters keeps the arc
+// diagram's letters: each refused for another output.
+void checkDrawingLayout(const RunOptions& o) {
+    const OutputFormat* output = findOutputFormat(o.outputFormat);
+    if (output == nullptr) {
+        return;  // the writer refuses the id
+    }
+    if ((o.rotateGiven || o.flip) && !output->turnsDrawing) {
+        failWith(ribomorph::ErrorKind::usage, "--rotate and --flip turn the radiate drawing: give --of 21.");
+    }
+    if (o.letters && !output->keepsLetters) {
+        failWith(ribomorph::ErrorKind::usage, "--letters keeps the letters of the arc diagram: give --of 22.");
+    }
+}
+
 // --values, --value-style, --value-range and --highlight: refused where the
 // output draws nothing or an option would go unused, and read once, before
 // any record; the drawings fit them to each structure.
@@ -599,6 +614,7 @@ int runRibomorph(int argc, char** argv) {
     writeLog(st);
     refuseStandardInputTwice(o);
     refuseAllWithAlignment(o);
+    checkDrawingLayout(o);
     readDrawingData(st);
 
     if (!o.alignmentFile.empty()) {

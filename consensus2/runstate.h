@@ -64,6 +64,13 @@ struct RunOptions {
     std::string valueStyle;              // empty: not given
     std::string valueRange;
     std::string highlight;
+    // How the drawings are laid out: the radiate drawing turned clockwise
+    // (--rotate DEGREES) and mirrored (--flip), the arc diagram's letters
+    // kept at any length (--letters).
+    double rotate = 0.0;
+    bool rotateGiven = false;
+    bool flip = false;
+    bool letters = false;
 };
 
 // The structure of --compare, as its reader gives it: the sequence is empty

@@ -14,6 +14,8 @@
 #include <utility>
 
 #include "../tools2/debug.h"
+#include "pseudoknotroutes.h"
+#include "radiatelabels.h"
 #include "stemhelp.h"
 
 namespace {
@@ -313,6 +315,28 @@ std::string valueText(double value) {
     return text;
 }
 
+// A number of the scale's legend, rounded to what a scale of the given
+// width needs to tell its three numbers apart: two significant digits of the
+// width (0 to 3.78247 reads "0", "1.9", "3.8"), trailing zeros left out; a
+// scale wider than a million or narrower than a hundred-thousandth, with six
+// significant digits.
+std::string scaleText(double value, double width) {
+    if (!(width >= 1e-5 && width <= 1e6)) {
+        return valueText(value);
+    }
+    const int decimals = std::clamp(1 - static_cast<int>(std::floor(std::log10(width))), 0, 6);
+    char text[48];
+    std::snprintf(text, sizeof(text), "%.*f", decimals, value);
+    std::string out = text;
+    if (out.find('.') != std::string::npos) {
+        out.erase(out.find_last_not_of('0') + 1);
+        if (out.back() == '.') {
+            out.pop_back();
+        }
+    }
+    return out == "-0" ? "0" : out;
+}
+
 // The class of a letter, so that a style sheet may colour by letter: A, C,
 // G or U (T taken as U, case aside), else other.
 const char* letterClass(char c) {
@@ -433,9 +457,10 @@ void writeValueLegend(SvgText& out, const DrawingOptions& options, double x, dou
         }
         const double sum = options.range.min + options.range.max;
         const double mid = std::isfinite(sum) ? sum / 2 : options.range.min / 2 + options.range.max / 2;
-        label(x, y + 18, valueText(options.range.min), "start");
-        label(x + width / 2, y + 18, valueText(mid), "middle");
-        label(x + width, y + 18, valueText(options.range.max), "end");
+        const double span = options.range.max - options.range.min;
+        label(x, y + 18, scaleText(options.range.min, span), "start");
+        label(x + width / 2, y + 18, scaleText(mid, span), "middle");
+        label(x + width, y + 18, scaleText(options.range.max, span), "end");
         y += 2 * kValueLegendRow + 6;
         swatch(x, y, 20, valueColour(none, options.style, options.range));
         label(x + 26, y + 5, "no data", nullptr);
@@ -445,6 +470,68 @@ void writeValueLegend(SvgText& out, const DrawingOptions& options, double x, dou
 
 }  // namespace
 
+// ------------------------------------------------------ orientation
+
+namespace {
+
+// The linear part of how the layout is turned on the page (y up): upright
+// (the one branch of the exterior loop hanging down from its ends), flipped
+// left to right, then turned clockwise by the degrees.
+struct Turn {
+    double xx = 1, xy = 0, yx = 0, yy = 1;
+    Point operator()(Point p) const { return {xx * p.x + xy * p.y, yx * p.x + yy * p.y}; }
+};
+
+// A molecule closed by its ends leaves at most this many bases unpaired
+// before and after its one branch.
+constexpr long long kMostTail = 8;
+
+// Whether the exterior loop holds exactly one branch and little more: a
+// single domain closed by a helix of its ends, as the acceptor stem closes
+// a tRNA.
+bool closedByItsEnds(const std::vector<DrawnPair>& pairs, std::size_t length) {
+    std::size_t branches = 0;
+    long long reach = -1;
+    long long first = -1;
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0 && p.first > reach) {
+            ++branches;
+            reach = p.second;
+            first = first < 0 ? p.first : first;
+        }
+    }
+    return branches == 1 && first <= kMostTail && static_cast<long long>(length) - 1 - reach <= kMostTail;
+}
+
+Turn turnOf(const std::vector<DrawnPair>& pairs, std::size_t length, const DrawingOptions& options) {
+    Turn t;
+    if (closedByItsEnds(pairs, length)) {
+        t.yy = -1;  // the ends at the top, the branch below them
+    }
+    if (options.flip) {
+        t.xx = -t.xx;
+        t.xy = -t.xy;
+    }
+    const double a = options.rotate * std::acos(-1.0) / 180.0;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    // Clockwise on the page: (x, y) to (x cos a + y sin a, -x sin a + y cos a).
+    return {c * t.xx + s * t.yx, c * t.xy + s * t.yy, -s * t.xx + c * t.yx, -s * t.xy + c * t.yy};
+}
+
+}  // namespace
+
+void orientLayout(std::vector<Point>& layout, std::vector<BackboneBend>& bends, const std::vector<DrawnPair>& pairs,
+                  const DrawingOptions& options) {
+    const Turn turn = turnOf(pairs, layout.size(), options);
+    for (Point& p : layout) {
+        p = turn(p);
+    }
+    for (BackboneBend& b : bends) {
+        b.corner = turn(b.corner);
+    }
+}
+
 // ------------------------------------------------------------- radiate SVG
 
 namespace {
@@ -453,309 +540,83 @@ const char* const kRadiateStyle =
     "\n.background{fill:#fff}"
     "\n.backbone{fill:none;stroke:#999;stroke-width:1.5}"
     "\n.pair{fill:none;stroke:#333;stroke-width:2.5;stroke-linecap:round}"
-    "\n.pk{stroke-width:1.5}"
+    "\n.pk{stroke-width:1.5;stroke-linejoin:round}"
     "\ntext.base{font-family:sans-serif;font-size:14px;font-weight:bold;fill:#1f3a93;text-anchor:middle}"
     "\ncircle.base{fill:#fff;stroke:#1f3a93;stroke-width:1.5}"
     "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
     "\n.end{font-family:sans-serif;font-size:11px;font-weight:bold;fill:#555;text-anchor:middle}"
+    "\n.strand{font-family:sans-serif;font-size:11px;font-style:italic;fill:#555;text-anchor:middle}"
     "\n.tick{stroke:#999;stroke-width:1}"
     "\n.key{stroke:#333;stroke-width:2}";
 
-// A label of the radiate drawing, in drawing units: a number (every tenth
-// base's, from a tick beside its base) or the 5' or 3' mark of an end.
-struct Label {
-    Point at;              // the middle of the text
-    Point tickFrom, tickTo;  // the tick, none when both are the same
-    std::string text;
-    bool end = false;      // 5' or 3'
-    double halfWidth = 0;
-    double halfHeight = 0;
-};
-
-// What a label must keep clear of: the bases, the middles of the chain's
-// steps and of the pairs' rungs, and the labels placed so far, in cells of
-// kCell units (the obstacles sorted by cell, column by column; the labels
-// filed by blocks of cells).
-class LabelRoom {
-public:
-    LabelRoom(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
-              const std::vector<BackboneBend>& bends) {
-        std::vector<Filed> filed;
-        filed.reserve(3 * layout.size() + bends.size());
-        auto add = [&filed](Point p, double radius) { filed.push_back({cellOf(p.x), cellOf(p.y), {p, radius}}); };
-        for (const Point& p : layout) {
-            add(p, kBaseRadius);
+// The chain of each strand through the empty corners of its loops: no line
+// joins the end of a strand to the next one's start.
+std::vector<std::vector<Point>> backboneChains(const std::vector<Point>& layout, const std::vector<BackboneBend>& bends,
+                                               const std::vector<unsigned int>& strandStarts) {
+    std::vector<std::vector<Point>> chains;
+    std::size_t bend = 0;
+    std::size_t strand = 0;
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        if (k == 0 || (strand < strandStarts.size() && strandStarts[strand] == k)) {
+            strand += k == 0 ? 0 : 1;
+            chains.emplace_back();
         }
-        for (std::size_t k = 0; k + 1 < layout.size(); ++k) {
-            add(0.5 * (layout[k] + layout[k + 1]), kLineRadius);
-        }
-        for (const DrawnPair& p : pairs) {
-            if (p.page == 0) {
-                add(0.5 * (layout[static_cast<std::size_t>(p.first)] + layout[static_cast<std::size_t>(p.second)]),
-                    kLineRadius);
-            }
-        }
-        for (const BackboneBend& b : bends) {
-            add(b.corner, kLineRadius);
-        }
-        file(filed);
-    }
-
-    // Whether the label's box and its tick are clear of everything (the
-    // tick may start at its own base).
-    bool free(const Label& label, Point base) const {
-        const double reach = hypotenuse(label.halfWidth, label.halfHeight) + 1.5 * kCell;
-        const bool tick = label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y;
-        const bool blocked = anyObstacle(label.at, reach, [&](const Obstacle& o) {
-            return boxDistance(label, o.p) < o.radius + kMargin ||
-                   (tick && length(o.p - base) > 1e-9 && segmentDistance(o.p, label.tickFrom, label.tickTo) < o.radius);
-        });
-        return !blocked && !anyLabelNear(label.at, [&](const Label& other) {
-            return std::fabs(other.at.x - label.at.x) < other.halfWidth + label.halfWidth + kMargin &&
-                   std::fabs(other.at.y - label.at.y) < other.halfHeight + label.halfHeight + kMargin;
-        });
-    }
-
-    void add(const Label& label) {
-        const long long cx = cellOf(label.at.x);
-        const long long cy = cellOf(label.at.y);
-        labelBlocks_[cellKey(blockOf(cx), blockOf(cy))].push_back(labels_.size());
-        labels_.push_back({cx, cy, label});
-    }
-
-    // The distance from p to the closest obstacle within the reach, or the reach.
-    double clearance(Point p, double reach) const {
-        double best = reach;
-        anyObstacle(p, reach, [&](const Obstacle& o) {
-            best = std::min(best, length(o.p - p) - o.radius);
-            return false;
-        });
-        return best;
-    }
-
-private:
-    struct Obstacle {
-        Point p;
-        double radius;
-    };
-    struct Filed {
-        long long cx, cy;  // its cell
-        Obstacle o;
-    };
-    struct PlacedLabel {
-        long long cx, cy;  // its cell
-        Label label;
-    };
-    static constexpr double kCell = 1.0;
-    static constexpr double kBaseRadius = 0.4;
-    static constexpr double kLineRadius = 0.15;
-    static constexpr double kMargin = 0.08;
-    // Labels are filed by blocks of this many cells a side.
-    static constexpr long long kBlock = 8;
-
-    static long long cellOf(double v) { return static_cast<long long>(std::floor(v / kCell)); }
-    static long long blockOf(long long cell) { return cell >= 0 ? cell / kBlock : -((-cell + kBlock - 1) / kBlock); }
-    static std::uint64_t cellKey(long long cx, long long cy) {
-        return (static_cast<std::uint64_t>(cx + (1LL << 31)) << 32) ^ static_cast<std::uint64_t>(cy + (1LL << 31));
-    }
-
-    // The obstacles in order of their cells, column by column.
-    void file(std::vector<Filed>& filed) {
-        std::sort(filed.begin(), filed.end(),
-                  [](const Filed& a, const Filed& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; });
-        for (const Filed& f : filed) {
-            if (columns_.empty() || columns_.back() != f.cx) {
-                columns_.push_back(f.cx);
-                columnStart_.push_back(obstacles_.size());
-            }
-            rows_.push_back(f.cy);
-            obstacles_.push_back(f.o);
-        }
-        columnStart_.push_back(obstacles_.size());
-    }
-
-    // Whether test holds for an obstacle in the cells within the reach of p.
-    template <typename Test>
-    bool anyObstacle(Point p, double reach, Test test) const {
-        const long long r = static_cast<long long>(std::ceil(reach / kCell));
-        const long long cx = cellOf(p.x);
-        const long long cy = cellOf(p.y);
-        auto column = std::lower_bound(columns_.begin(), columns_.end(), cx - r);
-        for (; column != columns_.end() && *column <= cx + r; ++column) {
-            const std::size_t c = static_cast<std::size_t>(column - columns_.begin());
-            const auto rowsEnd = rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c + 1]);
-            auto row = std::lower_bound(rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c]), rowsEnd, cy - r);
-            for (; row != rowsEnd && *row <= cy + r; ++row) {
-                if (test(obstacles_[static_cast<std::size_t>(row - rows_.begin())])) {
-                    return true;
-                }
-            }
-        }
-        return false;
-    }
-
-    // Whether test holds for a label placed in the cells near p (three
-    // columns and two rows on either side).
-    template <typename Test>
-    bool anyLabelNear(Point p, Test test) const {
-        const long long cx = cellOf(p.x);
-        const long long cy = cellOf(p.y);
-        for (long long bx = blockOf(cx - 3); bx <= blockOf(cx + 3); ++bx) {
-            for (long long by = blockOf(cy - 2); by <= blockOf(cy + 2); ++by) {
-                const auto found = labelBlocks_.find(cellKey(bx, by));
-                if (found == labelBlocks_.end()) {
-                    continue;
-                }
-                for (const std::size_t k : found->second) {
-                    const PlacedLabel& other = labels_[k];
-                    if (std::llabs(other.cx - cx) <= 3 && std::llabs(other.cy - cy) <= 2 && test(other.label)) {
-                        return true;
-                    }
-                }
-            }
-        }
-        return false;
-    }
-
-    static double boxDistance(const Label& label, Point p) {
-        const double dx = std::max(0.0, std::fabs(p.x - label.at.x) - label.halfWidth);
-        const double dy = std::max(0.0, std::fabs(p.y - label.at.y) - label.halfHeight);
-        return hypotenuse(dx, dy);
-    }
-    static double segmentDistance(Point p, Point a, Point b) {
-        const Point d = b - a;
-        const double l2 = d.x * d.x + d.y * d.y;
-        const double t = l2 > 0 ? std::clamp(((p.x - a.x) * d.x + (p.y - a.y) * d.y) / l2, 0.0, 1.0) : 0.0;
-        return length(p - (a + t * d));
-    }
-
-    std::vector<long long> columns_;        // the cell columns that hold obstacles, ascending
-    std::vector<std::size_t> columnStart_;  // where each column's obstacles start, and the end
-    std::vector<long long> rows_;           // the cell row of each obstacle
-    std::vector<Obstacle> obstacles_;
-    std::vector<PlacedLabel> labels_;
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> labelBlocks_;
-};
-
-// The label at the first free place around the base, starting in the
-// direction given and turning both ways, nearer places first; false when
-// there is none.
-bool placeLabel(Label& label, Point base, Point direction, const LabelRoom& room, bool tick) {
-    const double pi = std::acos(-1.0);
-    const double turns[] = {0, 25, -25, 50, -50, 75, -75, 100, -100, 130, -130, 160, -160, 180};
-    for (double distance : {1.4, 1.9, 2.5, 3.2, 4.0}) {
-        for (double degrees : turns) {
-            const double a = degrees * pi / 180.0;
-            const Point d{direction.x * std::cos(a) - direction.y * std::sin(a),
-                          direction.x * std::sin(a) + direction.y * std::cos(a)};
-            // Far enough along d that the box clears the base.
-            const double edge = std::min(std::fabs(d.x) > 1e-9 ? label.halfWidth / std::fabs(d.x) : 1e300,
-                                         std::fabs(d.y) > 1e-9 ? label.halfHeight / std::fabs(d.y) : 1e300);
-            const double along = (tick ? distance : distance - 0.5) + edge - 0.3;
-            label.at = base + along * d;
-            if (tick) {
-                label.tickFrom = base + 0.45 * d;
-                label.tickTo = base + (along - edge - 0.1) * d;
-            } else {
-                label.tickFrom = label.tickTo = base;
-            }
-            if (room.free(label, base)) {
-                return true;
+        chains.back().push_back(layout[k]);
+        const bool lastOfStrand = strand < strandStarts.size() && strandStarts[strand] == k + 1;
+        for (; bend < bends.size() && bends[bend].after <= static_cast<long long>(k); ++bend) {
+            if (!lastOfStrand) {  // a corner between two strands is on no line
+                chains.back().push_back(bends[bend].corner);
             }
         }
     }
-    return false;
+    return chains;
 }
 
-// Labels beside every base whose number (from firstNumber) is a multiple of
-// ten, away from its neighbours (below the exterior line there), and the
-// 5' and 3' marks beyond the ends of the chain; never on a base, a line's
-// middle or another label (a number without free room around it is left
-// out).
-std::vector<Label> radiateLabels(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
-                                 const std::vector<BackboneBend>& bends, long long firstNumber) {
-    const std::size_t n = layout.size();
-    std::vector<Label> labels;
-    if (n == 0) {
-        return labels;
-    }
-    LabelRoom room(layout, pairs, bends);
-    const double pad = 0.12;
-    for (bool five : {true, false}) {
-        Label label;
-        label.text = five ? "5'" : "3'";
-        label.end = true;
-        label.halfWidth = 0.4 + pad;
-        label.halfHeight = 0.3;
-        const std::size_t at = five ? 0 : n - 1;
-        Point away = five ? Point{-1.0, 0.0} : Point{1.0, 0.0};
-        if (n > 1) {
-            const Point d = layout[at] - layout[five ? 1 : n - 2];
-            if (length(d) > 1e-9) {
-                away = (1.0 / length(d)) * d;
-            }
-        }
-        if (placeLabel(label, layout[at], away, room, false)) {
-            room.add(label);
-            labels.push_back(label);
-        }
-    }
-    const long long first = ((firstNumber % 10) + 10) % 10;
-    for (std::size_t k = static_cast<std::size_t>((10 - first) % 10); k < n; k += 10) {
-        const long long number = static_cast<long long>(k) + firstNumber;
-        if (number == 0) {
-            continue;
-        }
-        Label label;
-        label.text = std::to_string(number);
-        label.halfWidth = 0.15 * static_cast<double>(label.text.size()) + pad;
-        label.halfHeight = 0.28;
-        const Point before = layout[k == 0 ? 0 : k - 1];
-        const Point after = layout[k + 1 < n ? k + 1 : k];
-        Point normal = perp(after - before);
-        if (length(normal) < 1e-9) {
-            normal = {0.0, -1.0};
-        }
-        normal = (1.0 / length(normal)) * normal;
-        if (std::fabs(layout[k].y) < 1e-9 && std::fabs(before.y) < 1e-9 && std::fabs(after.y) < 1e-9) {
-            normal = {0.0, -1.0};
-        } else if (room.clearance(layout[k] - 1.5 * normal, 3.0) > room.clearance(layout[k] + 1.5 * normal, 3.0)) {
-            normal = -1.0 * normal;
-        }
-        if (placeLabel(label, layout[k], normal, room, true)) {
-            room.add(label);
-            labels.push_back(label);
-        }
-    }
-    return labels;
+// The part of a nested pair's rung that is drawn: clear of both letters.
+Segment rungOf(Point a, Point b) {
+    const Point d = b - a;
+    const double dist = length(d);
+    const double cut = dist > 1e-9 ? std::min(0.3, 0.45 * dist) / dist : 0.0;
+    return {a + cut * d, b - cut * d};
 }
 
-// The control point of the bow of a pseudoknotted pair from a to b, to the
-// right of the way from a to b in pixels (y down), and the bow's middle, its
-// point furthest from the pair, in drawing units (y up), where the same side
-// is the left.
-Point bowControl(Point a, Point b) {
-    return 0.5 * (a + b) + 0.25 * perp(b - a);
-}
-Point bowMiddle(Point a, Point b) {
-    return 0.5 * (a + b) - 0.125 * perp(b - a);
+// The lines of the picture but the pseudoknotted pairs': the chains' steps
+// and the rungs.
+std::vector<Segment> chainAndRungLines(const std::vector<std::vector<Point>>& chains, const std::vector<Point>& layout,
+                                       const std::vector<DrawnPair>& pairs) {
+    std::vector<Segment> lines;
+    for (const std::vector<Point>& chain : chains) {
+        for (std::size_t k = 0; k + 1 < chain.size(); ++k) {
+            lines.push_back({chain[k], chain[k + 1]});
+        }
+    }
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0) {
+            lines.push_back(rungOf(layout[static_cast<std::size_t>(p.first)], layout[static_cast<std::size_t>(p.second)]));
+        }
+    }
+    return lines;
 }
 
 // The picture's frame: the extent of everything drawn, in drawing units,
 // and the way from drawing units (y up) to pixels (y down) inside a margin.
 class RadiateFrame {
 public:
-    RadiateFrame(const std::vector<Point>& layout, const std::vector<DrawnPair>& pairs,
+    RadiateFrame(const std::vector<Point>& layout, const std::vector<RoutedPath>& routes,
                  const std::vector<Label>& labels, const std::vector<BackboneBend>& bends) {
         for (const Point& p : layout) {
             extend(p);
         }
-        // The pseudoknotted pairs' bows, which may reach beyond the bases.
-        for (const DrawnPair& pair : pairs) {
-            if (pair.page != 0) {
-                const Point a = layout[static_cast<std::size_t>(pair.first)];
-                const Point b = layout[static_cast<std::size_t>(pair.second)];
-                extend(bowMiddle(a, b));
+        // The pseudoknotted pairs' connections, which may reach beyond the
+        // bases: each step's end, and a curve's furthest point along each axis.
+        for (const RoutedPath& route : routes) {
+            Point at = route.from;
+            for (const PathStep& step : route.steps) {
+                extend(step.to);
+                if (step.curve) {
+                    extendCurve(at, step.control, step.to);
+                }
+                at = step.to;
             }
         }
         for (const Label& label : labels) {
@@ -774,6 +635,18 @@ private:
     static constexpr double kUnit = kRadiatePixelsPerUnit;
     static constexpr double kPad = 20.0;
 
+    // The points of the quadratic curve from a through c to b where it
+    // turns along x and along y.
+    void extendCurve(Point a, Point c, Point b) {
+        const auto turn = [](double p0, double p1, double p2) {
+            const double d = p0 - 2 * p1 + p2;
+            return std::fabs(d) > 1e-12 ? std::clamp((p0 - p1) / d, 0.0, 1.0) : 0.0;
+        };
+        for (const double t : {turn(a.x, c.x, b.x), turn(a.y, c.y, b.y)}) {
+            extend(((1 - t) * (1 - t)) * a + (2 * t * (1 - t)) * c + (t * t) * b);
+        }
+    }
+
     void extend(Point p) {
         if (first_) {
             minX_ = maxX_ = p.x;
@@ -790,34 +663,17 @@ private:
     bool first_ = true;
 };
 
-// Along the chain, through the empty corners of the loops: one path per
-// strand, so that no line joins the end of a strand to the next one's start.
-void writeBackbone(SvgText& out, const std::vector<Point>& layout, const std::vector<BackboneBend>& bends,
-                   const RadiateFrame& frame, const std::vector<unsigned int>& strandStarts) {
-    std::size_t bend = 0;
-    std::size_t strand = 0;
-    for (std::size_t k = 0; k < layout.size(); ++k) {
-        const bool starts = k == 0 || (strand < strandStarts.size() && strandStarts[strand] == k);
-        if (starts && k > 0) {
-            ++strand;
-            out << "\"/>\n";
+// One path per strand.
+void writeBackbone(SvgText& out, const std::vector<std::vector<Point>>& chains, const RadiateFrame& frame) {
+    for (const std::vector<Point>& chain : chains) {
+        for (std::size_t k = 0; k < chain.size(); ++k) {
+            out << (k == 0 ? "<path class=\"backbone\" d=\"M" : "L");
+            const Point p = frame.px(chain[k]);
+            out.fixed1(p.x) << ' ';
+            out.fixed1(p.y);
         }
-        out << (starts ? "<path class=\"backbone\" d=\"M" : "L");
-        const Point p = frame.px(layout[k]);
-        out.fixed1(p.x) << ' ';
-        out.fixed1(p.y);
-        const bool lastOfStrand = strand < strandStarts.size() && strandStarts[strand] == k + 1;
-        for (; bend < bends.size() && bends[bend].after <= static_cast<long long>(k); ++bend) {
-            if (lastOfStrand) {
-                continue;  // a corner between two strands is on no line
-            }
-            const Point c = frame.px(bends[bend].corner);
-            out << 'L';
-            out.fixed1(c.x) << ' ';
-            out.fixed1(c.y);
-        }
+        out << "\"/>\n";
     }
-    out << "\"/>\n";
 }
 
 // A line; the pair, when given, adds the positions of a pair element.
@@ -834,34 +690,53 @@ void writeLine(SvgText& out, const char* classes, Point from, Point to, const Dr
     out.fixed1(to.y) << "\"/>\n";
 }
 
-// A nested pair: a short rung between the letters a and b (in pixels).
-void writeRung(SvgText& out, Point a, Point b, const DrawnPair& pair, const DrawingOptions& options) {
-    const Point d = b - a;
-    const double dist = length(d);
-    const double cut = dist > 1e-9 ? std::min(0.3 * kRadiatePixelsPerUnit, 0.45 * dist) / dist : 0.0;
-    writeLine(out, "pair", a + cut * d, b - cut * d, &pair, &options);
+// A nested pair: a short rung between the letters a and b.
+void writeRung(SvgText& out, Point a, Point b, const RadiateFrame& frame, const DrawnPair& pair,
+               const DrawingOptions& options) {
+    const Segment rung = rungOf(a, b);
+    writeLine(out, "pair", frame.px(rung.a), frame.px(rung.b), &pair, &options);
 }
 
-// A pseudoknotted pair: a bow to the side of the pair from a to b (in
-// pixels), in its page's colour; as the soft background of a highlighted
-// pair, with the class given instead.
-void writeBow(SvgText& out, Point a, Point b, const DrawnPair& pair, const DrawingOptions& options,
-              const char* background = nullptr) {
-    const Point control = bowControl(a, b);
+// The d attribute of a routed path in pixels, without steps that go
+// nowhere at a tenth of a pixel.
+void writePathData(SvgText& out, const RoutedPath& path, const RadiateFrame& frame) {
+    const auto tenths = [](Point p) { return std::make_pair(std::llround(p.x * 10), std::llround(p.y * 10)); };
+    Point at = frame.px(path.from);
+    out << " d=\"M";
+    out.fixed1(at.x) << ' ';
+    out.fixed1(at.y);
+    for (const PathStep& s : path.steps) {
+        const Point to = frame.px(s.to);
+        if (!s.curve && tenths(to) == tenths(at)) {
+            continue;
+        }
+        if (s.curve) {
+            const Point c = frame.px(s.control);
+            out << 'Q';
+            out.fixed1(c.x) << ' ';
+            out.fixed1(c.y) << ' ';
+        } else {
+            out << 'L';
+        }
+        out.fixed1(to.x) << ' ';
+        out.fixed1(to.y);
+        at = to;
+    }
+    out << "\"/>\n";
+}
+
+// A pseudoknotted pair: its routed connection in its page's colour; as the
+// soft background of a highlighted pair, with the class given instead.
+void writeConnection(SvgText& out, const RoutedPath& path, const RadiateFrame& frame, const DrawnPair& pair,
+                     const DrawingOptions& options, const char* background = nullptr) {
     if (background != nullptr) {
-        out << "<path class=\"" << background << "\" style=\"fill:none;stroke-width:10\" d=\"M";
+        out << "<path class=\"" << background << "\" style=\"fill:none;stroke-width:10\"";
     } else {
         out << "<path class=\"pair pk p";
         out.integer(pageColour(pair.page)) << '"';
         writePairData(out, pair, options);
-        out << " d=\"M";
     }
-    out.fixed1(a.x) << ' ';
-    out.fixed1(a.y) << 'Q';
-    out.fixed1(control.x) << ' ';
-    out.fixed1(control.y) << ' ';
-    out.fixed1(b.x) << ' ';
-    out.fixed1(b.y) << "\"/>\n";
+    writePathData(out, path, frame);
 }
 
 // The bases as letters of the sequence, or as circles when there is none.
@@ -888,39 +763,48 @@ void writeBases(SvgText& out, const std::vector<Point>& layout, const std::strin
     }
 }
 
+// What the radiate picture draws, in drawing units.
+struct RadiatePicture {
+    std::vector<Point> layout;
+    std::vector<std::vector<Point>> chains;
+    std::vector<RoutedPath> routes;  // one per pair, empty for page 0
+    std::vector<Label> labels;
+};
+
 // The soft background of the highlighted positions, and of the pairs whose
 // two positions are both highlighted.
-void writeRadiateHighlights(SvgText& out, const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
+void writeRadiateHighlights(SvgText& out, const std::vector<DrawnPair>& pairs, const RadiatePicture& picture,
                             const RadiateFrame& frame, const DrawingOptions& options) {
     out << "<g id=\"highlights\">\n";
-    for (const DrawnPair& pair : pairs) {
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const DrawnPair& pair = pairs[k];
         const std::size_t i = static_cast<std::size_t>(pair.first);
         const std::size_t j = static_cast<std::size_t>(pair.second);
         if (!highlighted(options, i) || !highlighted(options, j)) {
             continue;
         }
-        const Point a = frame.px(layout[i]);
-        const Point b = frame.px(layout[j]);
         if (pair.page == 0) {
+            const Point a = frame.px(picture.layout[i]);
+            const Point b = frame.px(picture.layout[j]);
             out << "<line class=\"highlight\" style=\"stroke-width:12\" x1=\"";
             out.fixed1(a.x) << "\" y1=\"";
             out.fixed1(a.y) << "\" x2=\"";
             out.fixed1(b.x) << "\" y2=\"";
             out.fixed1(b.y) << "\"/>\n";
         } else {
-            writeBow(out, a, b, pair, options, "highlight");
+            writeConnection(out, picture.routes[k], frame, pair, options, "highlight");
         }
     }
-    for (std::size_t k = 0; k < layout.size(); ++k) {
+    for (std::size_t k = 0; k < picture.layout.size(); ++k) {
         if (highlighted(options, k)) {
-            const Point p = frame.px(layout[k]);
+            const Point p = frame.px(picture.layout[k]);
             writeDisc(out, "highlight", p.x, p.y, 0.6 * kRadiatePixelsPerUnit, "");
         }
     }
     out << "</g>\n";
 }
 
-// The numbers with their ticks, and the 5' and 3' marks.
+// The numbers with their ticks, the 5' and 3' marks and the strands' names.
 void writeLabels(SvgText& out, const std::vector<Label>& labels, const RadiateFrame& frame) {
     for (const Label& label : labels) {
         if (label.tickFrom.x != label.tickTo.x || label.tickFrom.y != label.tickTo.y) {
@@ -929,15 +813,60 @@ void writeLabels(SvgText& out, const std::vector<Label>& labels, const RadiateFr
     }
     for (const Label& label : labels) {
         const Point p = frame.px(label.at);
-        out << (label.end ? "<text class=\"end\" x=\"" : "<text class=\"number\" x=\"");
+        out << "<text class=\"" << label.kind << "\" x=\"";
         out.fixed1(p.x) << "\" y=\"";
-        out.fixed1(p.y) << kCentred;
-        appendLetter(out, label.text[0]);
-        for (std::size_t c = 1; c < label.text.size(); ++c) {
-            appendLetter(out, label.text[c]);
-        }
-        out << "</text>\n";
+        out.fixed1(p.y) << kCentred << xmlEscape(label.text) << "</text>\n";
     }
+}
+
+// The bases of the straight exterior line (before the layout is turned).
+std::vector<bool> onExteriorLine(const std::vector<Point>& layout) {
+    std::vector<bool> on(layout.size(), false);
+    for (std::size_t k = 0; k < layout.size(); ++k) {
+        const Point before = layout[k == 0 ? 0 : k - 1];
+        const Point after = layout[k + 1 < layout.size() ? k + 1 : k];
+        on[k] = std::fabs(layout[k].y) < 1e-9 && std::fabs(before.y) < 1e-9 && std::fabs(after.y) < 1e-9;
+    }
+    return on;
+}
+
+// The length of the pseudoknotted pairs' connections that the labels keep
+// clear of, in spacings per base.
+constexpr double kMostLabelLines = 10.0;
+
+// Everything the picture draws: the layout turned, the chains, the
+// pseudoknotted pairs' routes and the labels clear of all lines.
+RadiatePicture radiatePicture(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
+                              std::vector<BackboneBend>& bends, const DrawingOptions& options) {
+    RadiatePicture picture;
+    LabelPlan plan;
+    plan.firstNumber = options.firstNumber;
+    plan.strandStarts = options.strandStarts;
+    plan.strandNames = options.strandNames;
+    plan.onLine = onExteriorLine(layout);
+    picture.layout = layout;
+    orientLayout(picture.layout, bends, pairs, options);
+    const Turn turn = turnOf(pairs, layout.size(), options);
+    plan.outside = turn(Point{0.0, -1.0});
+    picture.chains = backboneChains(picture.layout, bends, options.strandStarts);
+    std::vector<Segment> lines = chainAndRungLines(picture.chains, picture.layout, pairs);
+    picture.routes = routePseudoknots(pairs, picture.layout, lines);
+    // The connections the labels keep clear of, up to kMostLabelLines a base
+    // of their length together (only the bows of a picture whose routes ran
+    // out of work reach it).
+    double room = kMostLabelLines * static_cast<double>(layout.size() + 200);
+    for (const RoutedPath& route : picture.routes) {
+        if (route.steps.empty() || room <= 0) {
+            continue;
+        }
+        const std::vector<Point> points = pathPoints(route, 1.0);
+        for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+            lines.push_back({points[k], points[k + 1]});
+            room -= length(points[k + 1] - points[k]);
+        }
+    }
+    picture.labels = radiateLabels(picture.layout, lines, plan);
+    return picture;
 }
 
 }  // namespace
@@ -946,43 +875,42 @@ std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Po
                        const std::vector<BackboneBend>& bends, const std::string& sequence,
                        const std::string& name, const DrawingOptions& options) {
     const std::size_t n = layout.size();
-    const std::vector<Label> labels = radiateLabels(layout, pairs, bends, options.firstNumber);
-    const RadiateFrame frame(layout, pairs, labels, bends);
+    std::vector<BackboneBend> turned = bends;
+    const RadiatePicture picture = radiatePicture(pairs, layout, turned, options);
+    const RadiateFrame frame(picture.layout, picture.routes, picture.labels, turned);
     const std::vector<int> pages = legendPages(pairs);
 
     SvgText out(200 * n + 1024);
     const double legends = frame.height() + legendHeight(pages);
     openSvg(out, frame.width(), legends + valueLegendHeight(options), name,
             (std::string(kRadiateStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
-    if (n > 0) {
-        writeBackbone(out, layout, bends, frame, options.strandStarts);
-    }
+    writeBackbone(out, picture.chains, frame);
     if (!options.highlighted.empty()) {
-        writeRadiateHighlights(out, pairs, layout, frame, options);
+        writeRadiateHighlights(out, pairs, picture, frame, options);
     }
     out << "<g id=\"pairs\">\n";
-    for (const DrawnPair& pair : pairs) {
-        const Point a = frame.px(layout[static_cast<std::size_t>(pair.first)]);
-        const Point b = frame.px(layout[static_cast<std::size_t>(pair.second)]);
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        const DrawnPair& pair = pairs[k];
         if (pair.page == 0) {
-            writeRung(out, a, b, pair, options);
+            writeRung(out, picture.layout[static_cast<std::size_t>(pair.first)],
+                      picture.layout[static_cast<std::size_t>(pair.second)], frame, pair, options);
         } else {
-            writeBow(out, a, b, pair, options);
+            writeConnection(out, picture.routes[k], frame, pair, options);
         }
     }
     out << "</g>\n";
     if (!options.values.empty()) {
         out << "<g id=\"value-discs\">\n";
         for (std::size_t k = 0; k < n; ++k) {
-            const Point p = frame.px(layout[k]);
+            const Point p = frame.px(picture.layout[k]);
             writeValueDisc(out, k, p.x, p.y, 0.36 * kRadiatePixelsPerUnit, options);
         }
         out << "</g>\n";
     }
     out << "<g id=\"bases\">\n";
-    writeBases(out, layout, sequence, frame, options);
+    writeBases(out, picture.layout, sequence, frame, options);
     out << "</g>\n<g id=\"numbers\">\n";
-    writeLabels(out, labels, frame);
+    writeLabels(out, picture.labels, frame);
     out << "</g>\n";
     writeLegend(out, pages, 20.0, frame.height());
     writeValueLegend(out, options, 20.0, legends);
@@ -1003,9 +931,10 @@ long long arcRise(long long span) {
     return std::llround(5.0 * std::sqrt(static_cast<double>(half)));
 }
 
-ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence) {
+ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence,
+                        const std::vector<unsigned int>& strandStarts, bool keepLetters) {
     ArcGeometry g;
-    g.step = length <= 1000 ? 12 : (length <= 4000 ? 4 : 2);
+    g.step = length <= 1000 || (keepLetters && haveSequence) ? 12 : (length <= 4000 ? 4 : 2);
     g.letters = haveSequence && g.step >= 12;
     g.numberEvery = 10;
     for (long long every : {10, 20, 50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000}) {
@@ -1014,10 +943,12 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
             break;
         }
     }
+    g.strandStarts = strandStarts;
+    g.breakSteps = (kArcBreak + g.step - 1) / g.step;
     long long up = 0;
     long long down = 0;
     for (const DrawnPair& p : pairs) {
-        const long long rise = arcRise((p.second - p.first) * g.step);
+        const long long rise = arcRise(arcX(g, p.second) - arcX(g, p.first));
         (p.page == 0 ? up : down) = std::max(p.page == 0 ? up : down, rise);
     }
     // Letters stand between the feet of the arcs above and the backbone
@@ -1027,9 +958,16 @@ ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length,
     g.baseline = g.margin + up + 10 + half;
     g.arcFoot = g.baseline - half;
     g.line = g.baseline + half;
-    g.width = 2 * g.margin + (length > 0 ? static_cast<long long>(length) - 1 : 0) * g.step;
-    g.height = g.line + std::max<long long>(down, 24) + g.margin;
+    g.width = 2 * g.margin + (length > 0 ? arcX(g, static_cast<long long>(length) - 1) - g.margin : 0);
+    g.height = g.line + std::max<long long>(down, 24) + g.margin + (strandStarts.empty() ? 0 : kArcNameRow);
     return g;
+}
+
+long long arcX(const ArcGeometry& g, long long k) {
+    const auto strand = std::upper_bound(g.strandStarts.begin(), g.strandStarts.end(), static_cast<unsigned long long>(k),
+                                         [](unsigned long long v, unsigned int s) { return v < s; }) -
+                        g.strandStarts.begin();
+    return g.margin + (k + g.breakSteps * static_cast<long long>(strand)) * g.step;
 }
 
 namespace {
@@ -1041,89 +979,151 @@ const char* const kArcStyle =
     "\ntext.base{font-family:monospace;font-size:11px;fill:#222;text-anchor:middle}"
     "\ncircle.base{fill:#555}"
     "\n.number{font-family:sans-serif;font-size:10px;fill:#777;text-anchor:middle}"
+    "\n.end{font-family:sans-serif;font-size:10px;font-weight:bold;fill:#555}"
+    "\n.strand{font-family:sans-serif;font-size:10px;font-style:italic;fill:#555}"
     "\n.key{stroke:#1f77b4;stroke-width:2}";
 
-}  // namespace
-
-std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
-                          const std::string& name, const DrawingOptions& options) {
-    const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty());
-    const std::vector<int> pages = legendPages(pairs);
-    SvgText out(64 * length + 64 * pairs.size() + 2048);
-    const double legends = static_cast<double>(g.height) + legendHeight(pages);
-    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
-            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
-    // One line per strand.
+// The first and last position of each strand.
+std::vector<std::pair<long long, long long>> strandRanges(const std::vector<unsigned int>& starts, std::size_t length) {
+    std::vector<std::pair<long long, long long>> ranges;
     long long from = 0;
-    for (std::size_t strand = 0; strand <= options.strandStarts.size(); ++strand) {
-        const long long to = strand < options.strandStarts.size() ? options.strandStarts[strand]
-                                                                   : std::max<long long>(static_cast<long long>(length), 1);
-        out << "<line class=\"backbone\" x1=\"";
-        out.integer(g.margin + from * g.step) << "\" y1=\"";
-        out.integer(g.line) << "\" x2=\"";
-        out.integer(g.margin + (to - 1) * g.step) << "\" y2=\"";
-        out.integer(g.line) << "\"/>\n";
+    for (std::size_t s = 0; s <= starts.size(); ++s) {
+        const long long to = s < starts.size() ? starts[s] : static_cast<long long>(length);
+        ranges.emplace_back(from, to - 1);
         from = to;
     }
-    // The arc of a pair: its path's d attribute.
-    auto writeArc = [&](const DrawnPair& p) {
-        const long long x1 = g.margin + p.first * g.step;
-        const long long x2 = g.margin + p.second * g.step;
-        const long long y = p.page == 0 ? g.arcFoot : g.line;
-        out << " d=\"M";
-        out.integer(x1) << ' ';
-        out.integer(y) << 'A';
-        out.integer((x2 - x1) / 2) << ' ';
-        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
-        out.integer(x2) << ' ';
-        out.integer(y) << "\"/>\n";
-    };
-    if (!options.highlighted.empty()) {
-        out << "<g id=\"highlights\">\n";
-        for (const DrawnPair& p : pairs) {
-            if (highlighted(options, static_cast<std::size_t>(p.first)) &&
-                highlighted(options, static_cast<std::size_t>(p.second))) {
-                out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
-                writeArc(p);
-            }
-        }
-        for (std::size_t k = 0; k < length; ++k) {
-            if (highlighted(options, k)) {
-                out << "<rect class=\"highlight\" x=\"";
-                out.fixed1(static_cast<double>(g.margin + static_cast<long long>(k) * g.step) - g.step / 2.0)
-                    << "\" y=\"";
-                out.integer(g.arcFoot - 2) << "\" width=\"";
-                out.integer(g.step) << "\" height=\"";
-                out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
-            }
-        }
-        out << "</g>\n";
+    return ranges;
+}
+
+// One backbone line per strand, its 5' and 3' marks beyond its ends and,
+// for several strands, each strand's name in a row at the bottom.
+void writeArcStrands(SvgText& out, const ArcGeometry& g, std::size_t length, const DrawingOptions& options) {
+    const auto ranges = strandRanges(options.strandStarts, std::max<std::size_t>(length, 1));
+    for (const auto& [from, to] : ranges) {
+        out << "<line class=\"backbone\" x1=\"";
+        out.integer(arcX(g, from)) << "\" y1=\"";
+        out.integer(g.line) << "\" x2=\"";
+        out.integer(arcX(g, to)) << "\" y2=\"";
+        out.integer(g.line) << "\"/>\n";
     }
-    out << "<g id=\"pairs\">\n";
+    if (length == 0) {
+        return;
+    }
+    for (std::size_t s = 0; s < ranges.size(); ++s) {
+        const auto [from, to] = ranges[s];
+        out << "<text class=\"end\" text-anchor=\"end\" x=\"";
+        out.integer(arcX(g, from) - g.step / 2 - 4) << "\" y=\"";
+        out.integer(g.line) << kCentred << "5&apos;</text>\n<text class=\"end\" text-anchor=\"start\" x=\"";
+        out.integer(arcX(g, to) + g.step / 2 + 4) << "\" y=\"";
+        out.integer(g.line) << kCentred << "3&apos;</text>\n";
+        if (ranges.size() > 1) {
+            out << "<text class=\"strand\" x=\"";
+            out.integer(arcX(g, from)) << "\" y=\"";
+            out.integer(g.height - g.margin - kArcNameRow / 2) << kCentred
+                << xmlEscape(s < options.strandNames.size() ? options.strandNames[s] : "strand " + std::to_string(s + 1))
+                << "</text>\n";
+        }
+    }
+}
+
+// Where the pseudoknotted pages' arcs pass through the row of numbers
+// below the line: x ranges, sorted by their start.
+std::vector<std::pair<double, double>> arcsThroughNumbers(const std::vector<DrawnPair>& pairs, const ArcGeometry& g) {
+    std::vector<std::pair<double, double>> spans;
+    const double top = kNumberTop;
+    const double bottom = kNumberBottom;
     for (const DrawnPair& p : pairs) {
         if (p.page == 0) {
-            out << "<path class=\"pair\"";
-        } else {
-            out << "<path class=\"pair pk p";
-            out.integer(pageColour(p.page)) << '"';
+            continue;
         }
-        writePairData(out, p, options);
-        writeArc(p);
+        const double x1 = static_cast<double>(arcX(g, p.first));
+        const double x2 = static_cast<double>(arcX(g, p.second));
+        const double rx = 0.5 * (x2 - x1);
+        const double ry = static_cast<double>(arcRise(arcX(g, p.second) - arcX(g, p.first)));
+        if (ry <= top || rx <= 0) {
+            continue;  // the arc stays above the numbers
+        }
+        // |x - centre| from inner to outer: the arc between the two depths.
+        const double outer = rx * std::sqrt(1.0 - (top / ry) * (top / ry));
+        const double inner = bottom < ry ? rx * std::sqrt(1.0 - (bottom / ry) * (bottom / ry)) : 0.0;
+        const double centre = 0.5 * (x1 + x2);
+        spans.emplace_back(centre - outer, centre - inner);
+        spans.emplace_back(centre + inner, centre + outer);
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+// Whether a number from x0 to x1 lies under one of the spans.
+bool crossedBy(const std::vector<std::pair<double, double>>& spans, double x0, double x1) {
+    // Spans are short and few overlap: those that start before x1, from the
+    // last that starts well before x0.
+    auto at = std::lower_bound(spans.begin(), spans.end(), std::make_pair(x0 - 4096.0, 0.0));
+    for (; at != spans.end() && at->first <= x1; ++at) {
+        if (at->second >= x0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Every numberEvery-th number from options.firstNumber on, under its base;
+// a number that a pseudoknotted arc would cross is left out.
+void writeArcNumbers(SvgText& out, const std::vector<DrawnPair>& pairs, const ArcGeometry& g, std::size_t length,
+                     const DrawingOptions& options) {
+    const std::vector<std::pair<double, double>> spans = arcsThroughNumbers(pairs, g);
+    const long long every = g.numberEvery;
+    const long long firstNumber = options.firstNumber;
+    long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
+    for (; k < static_cast<long long>(length); k += every) {
+        const long long number = k + firstNumber;
+        if (number == 0) {
+            continue;
+        }
+        const double half = 3.0 * static_cast<double>(std::to_string(number).size()) + 1.0;
+        const double x = static_cast<double>(arcX(g, k));
+        if (crossedBy(spans, x - half, x + half)) {
+            continue;
+        }
+        out << "<text class=\"number\" x=\"";
+        out.integer(arcX(g, k)) << "\" y=\"";
+        out.integer(g.line + 18) << "\">";
+        out.integer(number) << "</text>\n";
+    }
+}
+
+// The soft background of the highlighted positions, and of the arcs of
+// pairs whose two positions are both highlighted (writeArc: an arc's d).
+template <typename WriteArc>
+void writeArcHighlights(SvgText& out, const std::vector<DrawnPair>& pairs, const ArcGeometry& g, std::size_t length,
+                        const DrawingOptions& options, WriteArc writeArc) {
+    out << "<g id=\"highlights\">\n";
+    for (const DrawnPair& p : pairs) {
+        if (highlighted(options, static_cast<std::size_t>(p.first)) &&
+            highlighted(options, static_cast<std::size_t>(p.second))) {
+            out << "<path class=\"highlight\" style=\"fill:none;stroke-width:6\"";
+            writeArc(p);
+        }
+    }
+    for (std::size_t k = 0; k < length; ++k) {
+        if (highlighted(options, k)) {
+            out << "<rect class=\"highlight\" x=\"";
+            out.fixed1(static_cast<double>(arcX(g, static_cast<long long>(k))) - g.step / 2.0) << "\" y=\"";
+            out.integer(g.arcFoot - 2) << "\" width=\"";
+            out.integer(g.step) << "\" height=\"";
+            out.integer(g.line - g.arcFoot + 4) << "\"/>\n";
+        }
     }
     out << "</g>\n";
-    if (!options.values.empty()) {
-        out << "<g id=\"value-discs\">\n";
-        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
-        for (std::size_t k = 0; k < length; ++k) {
-            writeValueDisc(out, k, static_cast<double>(g.margin + static_cast<long long>(k) * g.step),
-                           static_cast<double>(g.baseline), r, options);
-        }
-        out << "</g>\n";
-    }
+}
+
+// The bases as letters when there is room, else as small circles.
+void writeArcBases(SvgText& out, const ArcGeometry& g, std::size_t length, const std::string& sequence,
+                   const DrawingOptions& options) {
     out << "<g id=\"bases\">\n";
     const long long radius10 = g.step * 3;  // the circle radius in tenths of a pixel
     for (std::size_t k = 0; k < length; ++k) {
-        const long long x = g.margin + static_cast<long long>(k) * g.step;
+        const long long x = arcX(g, static_cast<long long>(k));
         if (g.letters) {
             out << "<text class=\"base";
             writeBaseClassAndData(out, k, sequence, options);
@@ -1141,20 +1141,59 @@ std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t lengt
             out.fixed1(static_cast<double>(radius10) / 10.0) << "\"/>\n";
         }
     }
-    out << "</g>\n<g id=\"numbers\">\n";
-    // Every numberEvery-th number from options.firstNumber on.
-    const long long every = g.numberEvery;
-    const long long firstNumber = options.firstNumber;
-    long long k = ((every - firstNumber % every) % every + every) % every;  // the first base with such a number
-    for (; k < static_cast<long long>(length); k += every) {
-        if (k + firstNumber == 0) {
-            continue;
-        }
-        out << "<text class=\"number\" x=\"";
-        out.integer(g.margin + k * g.step) << "\" y=\"";
-        out.integer(g.line + 18) << "\">";
-        out.integer(k + firstNumber) << "</text>\n";
+}
+
+}  // namespace
+
+std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
+                          const std::string& name, const DrawingOptions& options) {
+    const ArcGeometry g = arcGeometry(pairs, length, !sequence.empty(), options.strandStarts, options.keepLetters);
+    const std::vector<int> pages = legendPages(pairs);
+    SvgText out(64 * length + 64 * pairs.size() + 2048);
+    const double legends = static_cast<double>(g.height) + legendHeight(pages);
+    openSvg(out, static_cast<double>(g.width), legends + valueLegendHeight(options), name,
+            (std::string(kArcStyle) + kPageColours + (hasData(options) ? kDataStyle : "")).c_str());
+    writeArcStrands(out, g, length, options);
+    // The arc of a pair: its path's d attribute.
+    auto writeArc = [&](const DrawnPair& p) {
+        const long long x1 = arcX(g, p.first);
+        const long long x2 = arcX(g, p.second);
+        const long long y = p.page == 0 ? g.arcFoot : g.line;
+        out << " d=\"M";
+        out.integer(x1) << ' ';
+        out.integer(y) << 'A';
+        out.integer((x2 - x1) / 2) << ' ';
+        out.integer(arcRise(x2 - x1)) << " 0 0 " << (p.page == 0 ? '1' : '0') << ' ';
+        out.integer(x2) << ' ';
+        out.integer(y) << "\"/>\n";
+    };
+    if (!options.highlighted.empty()) {
+        writeArcHighlights(out, pairs, g, length, options, writeArc);
     }
+    out << "<g id=\"pairs\">\n";
+    for (const DrawnPair& p : pairs) {
+        if (p.page == 0) {
+            out << "<path class=\"pair\"";
+        } else {
+            out << "<path class=\"pair pk p";
+            out.integer(pageColour(p.page)) << '"';
+        }
+        writePairData(out, p, options);
+        writeArc(p);
+    }
+    out << "</g>\n";
+    if (!options.values.empty()) {
+        out << "<g id=\"value-discs\">\n";
+        const double r = std::max(1.0, 0.5 * static_cast<double>(g.step));
+        for (std::size_t k = 0; k < length; ++k) {
+            writeValueDisc(out, k, static_cast<double>(arcX(g, static_cast<long long>(k))),
+                           static_cast<double>(g.baseline), r, options);
+        }
+        out << "</g>\n";
+    }
+    writeArcBases(out, g, length, sequence, options);
+    out << "</g>\n<g id=\"numbers\">\n";
+    writeArcNumbers(out, pairs, g, length, options);
     out << "</g>\n";
     writeLegend(out, pages, static_cast<double>(g.margin), static_cast<double>(g.height));
     writeValueLegend(out, options, static_cast<double>(g.margin), legends);

@@ -43,15 +43,34 @@ struct DrawingOptions {
     // behind the pairs of two highlighted positions); empty: none.
     std::vector<bool> highlighted;
     // Where each strand after the first begins (a duplex): the backbone is
-    // not drawn from one strand to the next.
+    // not drawn from one strand to the next, each strand has its 5' and 3'
+    // marks and its name (strandNames, or "strand 2").
     std::vector<unsigned int> strandStarts;
+    std::vector<std::string> strandNames;
+    // The radiate drawing turned clockwise on the page by rotate degrees,
+    // after its upright orientation and, with flip, a mirror left to right.
+    double rotate = 0.0;
+    bool flip = false;
+    // The arc diagram keeps its letters at any length (12 pixels a base).
+    bool keepLetters = false;
 };
 
-// The SVG of the radiate layout. The sequence is empty (bases drawn as
-// circles) or as long as the layout. Every base whose number is a multiple
-// of ten is numbered beside it with a tick, the ends are marked 5' and 3'
-// (no label on a base or another label); pseudoknotted pairs are bows in
-// their page's colour, with a legend of the pages below the picture.
+// Turns the radiate layout and its bends as the picture shows them: a
+// molecule closed by its ends (the exterior loop holds one branch, with at
+// most 8 unpaired bases before and after it, as a tRNA's acceptor stem
+// closes it) upright, its ends at the top and the branch below them with
+// the 5' strand on the left, as the cloverleaf is drawn; any other with its
+// exterior loop along the bottom as laid out; then mirrored left to right
+// with flip and turned clockwise by the rotate degrees of the options.
+void orientLayout(std::vector<Point>& layout, std::vector<BackboneBend>& bends, const std::vector<DrawnPair>& pairs,
+                  const DrawingOptions& options);
+
+// The SVG of the radiate layout, turned by orientLayout. The sequence is
+// empty (bases drawn as circles) or as long as the layout. Every base whose
+// number is a multiple of ten is numbered beside it with a tick, the ends of
+// each strand are marked 5' and 3' (no label on a base, a line or another
+// label); pseudoknotted pairs are routed around the letters in their page's
+// colour (routePseudoknots), with a legend of the pages below the picture.
 std::string radiateSvg(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
                        const std::vector<BackboneBend>& bends, const std::string& sequence,
                        const std::string& name, const DrawingOptions& options = {});
@@ -69,6 +88,11 @@ long long arcRise(long long span);
 // them; else all three are the same); letters are drawn when there is a
 // sequence and step leaves room for them; a number under every
 // numberEvery-th base (a multiple of 10 wide enough not to collide).
+// With several strands, each strand after the first starts breakSteps
+// steps further right (a gap of at least kArcBreak pixels for the ends'
+// marks), and the strands' names take a row of kArcNameRow pixels at the
+// bottom. keepLetters keeps 12 pixels a base, and the letters, at any
+// length.
 struct ArcGeometry {
     long long step = 0;
     long long margin = 0;
@@ -79,12 +103,28 @@ struct ArcGeometry {
     long long height = 0;
     long long numberEvery = 10;
     bool letters = false;
+    std::vector<unsigned int> strandStarts;
+    long long breakSteps = 0;
 };
-ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence);
+constexpr long long kArcBreak = 40;
+constexpr long long kArcNameRow = 16;
+ArcGeometry arcGeometry(const std::vector<DrawnPair>& pairs, std::size_t length, bool haveSequence,
+                        const std::vector<unsigned int>& strandStarts = {}, bool keepLetters = false);
+
+// The x of base k (0-based) in the arc diagram.
+long long arcX(const ArcGeometry& g, long long k);
+
+// The row of the numbers under the backbone line, from this many pixels
+// below it to this many: a pseudoknotted arc that passes through it over a
+// number leaves the number out.
+constexpr double kNumberTop = 9.0;
+constexpr double kNumberBottom = 19.0;
 
 // The SVG of the arc diagram: page-0 pairs as half ellipses (arcRise high)
 // above the line, pseudoknotted pairs below it, in one colour per page, with
-// a legend of the pages when there are pseudoknots.
+// a legend of the pages when there are pseudoknots; a backbone line per
+// strand with its 5' and 3' marks, and the strands' names when there are
+// several.
 std::string arcDiagramSvg(const std::vector<DrawnPair>& pairs, std::size_t length, const std::string& sequence,
                           const std::string& name, const DrawingOptions& options = {});
 

@@ -455,6 +455,20 @@ TEST(ApiSteps, NestedAnnotateAndDrawAsTheirOptions) {
     fs::remove(values);
     EXPECT_EQ(errorOf([&] { ribomorph::write(s, "7", messages, data); }).text(),
               "Values and highlights are for the drawings (outputs 21 and 22).");
+    // Turned, mirrored, and the letters kept, as the options do it.
+    ribomorph::WriteOptions turned;
+    turned.rotate = 90;
+    turned.flip = true;
+    EXPECT_EQ(ribomorph::draw(s, ribomorph::Drawing::radiate, messages, turned),
+              program({"--if", "9", "-i", knot, "--of", "21", "--rotate", "90", "--flip"}).out);
+    EXPECT_EQ(errorOf([&] { ribomorph::draw(s, ribomorph::Drawing::arcs, messages, turned); }).text(),
+              "Rotating and flipping are for the radiate drawing (output 21).");
+    ribomorph::WriteOptions letters;
+    letters.letters = true;
+    EXPECT_EQ(ribomorph::draw(s, ribomorph::Drawing::arcs, messages, letters),
+              program({"--if", "9", "-i", knot, "--of", "22", "--letters"}).out);
+    EXPECT_EQ(errorOf([&] { ribomorph::draw(s, ribomorph::Drawing::radiate, messages, letters); }).text(),
+              "Keeping the letters is for the arc diagram (output 22).");
 }
 
 TEST(ApiSteps, AlignmentCollapseExpandAndRows) {

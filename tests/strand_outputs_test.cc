@@ -1,8 +1,10 @@
 // Structures of several strands through every output id of the format
 // table: an output that carries strands writes what it writes for the same
 // structure as one chain, with only the strand marks added ('&' at each
-// break of a sequence or bracket line, the CT chain break, a backbone per
-// strand); every other output refuses the structure, and with --join-strands
+// break of a sequence or bracket line, the CT chain break), or in the
+// drawings every base and pair of the one chain with a backbone, the 5' and
+// 3' marks and a name per strand, the strands' ends apart; every other
+// output refuses the structure, and with --join-strands
 // writes exactly what the one chain gives. So no output holds a strand mark
 // as a base and no position moves. Made-up structures in each strand
 // layout, each beside its one-chain twin, and the real two- and
@@ -23,7 +25,9 @@
 
 #include "consensus2/formattable.h"
 #include "support/process.h"
+#include "consensus2/svgdrawing.h"
 #include "support/realdata.h"
+#include "support/drawnstrands.h"
 #include "support/textlines.h"
 
 namespace fs = std::filesystem;
@@ -68,10 +72,6 @@ bool holdsStrandMark(const std::string& out) {
         return out.find("&amp;") != std::string::npos || out.find(">+<") != std::string::npos;
     }
     return out.find_first_of("&+") != std::string::npos;
-}
-
-std::string withoutBackbone(const std::string& svg) {
-    return withoutLinesHolding(svg, "class=\"backbone\"");
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -120,8 +120,8 @@ void expectCarried(int id, const RunResult& marked, const RunResult& plain, cons
     if (id == 4) {
         expectChainBreaks(marked.out, plain.out, starts);
     } else if (id == 21 || id == 22) {
-        EXPECT_EQ(withoutBackbone(marked.out), withoutBackbone(plain.out));
-        EXPECT_EQ(count(marked.out, "class=\"backbone\""), starts.size() + 1);
+        expectDrawnStrands(marked.out, plain.out, starts, id == 21, kRadiatePixelsPerUnit * kBaseSpacing,
+                           static_cast<double>(kArcBreak));
     } else if (id == 23) {
         EXPECT_EQ(marked.out, plain.out);
     } else {

@@ -4,9 +4,10 @@
 // refuses or shows blank gives the empty one). The shipped examples, a copied
 // Rfam structure, and from the shared data folder beside the clone a 23S and
 // a 16S rRNA and a whole genome. Skipped where Chromium (Debian package chromium) or the
-// shared data are missing. librsvg (rsvg-convert, Debian package
-// librsvg2-bin) turns the letters into outlines, each of which must sit
-// centred on its base.
+// shared data are missing. Every letter must sit centred on its base as
+// librsvg (rsvg-convert, Debian package librsvg2-bin) turns it into an
+// outline and as Chromium lays it out, in the examples and in the 16S rRNA
+// drawn with its reactivities (white letters on the dark discs).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -162,13 +163,17 @@ std::vector<std::pair<double, double>> textCentres(const std::string& svg, const
 
 // The middle of the bounding box of every path that librsvg filled with the
 // colour (the start of its fill in percent, as librsvg writes it), in order.
-std::vector<std::pair<double, double>> outlineMiddles(const std::string& svg, const std::string& colour) {
+// The background, a path from the corner at 0 0, is none of them.
+std::vector<std::pair<double, double>> outlineMiddles(const std::string& svg, const std::vector<std::string>& colours) {
     std::vector<std::pair<double, double>> middles;
     std::istringstream lines(svg);
     const std::regex number("-?[0-9]+(\\.[0-9]+)?");
     for (std::string line; std::getline(lines, line);) {
         const std::size_t d = line.find(" d=\"");
-        if (line.compare(0, 5, "<path") != 0 || line.find(colour) == std::string::npos || d == std::string::npos) {
+        const bool coloured = std::any_of(colours.begin(), colours.end(),
+                                          [&line](const std::string& c) { return line.find(c) != std::string::npos; });
+        if (line.compare(0, 5, "<path") != 0 || !coloured || d == std::string::npos ||
+            line.compare(d, 9, " d=\"M 0 0") == 0) {
             continue;
         }
         const std::string path = line.substr(d + 4, line.find('"', d + 4) - d - 4);
@@ -191,44 +196,134 @@ std::vector<std::pair<double, double>> outlineMiddles(const std::string& svg, co
 struct LetterCheck {
     std::string name;
     std::vector<std::string> args;
-    std::string colour;    // the letters' fill as librsvg writes it
-    double fontSize = 0;   // pixels
+    std::vector<std::string> colours;  // the letters' fills as librsvg writes them
+    double fontSize = 0;               // pixels
 };
+
+// The letters' fill of the radiate drawing, and on a dark value's disc.
+const std::string kRadiateLetters = "fill:rgb(12.1568";
+const std::string kLettersOnDark = "fill:rgb(100%,100%,100%)";
+
+// Every letter of each drawing has its middle within a fifth of the font
+// size of its base's centre, where letters(program, folder, check, drawing)
+// finds the letters' middles in order; the checks run with the tool found
+// (none: skipped) in a scratch folder.
+template <typename Letters>
+void checkLetters(const std::string& tool, const std::string& package, const std::vector<LetterCheck>& checks,
+                  Letters letters) {
+    const std::string program = realdata::requireTool(tool, package, {"/usr/bin/" + tool});
+    if (program.empty()) {
+        return;
+    }
+    const fs::path workDir = makeTempFolder("ribomorph-letters-" + tool);
+    ASSERT_FALSE(workDir.empty());
+    for (const LetterCheck& c : checks) {
+        const RunResult drawn = runProgram(RIBOMORPH_BINARY, c.args, workDir);
+        ASSERT_EQ(drawn.exitCode, 0) << c.name << "\n" << drawn.err;
+        const auto bases = textCentres(drawn.out, "base");
+        const auto middles = letters(program, workDir, c, drawn.out);
+        ASSERT_FALSE(bases.empty()) << c.name;
+        ASSERT_EQ(middles.size(), bases.size()) << c.name;
+        for (std::size_t k = 0; k < bases.size(); ++k) {
+            EXPECT_NEAR(middles[k].first, bases[k].first, 0.2 * c.fontSize) << c.name << " base " << k + 1;
+            EXPECT_NEAR(middles[k].second, bases[k].second, 0.2 * c.fontSize) << c.name << " base " << k + 1;
+        }
+    }
+    fs::remove_all(workDir);
+}
+
+// The middles of the letters' outlines as librsvg draws them.
+std::vector<std::pair<double, double>> rsvgLetterMiddles(const std::string& program, const fs::path& workDir,
+                                                         const LetterCheck& c, const std::string& svg) {
+    std::ofstream(workDir / (c.name + ".svg"), std::ios::binary) << svg;
+    const RunResult rendered = runProgram(program, {"-f", "svg", c.name + ".svg"}, workDir);
+    EXPECT_EQ(rendered.exitCode, 0) << c.name << "\n" << rendered.err;
+    return outlineMiddles(rendered.out, c.colours);
+}
+
+// The middle of every letter's box as headless Chromium lays it out
+// (getBBox, which follows the text's anchor and shift), read from the page
+// it dumps: the drawing inline in a page whose script writes them out.
+std::vector<std::pair<double, double>> chromiumLetterMiddles(const std::string& program, const fs::path& workDir,
+                                                             const LetterCheck& c, const std::string& svg) {
+    const std::string& name = c.name;
+    const fs::path page = workDir / (name + ".html");
+    std::ofstream(page, std::ios::binary)
+        << "<!DOCTYPE html><html><body>\n" << svg.substr(svg.find("<svg"))
+        << "<pre id=\"middles\"></pre><script>const m = [];\n"
+           "for (const t of document.querySelectorAll('text.base')) {\n"
+           "  const b = t.getBBox(); m.push((b.x + b.width / 2) + ' ' + (b.y + b.height / 2));\n"
+           "}\ndocument.getElementById('middles').textContent = m.join(' ');</script></body></html>\n";
+    const fs::path profile = workDir / ("profile-" + name);
+    fs::create_directories(profile);
+    const RunResult dumped = runProgram(program,
+                                        {"--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+                                         "--disable-background-networking", "--disable-component-update",
+                                         "--user-data-dir=" + profile.string(), "--dump-dom",
+                                         "file://" + page.string()},
+                                        workDir);
+    const std::string open = "<pre id=\"middles\">";
+    const std::size_t from = dumped.out.find(open);
+    std::vector<std::pair<double, double>> middles;
+    if (from == std::string::npos) {
+        ADD_FAILURE() << name << ": Chromium dumped no page\n" << dumped.err.substr(0, 2000);
+        return middles;
+    }
+    const std::size_t start = from + open.size();
+    std::istringstream numbers(dumped.out.substr(start, dumped.out.find("</pre>", start) - start));
+    for (double x = 0, y = 0; numbers >> x >> y;) {
+        middles.emplace_back(x, y);
+    }
+    return middles;
+}
+
+// The tRNA and the Plant SRP RNA in the radiate layout, the tRNA's arcs.
+std::vector<LetterCheck> exampleLetterChecks() {
+    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
+    const std::string rfam = realdata::copied("rfam").string() + "/";
+    return {
+        {"trna-radiate", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "21"}, {kRadiateLetters}, 14},
+        {"srp-radiate", {"--if", "4", "-i", rfam + "Plant_SRP.ct", "--of", "21"}, {kRadiateLetters}, 14},
+        {"trna-arcs", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "22"}, {"fill:rgb(13.3333"}, 11},
+    };
+}
+
+// The E. coli 16S rRNA with its 1M7 reactivities (white letters on the
+// dark discs), from the shared folder; empty when it is missing.
+std::vector<LetterCheck> rrna16sLetterChecks() {
+    const fs::path rrna16s = realdata::requireShared("structures/rnastrand/CRW_00110.bpseq");
+    if (rrna16s.empty()) {
+        return {};
+    }
+    const std::string values = (realdata::copied("probing") / "ecoli_16S_1m7.shape").string();
+    return {{"rrna16s-values", {"--if", "9", "-i", rrna16s.string(), "--of", "21", "--values", values},
+             {kRadiateLetters, kLettersOnDark}, 14}};
+}
 
 // Every letter of the drawing, as librsvg draws it, has its middle within a
 // fifth of the font size of its base's centre (a renderer that ignores how
 // the letters are centred puts them half a letter high).
 TEST(SvgInRsvg, EveryLetterSitsCentredOnItsBase) {
-    const std::string program = realdata::requireTool("rsvg-convert", "librsvg2-bin");
-    if (program.empty()) {
-        return;
+    checkLetters("rsvg-convert", "librsvg2-bin", exampleLetterChecks(), rsvgLetterMiddles);
+}
+
+TEST(SvgInRsvgShared, EveryLetterOfThe16SWithValuesSitsCentredOnItsBase) {
+    const std::vector<LetterCheck> checks = rrna16sLetterChecks();
+    if (!checks.empty()) {
+        checkLetters("rsvg-convert", "librsvg2-bin", checks, rsvgLetterMiddles);
     }
-    const fs::path workDir = makeTempFolder("ribomorph-rsvg");
-    ASSERT_FALSE(workDir.empty());
-    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
-    const std::string rfam = realdata::copied("rfam").string() + "/";
-    const std::vector<LetterCheck> checks = {
-        {"trna-radiate", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "21"}, "fill:rgb(12.1568", 14},
-        {"srp-radiate", {"--if", "4", "-i", rfam + "Plant_SRP.ct", "--of", "21"}, "fill:rgb(12.1568", 14},
-        {"trna-arcs", {"--if", "4", "-i", examples + "tRNA.ct", "--of", "22"}, "fill:rgb(13.3333",
-         11},
-    };
-    for (const LetterCheck& c : checks) {
-        const RunResult drawn = runProgram(RIBOMORPH_BINARY, c.args, workDir);
-        ASSERT_EQ(drawn.exitCode, 0) << c.name << "\n" << drawn.err;
-        std::ofstream(workDir / (c.name + ".svg"), std::ios::binary) << drawn.out;
-        const RunResult rendered = runProgram(program, {"-f", "svg", c.name + ".svg"}, workDir);
-        ASSERT_EQ(rendered.exitCode, 0) << c.name << "\n" << rendered.err;
-        const auto bases = textCentres(drawn.out, "base");
-        const auto letters = outlineMiddles(rendered.out, c.colour);
-        ASSERT_FALSE(bases.empty()) << c.name;
-        ASSERT_EQ(letters.size(), bases.size()) << c.name;
-        for (std::size_t k = 0; k < bases.size(); ++k) {
-            EXPECT_NEAR(letters[k].first, bases[k].first, 0.2 * c.fontSize) << c.name << " base " << k + 1;
-            EXPECT_NEAR(letters[k].second, bases[k].second, 0.2 * c.fontSize) << c.name << " base " << k + 1;
-        }
+}
+
+// The same in headless Chromium.
+TEST(SvgInChromium, EveryLetterSitsCentredOnItsBase) {
+    checkLetters("chromium", "chromium", exampleLetterChecks(), chromiumLetterMiddles);
+}
+
+TEST(SvgInChromiumShared, EveryLetterOfThe16SWithValuesSitsCentredOnItsBase) {
+    const std::vector<LetterCheck> checks = rrna16sLetterChecks();
+    if (!checks.empty()) {
+        checkLetters("chromium", "chromium", checks, chromiumLetterMiddles);
     }
-    fs::remove_all(workDir);
 }
 
 }  // namespace

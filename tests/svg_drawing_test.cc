@@ -15,12 +15,15 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "consensus2/svgdrawing.h"
 #include "support/drawcheck.h"
+#include "support/drawnstrands.h"
+#include "support/svgread.h"
 #include "support/process.h"
 #include "support/realdata.h"
 
@@ -58,107 +61,8 @@ std::vector<Input> structureFiles(const std::vector<fs::path>& folders, std::vec
     return inputs;
 }
 
-// The value of an attribute inside a tag's text, empty when it has none.
-std::string attribute(const std::string& tag, const std::string& name) {
-    const std::string key = " " + name + "=\"";
-    const std::size_t at = tag.find(key);
-    if (at == std::string::npos) {
-        return std::string();
-    }
-    const std::size_t from = at + key.size();
-    return tag.substr(from, tag.find('"', from) - from);
-}
-
-bool hasClass(const std::string& classes, const std::string& word) {
-    std::istringstream words(classes);
-    for (std::string w; words >> w;) {
-        if (w == word) {
-            return true;
-        }
-    }
-    return false;
-}
-
-struct Centre {
-    double x;
-    double y;
-};
-
-// What the drawing holds: pair elements, pseudoknotted ones among them, and
-// the centres of the base elements (x and y of a letter, cx and cy of a
-// circle).
-struct NumberText {
-    Centre at;
-    std::size_t digits = 0;
-};
-struct Found {
-    std::size_t pairs = 0;
-    std::size_t pseudoknotted = 0;
-    std::vector<Centre> bases;
-    std::vector<NumberText> numbers;  // class "number"
-    std::size_t ends = 0;             // class "end": the 5' and 3' marks
-    std::vector<drawcheck::Segment> lines;  // the backbone's steps and the nested pairs' lines
-};
-
-// The corners of a path of straight lines ("M x y L x y ...").
-std::vector<drawcheck::Xy> pathCorners(const std::string& d) {
-    std::vector<drawcheck::Xy> corners;
-    std::vector<double> values;
-    std::size_t at = 0;
-    while (at < d.size()) {
-        if (d[at] == '-' || d[at] == '.' || (d[at] >= '0' && d[at] <= '9')) {
-            std::size_t used = 0;
-            values.push_back(std::stod(d.substr(at), &used));
-            at += used;
-        } else {
-            ++at;
-        }
-    }
-    for (std::size_t k = 0; k + 1 < values.size(); k += 2) {
-        corners.push_back({values[k], values[k + 1]});
-    }
-    return corners;
-}
-
-Found findElements(const std::string& svg) {
-    Found found;
-    std::size_t at = 0;
-    while ((at = svg.find('<', at)) != std::string::npos) {
-        const std::size_t end = svg.find('>', at);
-        if (end == std::string::npos) {
-            break;
-        }
-        const std::string tag = svg.substr(at, end - at);
-        at = end;
-        const std::string classes = attribute(tag, "class");
-        if (hasClass(classes, "pair")) {
-            ++found.pairs;
-            found.pseudoknotted += hasClass(classes, "pk") ? 1 : 0;
-        }
-        if (hasClass(classes, "number")) {
-            const std::size_t close = svg.find('<', end);
-            found.numbers.push_back({{std::stod(attribute(tag, "x")), std::stod(attribute(tag, "y"))},
-                                     close == std::string::npos ? 0 : close - end - 1});
-        }
-        found.ends += hasClass(classes, "end") ? 1 : 0;
-        if (hasClass(classes, "backbone") && tag.compare(0, 5, "<path") == 0) {
-            const std::vector<drawcheck::Xy> corners = pathCorners(attribute(tag, "d"));
-            for (std::size_t k = 0; k + 1 < corners.size(); ++k) {
-                found.lines.push_back({corners[k], corners[k + 1]});
-            }
-        }
-        if (hasClass(classes, "pair") && tag.compare(0, 5, "<line") == 0) {
-            found.lines.push_back({{std::stod(attribute(tag, "x1")), std::stod(attribute(tag, "y1"))},
-                                   {std::stod(attribute(tag, "x2")), std::stod(attribute(tag, "y2"))}});
-        }
-        if (hasClass(classes, "base")) {
-            const bool circle = tag.compare(0, 7, "<circle") == 0;
-            found.bases.push_back({std::stod(attribute(tag, circle ? "cx" : "x")),
-                                   std::stod(attribute(tag, circle ? "cy" : "y"))});
-        }
-    }
-    return found;
-}
+using svgread::attribute;
+using Centre = drawcheck::Xy;
 
 // The closest two base centres, through a grid of cells of the given size.
 double closestCentres(const std::vector<Centre>& centres, double cell) {
@@ -190,10 +94,10 @@ double closestCentres(const std::vector<Centre>& centres, double cell) {
 // Number labels that lie on a base (their middle closer than 0.6 of the
 // base spacing to a base's centre) or on another number (their boxes,
 // 6 pixels a digit and 10 high, overlap).
-std::size_t labelsOnSomething(const Found& found) {
+std::size_t labelsOnSomething(const svgread::Drawing& found) {
     const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
     std::size_t bad = 0;
-    for (const NumberText& label : found.numbers) {
+    for (const svgread::Text& label : found.numbers) {
         double nearest = 1e300;
         for (const Centre& b : found.bases) {
             if (std::fabs(b.x - label.at.x) < spacing && std::fabs(b.y - label.at.y) < spacing) {
@@ -202,17 +106,27 @@ std::size_t labelsOnSomething(const Found& found) {
         }
         bad += nearest < 0.6 * spacing ? 1 : 0;
     }
-    std::vector<NumberText> sorted = found.numbers;
-    std::sort(sorted.begin(), sorted.end(), [](const NumberText& a, const NumberText& b) { return a.at.x < b.at.x; });
+    std::vector<svgread::Text> sorted = found.numbers;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const svgread::Text& a, const svgread::Text& b) { return a.at.x < b.at.x; });
     for (std::size_t i = 0; i < sorted.size(); ++i) {
         for (std::size_t j = i + 1; j < sorted.size() && sorted[j].at.x - sorted[i].at.x < 60; ++j) {
-            const double wide = 3.0 * static_cast<double>(sorted[i].digits + sorted[j].digits);
+            const double wide = 3.0 * static_cast<double>(sorted[i].text.size() + sorted[j].text.size());
             if (std::fabs(sorted[j].at.x - sorted[i].at.x) < wide && std::fabs(sorted[j].at.y - sorted[i].at.y) < 10) {
                 ++bad;
             }
         }
     }
     return bad;
+}
+
+// The box of a number's digits: centred on (x, y) in the radiate drawing,
+// standing on y in the arc diagram (3 pixels a digit either side, and one).
+drawcheck::Box numberBox(const svgread::Text& number, bool centred) {
+    const double half = 3.0 * static_cast<double>(number.text.size()) + 1.0;
+    const double top = centred ? number.at.y - 4.5 : number.at.y - 9.0;
+    const double bottom = centred ? number.at.y + 4.5 : number.at.y + 1.0;
+    return {{number.at.x - half, top}, {number.at.x + half, bottom}};
 }
 
 // The pairs of a dotbracket line, and how many of them lie on a page after
@@ -277,9 +191,69 @@ void removeSet(DrawnSet& set) {
     set = DrawnSet();
 }
 
+// The pseudoknotted pairs' connections of a drawing, joining the indices
+// of their bases among the base elements.
+std::vector<drawcheck::Connection> connectionsOf(const svgread::Drawing& found) {
+    std::map<long long, std::size_t> index;
+    for (std::size_t k = 0; k < found.positions.size(); ++k) {
+        index[found.positions[k]] = k;
+    }
+    std::vector<drawcheck::Connection> connections;
+    for (const svgread::Pair& p : found.pairs) {
+        if (p.pseudoknotted) {
+            connections.push_back({p.path, index[p.first], index[p.second]});
+        }
+    }
+    return connections;
+}
+
+// What the radiate drawings of a set hold together: the pseudoknotted
+// pairs' connections, and those near a base not theirs.
+struct ConnectionCount {
+    std::size_t connections = 0;
+    std::size_t nearOtherBases = 0;
+};
+
+// From the coordinates of the radiate drawing: no bases closer than 0.8
+// spacing, no lines that cross, no base in a foreign loop, no number on a
+// base, a number, a line or a connection, no tick on a line.
+void checkRadiate(const Drawn& d, const svgread::Drawing& found, std::size_t length, ConnectionCount& count) {
+    EXPECT_GE(closestCentres(found.bases, kRadiateBaseSize), kRadiateBaseSize) << d.label << ": two bases overlap";
+    EXPECT_EQ(labelsOnSomething(found), 0u) << d.label << ": numbers on bases or on numbers";
+    const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+    EXPECT_EQ(drawcheck::closePairs(found.bases, 0.8 * spacing), 0u) << d.label << ": bases closer than 0.8";
+    const std::vector<drawcheck::Segment> lines = svgread::backboneAndRungs(found);
+    EXPECT_EQ(drawcheck::crossings(lines), 0u) << d.label << ": lines that cross";
+    const std::string dotbracket = d.brackets.out.substr(0, d.brackets.out.find('\n'));
+    EXPECT_EQ(drawcheck::basesInForeignLoops(found.bases, drawcheck::nestedPartners(dotbracket), 0.3 * spacing), 0u)
+        << d.label << ": bases inside a loop they do not belong to";
+    EXPECT_EQ(found.ends.size(), 2u) << d.label << ": the 5' and 3' marks";
+    // Nearly every tenth base is numbered.
+    EXPECT_GE(10 * found.numbers.size() + 30, 9 * (length / 10)) << d.label;
+    std::vector<drawcheck::Box> boxes;
+    for (const svgread::Text& number : found.numbers) {
+        boxes.push_back(numberBox(number, true));
+    }
+    const std::vector<drawcheck::Connection> connections = connectionsOf(found);
+    std::vector<std::vector<drawcheck::Xy>> paths;
+    std::vector<drawcheck::Segment> everyLine = lines;
+    for (const drawcheck::Connection& c : connections) {
+        paths.push_back(c.path);
+        for (std::size_t k = 0; k + 1 < c.path.size(); ++k) {
+            everyLine.push_back({c.path[k], c.path[k + 1]});
+        }
+    }
+    EXPECT_EQ(drawcheck::boxesOnSegments(boxes, lines), 0u) << d.label << ": numbers on a line";
+    EXPECT_EQ(drawcheck::pathsThroughBoxes(paths, boxes), 0u) << d.label << ": connections over numbers";
+    EXPECT_EQ(drawcheck::segmentsNear(found.ticks, everyLine, 1.0), 0u) << d.label << ": ticks on a line";
+    count.connections += connections.size();
+    count.nearOtherBases += drawcheck::connectionsNearOtherBases(connections, found.bases, 0.35 * spacing);
+}
+
 void checkElements(const DrawnSet& set) {
     ASSERT_TRUE(set.empty.empty()) << "no structure file in " << set.empty.front();
     ASSERT_FALSE(set.drawn.empty());
+    ConnectionCount count;
     for (const Drawn& d : set.drawn) {
         ASSERT_EQ(d.brackets.exitCode, 0) << d.label << "\n" << d.brackets.err;
         const PairCount expected = countBrackets(d.brackets.out.substr(0, d.brackets.out.find('\n')));
@@ -287,31 +261,34 @@ void checkElements(const DrawnSet& set) {
             const std::string id = drawing == &d.radiate ? "21" : "22";
             ASSERT_EQ(drawing->exitCode, 0) << d.label << " id " << id << "\n" << drawing->err;
             EXPECT_EQ(drawing->err, d.brackets.err) << d.label << " id " << id;
-            const Found found = findElements(drawing->out);
-            EXPECT_EQ(found.pairs, expected.pairs) << d.label << " id " << id;
-            EXPECT_EQ(found.pseudoknotted, expected.pseudoknotted) << d.label << " id " << id;
+            const svgread::Drawing found = svgread::readDrawing(drawing->out);
+            const std::size_t pseudoknotted = static_cast<std::size_t>(std::count_if(
+                found.pairs.begin(), found.pairs.end(), [](const svgread::Pair& p) { return p.pseudoknotted; }));
+            EXPECT_EQ(found.pairs.size(), expected.pairs) << d.label << " id " << id;
+            EXPECT_EQ(pseudoknotted, expected.pseudoknotted) << d.label << " id " << id;
             EXPECT_EQ(found.bases.size(), expected.length) << d.label << " id " << id;
             if (drawing == &d.radiate) {
-                EXPECT_GE(closestCentres(found.bases, kRadiateBaseSize), kRadiateBaseSize)
-                    << d.label << ": two bases overlap";
-                EXPECT_EQ(labelsOnSomething(found), 0u) << d.label << ": numbers on bases or on numbers";
-                const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
-                std::vector<drawcheck::Xy> bases;
-                for (const Centre& c : found.bases) {
-                    bases.push_back({c.x, c.y});
+                checkRadiate(d, found, expected.length, count);
+            } else {
+                // No pseudoknotted arc passes over a number.
+                std::vector<drawcheck::Box> boxes;
+                for (const svgread::Text& number : found.numbers) {
+                    boxes.push_back(numberBox(number, false));
                 }
-                EXPECT_EQ(drawcheck::closePairs(bases, 0.8 * spacing), 0u) << d.label << ": bases closer than 0.8";
-                EXPECT_EQ(drawcheck::crossings(found.lines), 0u) << d.label << ": lines that cross";
-                const std::string dotbracket = d.brackets.out.substr(0, d.brackets.out.find('\n'));
-                EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(dotbracket), 0.3 * spacing),
-                          0u)
-                    << d.label << ": bases inside a loop they do not belong to";
-                EXPECT_EQ(found.ends, 2u) << d.label << ": the 5' and 3' marks";
-                // Nearly every tenth base is numbered.
-                EXPECT_GE(10 * found.numbers.size() + 30, 9 * (expected.length / 10)) << d.label;
+                std::vector<std::vector<drawcheck::Xy>> arcs;
+                for (const svgread::Pair& p : found.pairs) {
+                    if (p.pseudoknotted) {
+                        arcs.push_back(p.path);
+                    }
+                }
+                EXPECT_EQ(drawcheck::pathsThroughBoxes(arcs, boxes), 0u) << d.label << ": arcs over numbers";
             }
         }
     }
+    // At most one in twenty connections of pseudoknotted pairs comes within
+    // 0.35 spacing of a base not its own.
+    EXPECT_LE(20 * count.nearOtherBases, count.connections)
+        << count.nearOtherBases << " of " << count.connections << " connections near other bases";
 }
 
 void checkWellFormedXml(const DrawnSet& set) {
@@ -400,7 +377,7 @@ TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
             continue;
         }
         ++seen;
-        const Found found = findElements(d.radiate.out);
+        const svgread::Drawing found = svgread::readDrawing(d.radiate.out);
         ASSERT_FALSE(found.bases.empty()) << d.label;
         double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
         for (const Centre& c : found.bases) {
@@ -415,8 +392,162 @@ TEST_F(SvgDrawingShared, RibosomalRnasAreCompact) {
     EXPECT_EQ(seen, 2u);
 }
 
+// No loop of the rRNAs or of a genome leaves a long empty arc, which a
+// reader takes for missing bases: the longest stretch of backbone between
+// two bases of the 23S is at most 31 spacings, of the 16S 12; every loop
+// of a genome's, but for its exterior line, at most 31.
+TEST_F(SvgDrawingShared, NoLoopLeavesALongEmptyStretch) {
+    const double spacing = kRadiatePixelsPerUnit * kBaseSpacing;
+    const std::map<std::string, double> most = {{"CRW_00492.bpseq", 31}, {"CRW_00110.bpseq", 12},
+                                                {"SARS-CoV-2_Lan2022_Vero.ct", 31}};
+    std::size_t seen = 0;
+    for (const Drawn& d : set_.drawn) {
+        const auto bound = most.find(d.label);
+        if (bound == most.end()) {
+            continue;
+        }
+        ++seen;
+        const svgread::Drawing found = svgread::readDrawing(d.radiate.out);
+        // The backbone in pieces from base to base; the genome's exterior
+        // line (the pieces at the height most bases share) left out.
+        std::set<std::pair<long long, long long>> bases;
+        std::map<long long, std::size_t> heights;
+        for (const drawcheck::Xy& b : found.bases) {
+            bases.insert({std::llround(b.x * 10), std::llround(b.y * 10)});
+            ++heights[std::llround(b.y * 10)];
+        }
+        const long long line = std::max_element(heights.begin(), heights.end(), [](const auto& a, const auto& b) {
+                                   return a.second < b.second;
+                               })->first;
+        std::vector<std::vector<drawcheck::Xy>> pieces;
+        for (const std::vector<drawcheck::Xy>& backbone : found.backbones) {
+            std::vector<drawcheck::Xy> piece;
+            for (const drawcheck::Xy& p : backbone) {
+                piece.push_back(p);
+                if (bases.count({std::llround(p.x * 10), std::llround(p.y * 10)}) == 0 || piece.size() == 1) {
+                    continue;
+                }
+                const bool onLine = std::llround(piece.front().y * 10) == line && std::llround(p.y * 10) == line;
+                if (!onLine || d.label != "SARS-CoV-2_Lan2022_Vero.ct") {
+                    pieces.push_back(piece);
+                }
+                piece = {p};
+            }
+        }
+        EXPECT_LE(drawcheck::longestStretchBetween(pieces, found.bases), bound->second * spacing) << d.label;
+    }
+    EXPECT_EQ(seen, most.size());
+}
+
 TEST_F(SvgDrawingShared, EveryDrawingIsWellFormedXml) {
     checkWellFormedXml(set_);
+}
+
+// ------------------------------------------------ turned and strands
+
+// Base k of the turned drawing against base k of the default one, both
+// from the first base: turned by the degrees clockwise on the page after a
+// mirror left to right when flip is given (rounded to a tenth of a pixel).
+void expectTurned(const svgread::Drawing& plain, const svgread::Drawing& turned, double degrees, bool flip,
+                  const std::string& label) {
+    ASSERT_EQ(plain.bases.size(), turned.bases.size()) << label;
+    ASSERT_FALSE(plain.bases.empty()) << label;
+    const double a = degrees * std::acos(-1.0) / 180.0;
+    for (std::size_t k = 1; k < plain.bases.size(); ++k) {
+        double dx = plain.bases[k].x - plain.bases[0].x;
+        const double dy = plain.bases[k].y - plain.bases[0].y;
+        dx = flip ? -dx : dx;
+        // Clockwise on the page, whose y points down.
+        const double x = dx * std::cos(a) - dy * std::sin(a);
+        const double y = dx * std::sin(a) + dy * std::cos(a);
+        EXPECT_NEAR(turned.bases[k].x - turned.bases[0].x, x, 0.25) << label << " base " << k + 1;
+        EXPECT_NEAR(turned.bases[k].y - turned.bases[0].y, y, 0.25) << label << " base " << k + 1;
+    }
+}
+
+// --rotate and --flip move every base as a turn of the whole picture
+// would, and the labels are placed anew: still clear of the bases, of each
+// other and of every line.
+TEST(SvgTurned, RotateAndFlipTurnTheWholePictureAndKeepItsLabelsClear) {
+    const fs::path work = makeTempFolder("ribomorph-turned");
+    const std::string examples = std::string(RIBOMORPH_SOURCE_DIR) + "/examples/";
+    const std::vector<Input> inputs = {{examples + "tRNA.ct", "4"},
+                                       {examples + "pseudoknot.bracket", "2"},
+                                       {realdata::copied("rfam") / "Plant_SRP.ct", "4"}};
+    struct Turn {
+        std::vector<std::string> args;
+        double degrees;
+        bool flip;
+    };
+    const std::vector<Turn> turns = {{{"--rotate", "90"}, 90, false},
+                                     {{"--flip"}, 0, true},
+                                     {{"--rotate", "-30", "--flip"}, -30, true},
+                                     {{"--rotate", "540"}, 180, false}};
+    for (const Input& input : inputs) {
+        const std::vector<std::string> read = {"--if", input.format, "-i", input.path.string()};
+        auto run = [&](std::vector<std::string> more) {
+            std::vector<std::string> args = read;
+            args.insert(args.end(), more.begin(), more.end());
+            return runProgram(RIBOMORPH_BINARY, args, work);
+        };
+        Drawn d{input, input.path.filename().string(), run({"--of", "7", "--notation", "dotbracket"}),
+                run({"--of", "21"}), RunResult()};
+        ASSERT_EQ(d.radiate.exitCode, 0) << d.label << "\n" << d.radiate.err;
+        const svgread::Drawing plain = svgread::readDrawing(d.radiate.out);
+        for (const Turn& turn : turns) {
+            std::vector<std::string> more = {"--of", "21"};
+            more.insert(more.end(), turn.args.begin(), turn.args.end());
+            Drawn turned = d;
+            turned.radiate = run(more);
+            turned.label = d.label + " " + turn.args[0];
+            ASSERT_EQ(turned.radiate.exitCode, 0) << turned.label << "\n" << turned.radiate.err;
+            const svgread::Drawing found = svgread::readDrawing(turned.radiate.out);
+            expectTurned(plain, found, turn.degrees, turn.flip, turned.label);
+            ConnectionCount count;
+            checkRadiate(turned, found, plain.bases.size(), count);
+            EXPECT_EQ(count.nearOtherBases, 0u) << turned.label;
+        }
+    }
+    fs::remove_all(work);
+}
+
+// The first structure of a producer's two-strand record and the strands'
+// start (the position of its '&').
+std::size_t strandBreak(const fs::path& file) {
+    std::ifstream in(file);
+    std::string name, sequence;
+    std::getline(in, name);
+    std::getline(in, sequence);
+    return sequence.find('&');
+}
+
+// RNAcofold's dimers, drawn both ways: the tRNA's strands apart on the
+// exterior line, U1's across a loop; from the SVG's coordinates each strand
+// has its own backbone from its first base to its last, its 5' and 3'
+// marks and its name, and every base and pair is the one chain's.
+TEST(SvgStrandsShared, RnaCofoldDimersShowTheGapAndEachStrandsMarks) {
+    const fs::path work = makeTempFolder("ribomorph-strands");
+    for (const std::string name : {"tRNA.RNAcofold.txt", "U1.RNAcofold.txt"}) {
+        const fs::path file = realdata::requireShared("producers/" + name);
+        if (file.empty()) {
+            return;
+        }
+        const std::size_t start = strandBreak(file);
+        ASSERT_NE(start, std::string::npos) << name;
+        for (const std::string id : {"21", "22"}) {
+            const std::vector<std::string> args = {"--if", "8", "-i", file.string(), "--of", id};
+            std::vector<std::string> joined = args;
+            joined.push_back("--join-strands");
+            const RunResult marked = runProgram(RIBOMORPH_BINARY, args, work);
+            const RunResult plain = runProgram(RIBOMORPH_BINARY, joined, work);
+            ASSERT_EQ(marked.exitCode, 0) << name << " " << id << "\n" << marked.err;
+            ASSERT_EQ(plain.exitCode, 0) << name << " " << id << "\n" << plain.err;
+            SCOPED_TRACE(name + " --of " + id);
+            expectDrawnStrands(marked.out, plain.out, {start}, id == "21", kRadiatePixelsPerUnit * kBaseSpacing,
+                               static_cast<double>(kArcBreak));
+        }
+    }
+    fs::remove_all(work);
 }
 
 // ----------------------------------------------------------- values

@@ -193,6 +193,12 @@ struct WriteOptions {
     std::string valueStyle;
     std::string valueRange;
     std::string highlight;
+    // The radiate drawing (output 21) turned clockwise by rotate degrees
+    // after a mirror left to right (flip), as --rotate and --flip; the arc
+    // diagram (22) keeping its letters at any length, as --letters.
+    double rotate = 0.0;
+    bool flip = false;
+    bool letters = false;
 };
 
 // The structure in an output format, as the command line writes it for a

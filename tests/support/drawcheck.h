@@ -35,6 +35,36 @@ std::size_t crossings(const std::vector<Segment>& segments);
 std::size_t basesInForeignLoops(const std::vector<Xy>& bases, const std::vector<long long>& partner,
                                 double margin);
 
+// An axis-parallel box.
+struct Box {
+    Xy lo;
+    Xy hi;
+};
+
+// The connections (each a path of points, with the indices of the two
+// bases it joins) that come closer than distance to a base other than
+// their own two.
+struct Connection {
+    std::vector<Xy> path;
+    std::size_t first = 0;
+    std::size_t second = 0;
+};
+std::size_t connectionsNearOtherBases(const std::vector<Connection>& connections, const std::vector<Xy>& bases,
+                                      double distance);
+
+// The paths that pass through one of the boxes.
+std::size_t pathsThroughBoxes(const std::vector<std::vector<Xy>>& paths, const std::vector<Box>& boxes);
+
+// The boxes that a segment meets.
+std::size_t boxesOnSegments(const std::vector<Box>& boxes, const std::vector<Segment>& segments);
+
+// The first segments that come closer than distance to one of the second.
+std::size_t segmentsNear(const std::vector<Segment>& first, const std::vector<Segment>& second, double distance);
+
+// The longest stretch of a path between two consecutive of the points
+// given (the bases) on it, along the path: an empty stretch of backbone.
+double longestStretchBetween(const std::vector<std::vector<Xy>>& paths, const std::vector<Xy>& points);
+
 // The partners of a dotbracket line's "(" and ")" pairs (the nested page).
 std::vector<long long> nestedPartners(const std::string& dotbracket);
 

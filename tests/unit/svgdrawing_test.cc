@@ -297,10 +297,14 @@ TEST(RadiateLayout, BranchesGetRoomSoThatNoTwoBasesMeet) {
         EXPECT_EQ(flaws.crossings, 0u) << brackets;
         EXPECT_EQ(flaws.foreign, 0u) << brackets;
         // The chain passes through the empty corners of its loop polygon:
-        // from a base through its corners to the next base, unit steps.
+        // from a base through its corners to the next base, unit steps; a
+        // gap of more than three corners is a chord (no bends there).
+        std::size_t run = 0;
         for (std::size_t b = 0; b < bends.size(); ++b) {
             const bool first = b == 0 || bends[b - 1].after != bends[b].after;
             const bool last = b + 1 == bends.size() || bends[b + 1].after != bends[b].after;
+            run = first ? 1 : run + 1;
+            EXPECT_LE(run, 3u) << brackets;
             const Point before = first ? layout[static_cast<std::size_t>(bends[b].after)] : bends[b - 1].corner;
             ASSERT_LT(static_cast<std::size_t>(bends[b].after) + 1, layout.size());
             EXPECT_NEAR(distance(before, bends[b].corner), kBaseSpacing, 1e-9) << brackets;
@@ -362,6 +366,112 @@ TEST(RadiateLayout, ManyBranchesOfTheExteriorLoopGoRoundARing) {
         EXPECT_EQ(drawcheck::basesInForeignLoops(bases, drawcheck::nestedPartners(brackets), 0.3 * kBaseSpacing), 0u)
             << brackets;
     }
+}
+
+// A molecule closed by its ends stands upright: its ends at the top, the
+// 5' end on the left, everything else below them; any other keeps its
+// exterior line at the bottom as laid out. Then --flip mirrors it left to
+// right and --rotate turns it clockwise (y up: (x, y) to (y, -x) at 90).
+TEST(Orientation, MoleculesClosedByTheirEndsStandUprightThenFlipAndRotate) {
+    struct Row {
+        std::string brackets;
+        bool upright;
+    };
+    const std::vector<Row> rows = {
+        {"((((...((((....))))..((((....))))...))))", true},
+        {"........((((....))))........", true},  // eight unpaired bases either side at most
+        {".........((((....))))", false},
+        {"((((....))))((((....))))", false},
+        {"..((((....))))..((((....))))..", false},
+    };
+    for (const Row& row : rows) {
+        const std::vector<DrawnPair> pairs = drawnPairsOf(row.brackets);
+        std::vector<BackboneBend> bends;
+        const std::vector<Point> laid = radiateLayout(pairs, row.brackets.size(), &bends);
+        std::vector<Point> layout = laid;
+        std::vector<BackboneBend> turned = bends;
+        orientLayout(layout, turned, pairs, {});
+        const std::size_t last = layout.size() - 1;
+        double top = -1e300;
+        for (const Point& p : layout) {
+            top = std::max(top, p.y);
+        }
+        EXPECT_EQ(std::fabs(layout[0].y - top) < 1e-9, row.upright) << row.brackets;
+        EXPECT_LT(layout[0].x, layout[last].x) << row.brackets;
+        for (std::size_t k = 0; k < layout.size(); ++k) {
+            EXPECT_NEAR(layout[k].x, laid[k].x, 1e-9) << row.brackets;
+            EXPECT_NEAR(layout[k].y, row.upright ? -laid[k].y : laid[k].y, 1e-9) << row.brackets;
+        }
+        struct Turn {
+            double degrees;
+            bool flip;
+        };
+        for (const Turn turn : {Turn{90, false}, Turn{0, true}, Turn{90, true}, Turn{-180, false}}) {
+            DrawingOptions options;
+            options.rotate = turn.degrees;
+            options.flip = turn.flip;
+            std::vector<Point> t = laid;
+            std::vector<BackboneBend> tb = bends;
+            orientLayout(t, tb, pairs, options);
+            for (std::size_t k = 0; k < t.size(); ++k) {
+                const double x = turn.flip ? -layout[k].x : layout[k].x;
+                const double y = layout[k].y;
+                const double a = turn.degrees * std::acos(-1.0) / 180.0;
+                EXPECT_NEAR(t[k].x, x * std::cos(a) + y * std::sin(a), 1e-9) << row.brackets;
+                EXPECT_NEAR(t[k].y, -x * std::sin(a) + y * std::cos(a), 1e-9) << row.brackets;
+            }
+            ASSERT_EQ(tb.size(), bends.size());
+        }
+    }
+}
+
+// Where a strand ends, its helix ends and its loop opens two empty corners
+// that the backbone does not pass (they follow the strand's last base); on
+// the exterior line the next strand starts two spacings further. Still no
+// two bases closer than a spacing.
+TEST(RadiateLayout, StrandBreaksOpenTheirLoopOrTheLine) {
+    struct Row {
+        std::string brackets;
+        unsigned int start;
+        std::size_t cornersAfter;  // empty corners after the strand's last base
+        double gap;                // the distance between the strands' ends, at least
+    };
+    const std::vector<Row> rows = {
+        {"(((())))", 4, 2, 1.0},             // ((((&)))): one helix of two strands
+        {"((((....))))", 6, 2, 1.9},          // the break in the hairpin loop
+        {"((((....((((....))))", 4, 0, 3.0},  // the break on the exterior line
+        {"(((((...)))))", 2, 2, 1.0},         // a nick in a helix: two helices
+    };
+    for (const Row& row : rows) {
+        const std::string& brackets = row.brackets;
+        const std::vector<DrawnPair> pairs = drawnPairsOf(brackets);
+        std::vector<BackboneBend> bends;
+        const std::vector<Point> layout = radiateLayout(pairs, brackets.size(), &bends, {row.start});
+        std::size_t after = 0;
+        for (const BackboneBend& b : bends) {
+            after += b.after == static_cast<long long>(row.start) - 1 ? 1 : 0;
+        }
+        EXPECT_GE(after, row.cornersAfter) << brackets;
+        EXPECT_GE(distance(layout[row.start - 1], layout[row.start]), row.gap - 1e-9) << brackets;
+        EXPECT_GE(closestBases(layout), 0.999 * kBaseSpacing) << brackets;
+    }
+}
+
+TEST(ArcDiagram, StrandsStartAGapFurtherRight) {
+    const std::vector<DrawnPair> pairs = drawnPairsOf("((((....))))");
+    const ArcGeometry one = arcGeometry(pairs, 12, true);
+    const ArcGeometry two = arcGeometry(pairs, 12, true, {6});
+    EXPECT_EQ(two.breakSteps * two.step >= kArcBreak, true);
+    for (long long k = 0; k < 12; ++k) {
+        EXPECT_EQ(arcX(one, k), one.margin + k * one.step);
+        EXPECT_EQ(arcX(two, k), arcX(one, k) + (k >= 6 ? two.breakSteps * two.step : 0)) << k;
+    }
+    EXPECT_EQ(two.width, one.width + two.breakSteps * two.step);
+    EXPECT_EQ(arcGeometry({}, 12, true, {6}).height, arcGeometry({}, 12, true).height + kArcNameRow);
+    // The letters kept at any length with keepLetters.
+    EXPECT_FALSE(arcGeometry({}, 5000, true).letters);
+    EXPECT_TRUE(arcGeometry({}, 5000, true, {}, true).letters);
+    EXPECT_FALSE(arcGeometry({}, 5000, false, {}, true).letters);
 }
 
 TEST(ArcDiagram, GeometryGrowsLinearlyAndShowsLettersOnlyWithRoom) {

@@ -8,7 +8,8 @@ doc: |
   Draws a structure as an SVG picture: ribomorph -i FILE --of 21 (the
   radiate layout) or --of 22 (an arc diagram), with --values (a value per
   position, e.g. SHAPE reactivities) on a colour scale and a legend, and
-  --highlight ranges of positions.
+  --highlight ranges of positions; --rotate and --flip turn the radiate
+  layout, --letters keeps the arc diagram's letters at any length.
 baseCommand: ribomorph
 hints:
   SoftwareRequirement:
@@ -51,6 +52,18 @@ inputs:
     type: int?
     doc: number the bases from this plus one
     inputBinding: {prefix: --offset}
+  rotate:
+    type: float?
+    doc: turn the radiate drawing (21) clockwise by these degrees
+    inputBinding: {prefix: --rotate}
+  flip:
+    type: boolean?
+    doc: mirror the radiate drawing (21) left to right
+    inputBinding: {prefix: --flip}
+  letters:
+    type: boolean?
+    doc: keep the arc diagram's (22) letters past 1,000 positions
+    inputBinding: {prefix: --letters}
 outputs:
   picture:
     type: stdout
