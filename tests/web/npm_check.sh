@@ -57,7 +57,18 @@ writeFileSync('mjs.7', rm.convert(readFileSync('tRNA.ct'), 'bracket', { file: 't
 JS
 node convert.cjs
 node convert.mjs
+# The calls of the package's README, as they stand.
+cp "$examples/tRNA.predicted.dbn" .
+sed -n '/^```js$/,/^```$/p' node_modules/ribomorph/README.md | sed '1d;$d' >readme.cjs
+node readme.cjs >readme.out
+"$program" --if auto -i tRNA.ct --of 21 --values <(printf '1 0.1\n2 0.9\n') --highlight 10-20 >expected.svg
 status=0
+if [ "$(head -1 readme.out)" != "$(cat expected.7)" ] || [ "$(sed -n 2p readme.out)" != 0.5238095238095238 ] ||
+  ! cmp -s tRNA.svg expected.svg; then
+  echo "the README's calls gave:"
+  head -c 600 readme.out
+  status=1
+fi
 for pair in "cjs.7 expected.7" "cjs.19 expected.19" "cjs.21 expected.21" "cjs.bad expected.bad" "mjs.7 expected.7"; do
   set -- $pair
   if ! cmp -s "$1" "$2"; then
