@@ -79,6 +79,7 @@ val structureValue(const ribomorph::Structure& s) {
     val v = val::object();
     v.set("name", s.name);
     v.set("file", s.file);
+    v.set("format", s.format);
     v.set("sequence", s.sequence);
     v.set("length", static_cast<double>(s.length));
     // A copy, not a view: the module's memory may move.
@@ -97,6 +98,7 @@ ribomorph::Structure structureOf(const val& v) {
     ribomorph::Structure s;
     s.name = text(v, "name");
     s.file = text(v, "file");
+    s.format = text(v, "format");
     s.sequence = text(v, "sequence");
     s.length = static_cast<std::size_t>(number(v, "length", 0));
     const std::vector<std::int32_t> flat = emscripten::convertJSArrayToNumberVector<std::int32_t>(v["pairs"]);

@@ -123,7 +123,8 @@
       flat[3 * k + 2] = p.page === undefined ? 0 : integer(p.page, 'a pair\'s page');
     });
     return {
-      name: String(s.name || ''), file: String(s.file || ''), sequence: String(s.sequence || ''),
+      name: String(s.name || ''), file: String(s.file || ''), format: String(s.format || ''),
+      sequence: String(s.sequence || ''),
       length: Number(s.length || 0), pairs: flat, pageOrigin: s.pageOrigin || 'none',
       strandStarts: (s.strandStarts || []).map(Number), strandNames: (s.strandNames || []).map(String),
     };

@@ -11,7 +11,8 @@ export interface Message { kind: 'warning' | 'note' | 'progress'; text: string; 
 /** One base pair, 0-based, first < second, on the page the input put it on. */
 export interface Pair { first: number; second: number; page: number; }
 export interface Structure {
-  name: string; file: string; sequence: string; length: number; pairs: Pair[];
+  /** format: the input format that read it, by name (the one auto chose). */
+  name: string; file: string; format: string; sequence: string; length: number; pairs: Pair[];
   pageOrigin: 'none' | 'brackets' | 'stockholm'; strandStarts: number[]; strandNames: string[];
 }
 export interface Alignment { rows: { name: string; sequence: string }[]; structure: Structure; }
