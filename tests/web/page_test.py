@@ -1,11 +1,12 @@
 """The page (web/index.html) in headless Chromium, opened from file://,
 driven through its own controls: every shipped example converted to every
 output (and bracket lines in every notation), drawn with a values file and
-highlights, compared with a reference, downloaded; each result held to the
-native program's bytes, each failure to its message, with the page going on
-working after it. It also checks that the page makes no request but for its
-own files, that every control has a label and the keyboard reaches them in
-order, and saves a screenshot of the page with a drawing.
+highlights, compared with a reference, downloaded, pasted and dropped;
+each result held to the native program's bytes, each failure to its
+message, with the page going on working after it. It also checks that the
+page makes no request but for its own files, that every control has a
+label and the keyboard reaches them in order, and saves a screenshot of
+the page with a drawing.
 
 usage: page_test.py PAGE_FOLDER NATIVE_PROGRAM EXAMPLES_FOLDER OUTPUT_FOLDER
 Exit code 77 (skipped) where Chromium is missing, unless
@@ -210,6 +211,26 @@ def check_keyboard(check, page, program, work):
     check.equal("converted by the Enter key", page.value("result"), out)
 
 
+def check_paste_and_drop(check, page, program, work):
+    """A text pasted into the box converts as the program converts its
+    standard input; a file dropped on the box as the file."""
+    for example in ("tRNA.ct", "pseudoknot.bpseq"):
+        text = (work / example).read_text()
+        page.choose("output-format", "19")
+        page.choose("input-text", text)
+        page.click("convert")
+        run = subprocess.run([program, "--if", "auto", "-i", "-", "--of", "19"], input=text.encode(), cwd=work,
+                             capture_output=True)
+        expect_conversion(check, page, example + " pasted", run.returncode, run.stdout.decode(), run.stderr.decode())
+        page.act(lambda: page.b.evaluate(
+            "(() => { const t = new DataTransfer(); t.items.add(new File([%s], %s));"
+            " document.getElementById('input-section').dispatchEvent(new DragEvent('drop', {dataTransfer: t,"
+            " bubbles: true, cancelable: true})); })()" % (json.dumps(text), json.dumps(example))))
+        code, out, err = native(program, work, ["--if", "auto", "-i", example, "--of", "19"])
+        check.equal(example + " dropped: the name read", page.text("input-name").split(" (")[0], example)
+        expect_conversion(check, page, example + " dropped", code, out, err)
+
+
 def check_bad_files(check, page, program, work):
     (work / "broken.ct").write_text("5 broken\n1 G 0 2 0 1\n2 C 1 x 0 2\n")
     (work / "packed.gz").write_bytes(b"\x1f\x8b\x08\x00" + bytes(range(256)))
@@ -249,6 +270,7 @@ def main():
             check_keyboard(check, page, program, work)
             convert_examples(check, page, program, work, examples)
             check_bad_files(check, page, program, work)
+            check_paste_and_drop(check, page, program, work)
             check_downloads(check, page, program, work)
             check_drawings(check, page, program, work, structures, output / "page-drawing.png", url)
             check_comparison(check, page, program, work)
