@@ -150,7 +150,6 @@ private:
         Label label;
     };
     static constexpr double kCell = 1.0;
-    static constexpr double kReach = 1.5;
     static constexpr double kBaseRadius = 0.4;
     static constexpr double kLineRadius = 0.12;
     static constexpr double kMargin = 0.08;
