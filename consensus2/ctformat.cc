@@ -267,24 +267,28 @@ void CtTable::writePairs(std::ostream& os, const std::string& sequence, const st
             std::memcpy(slots + kCtLineLength * (i + 1) + kCtPartner + 1, slots, 5);
         }
         partnersClear_ = true;
-        paired_.clear();
+        pairedCount_ = 0;
     }
-    for (int p : paired_) {
-        std::memcpy(slots + kCtLineLength * (static_cast<std::size_t>(p) + 1) + kCtPartner + 1, slots, 5);
+    for (std::size_t k = 0; k < pairedCount_; ++k) {
+        std::memcpy(slots + kCtLineLength * (static_cast<std::size_t>(paired_[k]) + 1) + kCtPartner + 1, slots, 5);
     }
-    paired_.clear();
+    if (paired_.size() < 2 * count) {
+        paired_.resize(2 * count);
+    }
     const char* const letters = sequence.data();
     for (std::size_t i = 0; i < length; ++i) {
         slots[kCtLineLength * (i + 1) + kCtLetter] = letters[i] == '.' ? '-' : letters[i];
     }
+    int* const paired = paired_.data();
     for (std::size_t k = 0; k < count; ++k) {
         const std::size_t p = static_cast<std::size_t>(pairs[k].first) + 1;
         const std::size_t q = static_cast<std::size_t>(pairs[k].second) + 1;
         std::memcpy(slots + kCtLineLength * p + kCtPartner + 1, slots + kCtLineLength * q, 5);
         std::memcpy(slots + kCtLineLength * q + kCtPartner + 1, slots + kCtLineLength * p, 5);
-        paired_.push_back(pairs[k].first);
-        paired_.push_back(pairs[k].second);
+        paired[2 * k] = pairs[k].first;
+        paired[2 * k + 1] = pairs[k].second;
     }
+    pairedCount_ = 2 * count;
     put(os, slots + kCtLineLength, length, "");
 }
 

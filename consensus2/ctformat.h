@@ -68,7 +68,8 @@ private:
     std::string lines_;
     // The positions whose partners writePairs filled in; all may be set
     // after write.
-    std::vector<int> paired_;
+    std::vector<int> paired_;  // the first pairedCount_ of it
+    std::size_t pairedCount_ = 0;
     bool partnersClear_ = true;
 };
 

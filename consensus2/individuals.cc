@@ -256,59 +256,49 @@ private:
 
 // The residues of a row as one bit per column (set: a residue), to step
 // from a residue to the next or the previous one over any run of gaps: a
-// view of the words residueBits fills in.
+// view of the words residueBits fills in. Column c is bit c + 1; bit 0 and
+// the bit after the row's last column are set, as residues before and
+// after the row, so that a step always finds one.
 struct ResidueBits {
-    const std::uint64_t* words;  // bits past the row are clear
-    std::size_t count;           // of words
-    long long size;              // of the row
+    const std::uint64_t* words;
+    long long size;  // of the row
 
-    int has(std::size_t column) const { return static_cast<int>((words[column >> 6] >> (column & 63)) & 1u); }
-    // The first residue after the column (which may be -1), or the row's
-    // length when there is none.
-    long long after(long long column) const {
-        const std::size_t from = static_cast<std::size_t>(column + 1);
-        if (from >= static_cast<std::size_t>(size)) {
-            return size;
-        }
-        std::size_t w = from >> 6;
-        const std::uint64_t rest = words[w] >> (from & 63);
-        if (rest != 0) {
-            return static_cast<long long>(from) + std::countr_zero(rest);
-        }
-        for (++w; w < count; ++w) {
-            if (words[w] != 0) {
-                return static_cast<long long>(w * 64) + std::countr_zero(words[w]);
-            }
-        }
-        return size;
+    int has(std::size_t column) const {
+        const std::size_t bit = column + 1;
+        return static_cast<int>((words[bit >> 6] >> (bit & 63)) & 1u);
     }
-    // The last residue before the column (which may be the row's length),
-    // or -1 when there is none.
+    // The first residue after the column, or the row's length when there
+    // is none.
+    long long after(long long column) const {
+        std::size_t bit = static_cast<std::size_t>(column + 2);
+        std::size_t w = bit >> 6;
+        std::uint64_t rest = words[w] >> (bit & 63);
+        while (rest == 0) {
+            rest = words[++w];
+            bit = w * 64;
+        }
+        return static_cast<long long>(bit) + std::countr_zero(rest) - 1;
+    }
+    // The last residue before the column, or -1 when there is none.
     long long before(long long column) const {
-        if (column <= 0) {
-            return -1;
+        std::size_t bit = static_cast<std::size_t>(column);
+        std::size_t w = bit >> 6;
+        std::uint64_t rest = words[w] << (63 - (bit & 63));
+        while (rest == 0) {
+            rest = words[--w];
+            bit = w * 64 + 63;
         }
-        const std::size_t from = static_cast<std::size_t>(column - 1);
-        std::size_t w = from >> 6;
-        const std::uint64_t rest = words[w] << (63 - (from & 63));
-        if (rest != 0) {
-            return static_cast<long long>(from) - std::countl_zero(rest);
-        }
-        while (w > 0) {
-            --w;
-            if (words[w] != 0) {
-                return static_cast<long long>(w * 64) + 63 - std::countl_zero(words[w]);
-            }
-        }
-        return -1;
+        return static_cast<long long>(bit) - std::countl_zero(rest) - 1;
     }
 };
 
 ResidueBits residueBits(const std::string& row, std::vector<std::uint64_t>& words) {
     const std::size_t n = row.size();
-    words.assign(n / 64 + 1, 0);
+    const std::size_t count = (n + 1) / 64 + 1;
+    words.assign(count, 0);
     std::uint64_t* const out = words.data();
     const char* const in = row.data();
+    // Built a column per bit, then moved up one bit.
     std::size_t c = 0;
 #if defined(__SSE2__)
     const __m128i dash = _mm_set1_epi8(GAP_CHAR);
@@ -326,7 +316,12 @@ ResidueBits residueBits(const std::string& row, std::vector<std::uint64_t>& word
     for (; c < n; ++c) {
         out[c >> 6] |= static_cast<std::uint64_t>(isGap(in[c]) ? 0u : 1u) << (c & 63);
     }
-    return {out, words.size(), static_cast<long long>(n)};
+    for (std::size_t w = count - 1; w > 0; --w) {
+        out[w] = (out[w] << 1) | (out[w - 1] >> 63);
+    }
+    out[0] = (out[0] << 1) | 1u;
+    out[(n + 1) >> 6] |= std::uint64_t(1) << ((n + 1) & 63);
+    return {out, static_cast<long long>(n)};
 }
 
 // Helix growth on one row whose consensus pairs share no column, none with
@@ -344,8 +339,8 @@ public:
     RowGrowth(const SharedPairs& shared, std::size_t columns, const CompensationScorer& scorer);
 
     // The pairs of the row after growth whose letters are complementary,
-    // each once; valid until the next row.
-    const CellList& pairsOf(const std::string& sequence);
+    // each once: the first count of the list, valid until the next row.
+    const std::pair<int, int>* pairsOf(const std::string& sequence, std::size_t& count);
 
 private:
     // One way to grow a seed: the end that steps forward starts after
@@ -374,13 +369,19 @@ private:
     std::vector<unsigned char> onRow_;
     std::vector<int> present_;  // the consensus pairs the row has
     std::vector<Try> tries_;
+    // Each grown pair takes at least one column that was unpaired, so the
+    // row has at most a pair per column of them: both lists are sized once
+    // and filled in through counts.
     CellList grown_;
+    std::size_t grownCount_ = 0;
     CellList formed_;
+    std::size_t formedCount_ = 0;
 };
 
 RowGrowth::RowGrowth(const SharedPairs& shared, std::size_t columns, const CompensationScorer& scorer)
     : shared_(shared), allowed_(scorer), neighbours_(shared.cells.size(), 0), partner_(columns, -1),
-      onRow_(shared.cells.size() + 2, 0), present_(shared.cells.size()), tries_(2 * shared.cells.size()) {
+      onRow_(shared.cells.size() + 2, 0), present_(shared.cells.size()), tries_(2 * shared.cells.size()),
+      grown_(columns), formed_(shared.cells.size() + columns) {
     const CellList& cells = shared.cells;
     for (std::size_t k = 0; k + 1 < cells.size(); ++k) {
         if (cells[k + 1].first == cells[k].first + 1 && cells[k + 1].second == cells[k].second - 1) {
@@ -400,7 +401,6 @@ std::size_t RowGrowth::placeConsensus(const ResidueBits& bits, const char* lette
     int* const partner = partner_.data();
     unsigned char* const onRow = onRow_.data() + 1;
     int* const present = present_.data();
-    formed_.resize(cellCount);
     std::pair<int, int>* const formed = formed_.data();
     std::size_t count = 0;
     std::size_t forms = 0;
@@ -416,7 +416,7 @@ std::size_t RowGrowth::placeConsensus(const ResidueBits& bits, const char* lette
         formed[forms] = cells[k];
         forms += isComplementary(letters[a], letters[b]) ? 1 : 0;
     }
-    formed_.resize(forms);
+    formedCount_ = forms;
     return count;
 }
 
@@ -445,10 +445,14 @@ void RowGrowth::grow(const ResidueBits& bits, const char* letters, std::size_t t
     // A seed with fewer than two residues between its ends is none: it
     // grows neither way. Most tries fail at the first step, and how is as
     // good as random, so that step is tested without branches; a try that
-    // succeeds goes on step by step.
+    // succeeds goes on step by step. Partners are kept both ways, so a
+    // position is free exactly when its partner is -1, and two free
+    // positions are not yet each other's.
     const long long size = bits.size;
     int* const partner = partner_.data();
     const Try* const tries = tries_.data();
+    std::pair<int, int>* const grown = grown_.data();
+    std::size_t count = 0;
     int noSeed = -1;
     for (std::size_t t = 0; t < tryCount; ++t) {
         const Try a = tries[t];
@@ -460,46 +464,46 @@ void RowGrowth::grow(const ResidueBits& bits, const char* letters, std::size_t t
         const int inRange = static_cast<int>(p < size) & static_cast<int>(q >= 0);
         const std::size_t pi = inRange != 0 ? static_cast<std::size_t>(p) : 0;
         const std::size_t qi = inRange != 0 ? static_cast<std::size_t>(q) : 0;
-        const int pp = partner[pi];
-        const int qq = partner[qi];
-        const int freeP = static_cast<int>(static_cast<unsigned>(pp) >> 31) | static_cast<int>(pp == q);
-        const int freeQ = static_cast<int>(static_cast<unsigned>(qq) >> 31) | static_cast<int>(qq == p);
-        const int first = inRange & (crossed ^ 1) & static_cast<int>(a.seed != noSeed) & static_cast<int>(pp != q) &
-                          freeP & freeQ & static_cast<int>(allowed_(letters[pi], letters[qi]));
+        const int bothFree = static_cast<int>(static_cast<unsigned>(partner[pi] & partner[qi]) >> 31);
+        const int first = inRange & (crossed ^ 1) & static_cast<int>(a.seed != noSeed) & bothFree &
+                          static_cast<int>(allowed_(letters[pi], letters[qi]));
         if (first == 0) {
             continue;
         }
         for (bool go = true; go;) {
             partner[p] = static_cast<int>(q);
             partner[q] = static_cast<int>(p);
-            grown_.emplace_back(static_cast<int>(p), static_cast<int>(q));
+            grown[count++] = {static_cast<int>(p), static_cast<int>(q)};
             p = bits.after(p);
             q = bits.before(q);
-            go = p < size && q >= 0;
-            if (go) {
-                const int np = partner[p];
-                const int nq = partner[q];
-                go = np != q && (nq < 0 || nq == p) && (np < 0 || np == q) && allowed_(letters[p], letters[q]);
-            }
+            go = p < size && q >= 0 && (partner[p] & partner[q]) < 0 && allowed_(letters[p], letters[q]);
         }
     }
+    grownCount_ = count;
 }
 
-const CellList& RowGrowth::pairsOf(const std::string& sequence) {
-    for (const std::pair<int, int>& grown : grown_) {
-        partner_[static_cast<std::size_t>(grown.first)] = partner_[static_cast<std::size_t>(grown.second)] = -1;
+const std::pair<int, int>* RowGrowth::pairsOf(const std::string& sequence, std::size_t& count) {
+    int* const partner = partner_.data();
+    const std::pair<int, int>* const grown = grown_.data();
+    for (std::size_t k = 0; k < grownCount_; ++k) {
+        partner[grown[k].first] = partner[grown[k].second] = -1;
     }
-    grown_.clear();
     const char* const letters = sequence.data();
     const ResidueBits bits = residueBits(sequence, words_);
     const std::size_t present = placeConsensus(bits, letters);
     grow(bits, letters, listTries(present));
-    for (const std::pair<int, int>& grown : grown_) {
-        if (grown.first != grown.second && isComplementary(letters[grown.first], letters[grown.second])) {
-            formed_.push_back(grown);
-        }
+    // Without branches: which grown pairs the letters form is as good as
+    // random.
+    std::pair<int, int>* const formed = formed_.data();
+    std::size_t forms = formedCount_;
+    for (std::size_t k = 0; k < grownCount_; ++k) {
+        const int p = grown[k].first;
+        const int q = grown[k].second;
+        formed[forms] = grown[k];
+        forms += static_cast<std::size_t>(p != q && isComplementary(letters[p], letters[q]));
     }
-    return formed_;
+    count = forms;
+    return formed;
 }
 
 // Rows whose pairs go through stems (columns in two pairs, or a format the
@@ -685,8 +689,9 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentR
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
         const std::string& sequence = alignment.getSequence(i);
-        const CellList& pairs = growth.pairsOf(sequence);
-        table.writePairs(os, sequence, pairs.data(), pairs.size());
+        std::size_t count = 0;
+        const std::pair<int, int>* const pairs = growth.pairsOf(sequence, count);
+        table.writePairs(os, sequence, pairs, count);
     }
     os.flush();
 }
