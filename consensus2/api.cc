@@ -193,7 +193,10 @@ Structure readStructure(RunState& st, std::string_view text, Reader read) {
     }
     replaceUnprintableLetters(st);
     transform(st);
-    return structureOf(st);
+    Structure s = structureOf(st);
+    const InputFormat* format = findInputFormat(st.options.inputFormat);
+    s.format = format != nullptr && format->word != nullptr ? format->word : "";
+    return s;
 }
 
 Structure readFirst(std::string_view text, Messages& messages, const ReadOptions& options) {
@@ -464,7 +467,9 @@ Structure nested(const Structure& structure, Messages& messages) {
         RunState st = stateOf(structure, messages);
         st.options.nested = true;
         transform(st);
-        return structureOf(st);
+        Structure flat = structureOf(st);
+        flat.format = structure.format;
+        return flat;
     });
 }
 

@@ -260,6 +260,33 @@ TEST(ApiValues, PairsGivenOtherwiseAreRefused) {
     }
 }
 
+// A structure says which input format read it: the one given, the one the
+// content named for auto, the one a bracket line handed over to; a step
+// keeps it, a structure built otherwise has none.
+TEST(ApiValues, TheFormatThatReadIt) {
+    ribomorph::MessageList messages;
+    const std::vector<std::pair<Example, std::string>> read = {
+        {{"tRNA.ct", "auto"}, "ct"},          {{"tRNA.ct", "4"}, "ct"},
+        {{"tRNA.bpseq", "auto"}, "bpseq"},    {{"tRNA.bracket", "auto"}, "bracket"},
+        {{"tRNA.rnafold", "2"}, "folding"},   {{"tRNA.regions", "1", 74}, "regions"},
+        {{"duplex.cofold", "auto"}, "folding"},
+    };
+    for (const auto& [example, format] : read) {
+        ribomorph::ReadOptions options = given(example.inputId);
+        options.length = example.length;
+        const ribomorph::Structure s = ribomorph::readFile(kExamples + example.file, messages, options);
+        EXPECT_EQ(s.format, format) << example.file << " as " << example.inputId;
+        EXPECT_EQ(ribomorph::nested(s, messages).format, format);
+    }
+    ribomorph::RecordReader records(fileText(kExamples + "tRNA.ct"), messages);
+    ribomorph::Structure record;
+    ASSERT_TRUE(records.next(record));
+    EXPECT_EQ(record.format, "ct");
+    const ribomorph::Alignment family = ribomorph::readAlignment(fileText(kExamples + "tRNA.sto"), messages);
+    EXPECT_EQ(family.structure.format, "");
+    EXPECT_EQ(ribomorph::collapse(family, 0, messages).format, "");
+}
+
 // The program upper-cases the letters of a CT table for most outputs and
 // keeps them for some; the library reads them as asked (keepCase), and
 // asked as the output's FormatInfo says, writes the program's bytes.

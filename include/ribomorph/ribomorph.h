@@ -55,6 +55,10 @@ struct Structure {
     // input names no structure, the writers name it after the file, as the
     // command line does.
     std::string file;
+    // The input format that read it, by name ("ct"; for "auto" the one the
+    // content named); empty for a structure built otherwise. A CT table's
+    // letters were read as ReadOptions::keepCase says.
+    std::string format;
     // One letter per position; empty when the format has none.
     std::string sequence;
     std::size_t length = 0;
