@@ -85,7 +85,7 @@ public:
     // Whether the label's box and its tick are clear of everything (the
     // tick may start at its own base).
     bool free(const Label& label, Point base) const {
-        const double reach = std::hypot(label.halfWidth, label.halfHeight) + kReach;
+        const double reach = hypotenuse(label.halfWidth, label.halfHeight) + kReach;
         if (anyObstacle(label.at, reach, [&](const Obstacle& o) {
                 return boxDistance(label, o.a, o.b) < o.radius + kMargin;
             })) {
