@@ -60,6 +60,8 @@ long long unitCell(double v) {
 // and only the blocks that hold items kept (added first, then filed).
 class UnitIndex {
 public:
+    // Room for about this many cell entries (a hint: adding more is fine).
+    void reserve(std::size_t entries) { added_.reserve(entries); }
     void add(Point a, Point b, std::uint32_t item) {
         for (long long cx = unitCell(std::min(a.x, b.x)); cx <= unitCell(std::max(a.x, b.x)); ++cx) {
             for (long long cy = unitCell(std::min(a.y, b.y)); cy <= unitCell(std::max(a.y, b.y)); ++cy) {
@@ -178,6 +180,12 @@ public:
     mutable std::uint32_t count = 0;
 
     Scene(const std::vector<Point>& b, const std::vector<Segment>& l) : bases(b), lines(l), stamp(l.size(), 0) {
+        baseIndex.reserve(bases.size());
+        std::size_t pieces = 0;
+        for (const Segment& line : lines) {
+            pieces += static_cast<std::size_t>(std::max(1, static_cast<int>(std::ceil(length(line.b - line.a)))));
+        }
+        lineIndex.reserve(2 * pieces);  // most pieces meet one or two cells
         for (std::size_t k = 0; k < bases.size(); ++k) {
             baseIndex.add(bases[k], bases[k], static_cast<std::uint32_t>(k));
         }

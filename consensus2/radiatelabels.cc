@@ -67,6 +67,11 @@ public:
     LabelRoom(const std::vector<Point>& layout, const std::vector<Segment>& lines) {
         std::vector<Filed> filed;
         filed.reserve(layout.size() + 3 * lines.size());
+        std::size_t pieces = 0;
+        for (const Segment& s : lines) {
+            pieces += static_cast<std::size_t>(std::max(1, static_cast<int>(std::ceil(length(s.b - s.a) / kCell))));
+        }
+        obstacles_.reserve(layout.size() + pieces);
         for (const Point& p : layout) {
             addObstacle({p, p, kBaseRadius}, filed);
         }
