@@ -259,13 +259,53 @@ void CtTable::write(std::ostream& os, const std::string& sequence, const int* pa
         const std::size_t slot = static_cast<std::size_t>(static_cast<long long>(partners[i]) + 1);
         std::memcpy(line + kCtPartner + 1, slots + kCtLineLength * slot, 5);
     }
+    partnersClear_ = false;
+    put(os, strandStarts.empty() ? slots + kCtLineLength : withStrands(length, strandStarts), length, name);
+}
+
+void CtTable::writePairs(std::ostream& os, const std::string& sequence, const std::pair<int, int>* pairs,
+                         std::size_t count) {
+    const std::size_t length = sequence.size();
+    reserve(length);
+    char* const slots = lines_.data();
+    // Slot 0 holds the number of an unpaired position (see write).
+    if (!partnersClear_) {
+        for (std::size_t i = 0; i < built_; ++i) {
+            std::memcpy(slots + kCtLineLength * (i + 1) + kCtPartner + 1, slots, 5);
+        }
+        partnersClear_ = true;
+        pairedCount_ = 0;
+    }
+    for (std::size_t k = 0; k < pairedCount_; ++k) {
+        std::memcpy(slots + kCtLineLength * (static_cast<std::size_t>(paired_[k]) + 1) + kCtPartner + 1, slots, 5);
+    }
+    if (paired_.size() < 2 * count) {
+        paired_.resize(2 * count);
+    }
+    const char* const letters = sequence.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        slots[kCtLineLength * (i + 1) + kCtLetter] = letters[i] == '.' ? '-' : letters[i];
+    }
+    int* const paired = paired_.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t p = static_cast<std::size_t>(pairs[k].first) + 1;
+        const std::size_t q = static_cast<std::size_t>(pairs[k].second) + 1;
+        std::memcpy(slots + kCtLineLength * p + kCtPartner + 1, slots + kCtLineLength * q, 5);
+        std::memcpy(slots + kCtLineLength * q + kCtPartner + 1, slots + kCtLineLength * p, 5);
+        paired[2 * k] = pairs[k].first;
+        paired[2 * k + 1] = pairs[k].second;
+    }
+    pairedCount_ = 2 * count;
+    put(os, slots + kCtLineLength, length, "");
+}
+
+void CtTable::put(std::ostream& os, const char* lines, std::size_t length, const std::string& name) const {
     const std::string count = std::to_string(length);
     os.write(count.data(), static_cast<std::streamsize>(count.size()));
     if (!name.empty()) {
         os << ' ' << name;
     }
     os.put('\n');
-    const char* lines = strandStarts.empty() ? slots + kCtLineLength : withStrands(length, strandStarts);
     os.write(lines, static_cast<std::streamsize>(kCtLineLength * length));
 }
 

@@ -4,6 +4,7 @@
 #ifndef RIBOMORPH_STRINGTOOLS_H
 #define RIBOMORPH_STRINGTOOLS_H
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -50,6 +51,17 @@ double stodWord(std::string_view text);
 // a double reads it (leading white space skipped, the rest ignored); false,
 // with value 0, when there is none or it is out of range.
 bool extractDouble(std::string_view text, double& value);
+
+// The number at the start of [first, last) as std::from_chars reads a double
+// in its general format, with the same result, end and error, and the value
+// rounded to nearest: an optional '-' (no '+'), then digits with at most one
+// decimal point and an optional exponent, or "inf", "infinity" or "nan" with
+// an optional "(letters, digits, _)" in any case. Nothing is skipped before
+// the number; a value beyond the range of a double (1e400, 1e-400) is
+// result_out_of_range; on an error the value is left as it was. Built on
+// every tool chain (some C++ libraries lack the floating-point from_chars)
+// and independent of the C library's locale.
+std::from_chars_result doubleFromChars(const char* first, const char* last, double& value);
 
 // Words split at white space (space, tab, newline, vertical tab, form feed,
 // carriage return).
