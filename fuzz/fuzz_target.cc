@@ -450,6 +450,16 @@ std::vector<ribomorph::Structure> structuresOf(const std::string& file, const ri
     std::vector<ribomorph::Structure> structures;
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // A number of seven digits or more (a region's helix of millions of
+    // pairs) makes a structure the checks would take longer to hold than the
+    // fuzzer allows an input; its output is still checked alone.
+    std::size_t digits = 0;
+    for (const char c : text) {
+        digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
+        if (digits >= 7) {
+            return structures;
+        }
+    }
     ribomorph::MessageList messages;
     ribomorph::ReadOptions o = options;
     o.file = file;

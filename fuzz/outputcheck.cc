@@ -15,18 +15,38 @@
 namespace outputcheck {
 
 bool sharesPositions(const ribomorph::Structure& s) {
-    // Sorted ends, not a set: a region list's helix may give millions.
-    std::vector<long long> ends;
-    ends.reserve(2 * s.pairs.size());
+    // A mark per position, not a set or a sort: a region list's helix may
+    // give millions of pairs, and this runs several times per input.
+    long long first = 0;
+    long long last = 0;
     for (const ribomorph::Pair& p : s.pairs) {
         if (p.first == p.second) {
             return true;
         }
-        ends.push_back(p.first);
-        ends.push_back(p.second);
+        first = std::min({first, static_cast<long long>(p.first), static_cast<long long>(p.second)});
+        last = std::max({last, static_cast<long long>(p.first), static_cast<long long>(p.second)});
     }
-    std::sort(ends.begin(), ends.end());
-    return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+    if (last - first >= (1LL << 28)) {
+        std::vector<long long> ends;
+        ends.reserve(2 * s.pairs.size());
+        for (const ribomorph::Pair& p : s.pairs) {
+            ends.push_back(p.first);
+            ends.push_back(p.second);
+        }
+        std::sort(ends.begin(), ends.end());
+        return std::adjacent_find(ends.begin(), ends.end()) != ends.end();
+    }
+    std::vector<bool> seen(static_cast<std::size_t>(last - first) + 1);
+    for (const ribomorph::Pair& p : s.pairs) {
+        for (const long long at : {static_cast<long long>(p.first), static_cast<long long>(p.second)}) {
+            const auto mark = static_cast<std::size_t>(at - first);
+            if (seen[mark]) {
+                return true;
+            }
+            seen[mark] = true;
+        }
+    }
+    return false;
 }
 
 namespace {
