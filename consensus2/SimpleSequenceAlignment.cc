@@ -160,9 +160,10 @@ void FastaRecords::takeWholeRowLines(const std::string& name, Take& take) {
     const std::string_view ahead = lines_.buffered();
     std::size_t at = 0;
     while (at < ahead.size() && !isFastaNameMarker(ahead[at])) {
-        const std::size_t end = findBlankOrControl(ahead, at);
-        // A line that starts with a blank, holds one or a control character,
-        // or is not whole yet goes the way of every line.
+        const std::size_t end = findRowStop(ahead, at);
+        // A line that starts with a blank, holds one, a control character or
+        // a byte outside ASCII, or is not whole yet goes the way of every
+        // line.
         if (end == at || end == ahead.size() || ahead[end] != '\n' || end - at > MAX_LINE_LENGTH) {
             break;
         }

@@ -207,6 +207,130 @@ TEST(ApiAsTheProgramShared, EveryRealStructureInEveryOutput) {
 
 // --------------------------------------------------------------- values
 
+// The file converted in one call as the program converts it: the same
+// output, or the same failure after the same messages. The program's
+// options are the arguments after the ids.
+void expectConvertedAsTheProgram(const fs::path& file, const std::string& inputId, int outputId,
+                                 const ribomorph::ReadOptions& read, const ribomorph::WriteOptions& write,
+                                 const std::vector<std::string>& options = {}) {
+    SCOPED_TRACE(file.filename().string() + " --if " + inputId + " --of " + std::to_string(outputId));
+    std::vector<std::string> args = {"--if", inputId, "-i", file.string(), "--of", std::to_string(outputId)};
+    args.insert(args.end(), options.begin(), options.end());
+    const RunResult expected = program(args);
+    ribomorph::MessageList messages;
+    ribomorph::ReadOptions reading = read;
+    reading.format = inputId;
+    reading.file = file.string();
+    std::string out;
+    std::string failure;
+    const StandardStreams streams;
+    try {
+        out = ribomorph::convert(fileText(file), std::to_string(outputId), messages, reading, write);
+    } catch (const ribomorph::Error& e) {
+        failure = e.text() + "\n";
+        EXPECT_EQ(e.file(), file.string()) << "a failure to convert names the file";
+    }
+    EXPECT_EQ(streams.written(), "") << "the library wrote on a standard stream";
+    EXPECT_EQ(out, expected.out);
+    EXPECT_EQ(errorText(messages) + failure, expected.err);
+}
+
+// Every example, the alignments among them, in every output but the
+// comparison, by its id and detected, and bracket lines in every notation.
+TEST(ApiConvert, EveryExampleInEveryOutputAsTheProgram) {
+    std::vector<Example> examples = kShipped;
+    examples.push_back({"tRNA.sto", "10"});
+    examples.push_back({"tRNA.afa", "auto"});
+    for (const Example& example : examples) {
+        ribomorph::ReadOptions read;
+        read.length = example.length;
+        std::vector<std::string> length;
+        if (example.length > 0) {
+            length = {"--length", std::to_string(example.length)};
+        }
+        for (const int output : structureOutputs()) {
+            expectConvertedAsTheProgram(kExamples + example.file, example.inputId, output, read, {}, length);
+        }
+        expectConvertedAsTheProgram(kExamples + example.file, "auto", 7, read, {}, length);
+        for (const char* notation : {"dotbracket", "wuss"}) {
+            ribomorph::WriteOptions write;
+            write.notation = notation;
+            std::vector<std::string> options = length;
+            options.insert(options.end(), {"--notation", notation});
+            for (const int output : {2, 11, 17, 20}) {
+                expectConvertedAsTheProgram(kExamples + example.file, example.inputId, output, read, write, options);
+            }
+        }
+    }
+}
+
+// The options of writing as the program's: the drawings' data and turns, the
+// numbers from an offset, output 8's matrix, and their refusals.
+TEST(ApiConvert, WriteOptionsAsTheProgramsOptions) {
+    const fs::path knot = kExamples + "pseudoknot.bpseq";
+    const TempFolder folder("ribomorph-api-convert");
+    const std::string values = (folder.path() / "values.txt").string();
+    std::ofstream(values) << "1 0.1\n5 0.9\n";
+    ribomorph::WriteOptions data;
+    data.values = fileText(values);
+    data.valuesName = values;
+    data.highlight = "3-6";
+    data.offset = 10;
+    const std::vector<std::string> dataOptions = {"--values", values, "--highlight", "3-6", "--offset", "10"};
+    for (const int output : {21, 22}) {
+        expectConvertedAsTheProgram(knot, "9", output, {}, data, dataOptions);
+    }
+    ribomorph::WriteOptions turned;
+    turned.rotate = 45;
+    turned.flip = true;
+    expectConvertedAsTheProgram(knot, "9", 21, {}, turned, {"--rotate", "45", "--flip"});
+    const std::string matrix = (folder.path() / "matrix.txt").string();
+    std::ofstream(matrix) << "2 2\n0 1\n1 0\n";
+    ribomorph::WriteOptions stems;
+    stems.matrix = fileText(matrix);
+    stems.stemLength = 2;
+    expectConvertedAsTheProgram(knot, "9", 8, {}, stems, {"--matrix", matrix, "--stem-length", "2"});
+    // The input fails before the matrix is read, as in the program.
+    expectConvertedAsTheProgram(kExamples + "tRNA.ct", "9", 8, {}, stems, {"--matrix", matrix, "--stem-length", "2"});
+    // The refusals of write options are the library's, as write gives them
+    // (they name fields, not command-line options).
+    ribomorph::MessageList messages;
+    EXPECT_EQ(errorOf([&] { ribomorph::convert(fileText(knot), "7", messages, {}, data); }).text(),
+              "Values and highlights are for the drawings (outputs 21 and 22).");
+    EXPECT_EQ(errorOf([&] { ribomorph::convert(fileText(knot), "23", messages); }).text(),
+              "Output 23 compares two structures: call compare.");
+}
+
+// The format detected as --if auto detects it: the line --verbose 1 writes,
+// and for a text that no reader takes the program's refusal.
+TEST(ApiConvert, DetectFormatAsIfAuto) {
+    std::vector<std::string> files = {"tRNA.sto", "tRNA.afa", "README.md"};
+    for (const Example& example : kShipped) {
+        files.push_back(example.file);
+    }
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const RunResult expected = program({"--if", "auto", "-i", kExamples + file, "--of", "12", "--verbose", "1"});
+        try {
+            const ribomorph::FormatInfo format = ribomorph::detectFormat(fileText(kExamples + file));
+            EXPECT_EQ(expected.out.substr(0, expected.out.find('\n')), "Input format: " + format.description);
+            if (format.id == 0) {
+                EXPECT_EQ(file, "tRNA.afa");
+                EXPECT_EQ(format.name, "");
+            } else {
+                EXPECT_EQ(format.id, ribomorph::inputFormatId(format.name));
+            }
+        } catch (const ribomorph::Error& e) {
+            EXPECT_EQ(e.text() + "\n", expected.err);
+            EXPECT_EQ(expected.exitCode, 1);
+        }
+    }
+    EXPECT_EQ(ribomorph::detectFormat(fileText(kExamples + "tRNA.ct")).name, "ct");
+    EXPECT_EQ(ribomorph::detectFormat(fileText(kExamples + "tRNA.sto")).id, 10);
+    EXPECT_EQ(errorOf([] { ribomorph::detectFormat("just some words here\nand more of them\n"); }).kind(),
+              ribomorph::ErrorKind::failure);
+}
+
 TEST(ApiValues, AStructureAsItsReaderGivesIt) {
     ribomorph::MessageList messages;
     ribomorph::ReadOptions options;

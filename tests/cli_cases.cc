@@ -48,9 +48,16 @@ std::vector<std::string> readArgs(const fs::path& path) {
     return args;
 }
 
+// The program the cases run: the build's, or another build of it named by
+// RIBOMORPH_CASES_PROGRAM (the WebAssembly program under node).
+std::string program() {
+    const char* other = std::getenv("RIBOMORPH_CASES_PROGRAM");
+    return other != nullptr && *other != '\0' ? other : RIBOMORPH_BINARY;
+}
+
 RunResult runBinary(const std::vector<std::string>& args, const fs::path& workDir,
                     const fs::path& stdinPath = {}) {
-    return runProgram(RIBOMORPH_BINARY, args, workDir, OutputTo::file, stdinPath);
+    return runProgram(program(), args, workDir, OutputTo::file, stdinPath);
 }
 
 std::vector<std::string> splitLines(const std::string& text) {

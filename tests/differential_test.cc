@@ -325,11 +325,13 @@ Case makeCrossingCase(unsigned int seed) {
 
 // Helices that share no position but cross one another, over an alignment
 // of a few gapped rows, written row by row (with and without growth, with
-// and without the gap columns) in one of the notations.
-Case makeDisjointCrossingCase(unsigned int seed) {
+// and without the gap columns) in one of the notations. With longGaps, the
+// rows are longer and carry runs of gaps of up to 150 columns, over which
+// a helix grows from one residue to the next, and are written as CT.
+Case makeDisjointCrossingCase(unsigned int seed, bool longGaps = false) {
     Generator g(seed);
     Case c;
-    const int n = g.range(20, 200);
+    const int n = longGaps ? g.range(60, 500) : g.range(20, 200);
     std::vector<bool> used(static_cast<std::size_t>(n) + 1, false);
     std::ostringstream regions;
     int written = 0;
@@ -361,13 +363,21 @@ Case makeDisjointCrossingCase(unsigned int seed) {
                 x = g.chance(0.5) ? '-' : '.';
             }
         }
+        for (int run = longGaps ? g.range(0, 3) : 0; run > 0; --run) {
+            const int length = g.range(1, 150);
+            const int start = g.range(0, n - 1);
+            for (int k = start; k < std::min(n, start + length); ++k) {
+                row[static_cast<std::size_t>(k)] = g.chance(0.5) ? '-' : '.';
+            }
+        }
         if (g.chance(0.03)) {
             row.pop_back();
         }
         rows.push_back(row);
     }
     c.files.push_back({"aln.fa", fasta(rows)});
-    const std::string output = g.pick(std::vector<std::string>{"9", "10", "13", "14"});
+    const std::string output = longGaps ? g.pick(std::vector<std::string>{"9", "14"})
+                                        : g.pick(std::vector<std::string>{"9", "10", "13", "14"});
     c.args = {"--if", "1", "-i", "in.txt", "-a", "aln.fa", "--of", output, "--notation",
               g.pick(std::vector<std::string>{"classic", "dotbracket", "wuss"})};
     if (g.chance(0.3)) {
@@ -499,6 +509,15 @@ TEST(Differential, CrossingHelicesWithoutSharedPositionsRowByRow) {
     std::cout << "runs that wrote a result: " << coverage.succeeded << " of " << coverage.runs << std::endl;
     EXPECT_GE(coverage.succeeded, 0.5 * coverage.runs);
     for (const char* output : {"--of 9", "--of 10", "--of 13", "--of 14"}) {
+        EXPECT_GT(coverage.written.count(output), 0u) << "no result with " << output;
+    }
+}
+
+TEST(Differential, HelixGrowthOverLongRunsOfGapsRowByRow) {
+    Coverage coverage;
+    compareOn(750000, 150, 0, coverage, [](unsigned int seed, int) { return makeDisjointCrossingCase(seed, true); });
+    EXPECT_GE(coverage.succeeded, 0.5 * coverage.runs);
+    for (const char* output : {"--of 9", "--of 14"}) {
         EXPECT_GT(coverage.written.count(output), 0u) << "no result with " << output;
     }
 }

@@ -121,7 +121,7 @@ TEST(IncludeLayers, NoIncludePointsUpALayer) {
     // The sources of the product and of its clients; the tests and the fuzz
     // targets may include any layer.
     const std::vector<std::string> faults =
-        layerFaults(root, {"tools2", "numerics", "consensus2", "include", "examples", "python"}, rows);
+        layerFaults(root, {"tools2", "numerics", "consensus2", "include", "examples", "python", "web"}, rows);
     std::string listed;
     for (const std::string& fault : faults) {
         listed += fault + "\n";

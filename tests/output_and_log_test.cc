@@ -1,7 +1,8 @@
 // Runs of ribomorph whose surroundings a command-line case cannot set up:
 // standard output on a full device or on a pipe whose reader is gone, a log
 // name that is a symbolic link or a FIFO, an alignment from a FIFO, and
-// --all with files that cannot grow, TMPDIR and a run ended alone.
+// --all with files that cannot grow, TMPDIR and a run ended alone, and a
+// run held to a small address space.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -515,4 +516,25 @@ TEST(AllRecords, RecordsRunInTheRunsOwnProcess) {
         EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1) << "a process outlived the run";
     }
     prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+
+// A CT header's count is only a promise: one row under a count of billions
+// is refused as a table shorter than its header, without taking the memory
+// the count would need first (here the run has 256 MiB of address space;
+// AddressSanitizer needs more, so its build runs without the bound).
+TEST(HeaderCount, ACtCountOfBillionsTakesNoMemoryBeforeItsRows) {
+    const TempFolder folder("ribomorph-io");
+    std::ofstream(folder.path() / "big.ct") << "3709551615 big\n    1 G     0     2     0     1\n";
+    std::function<void()> bound;
+#if !defined(__SANITIZE_ADDRESS__)
+    bound = [] {
+        const struct rlimit space = {256u << 20, 256u << 20};
+        setrlimit(RLIMIT_AS, &space);
+    };
+#endif
+    const RunResult run = runProgram(RIBOMORPH_BINARY, {"--if", "4", "-i", "big.ct", "--of", "4"}, folder.path(),
+                                     OutputTo::file, {}, bound);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("An assertion was not fullfilled."), std::string::npos) << run.err;
 }

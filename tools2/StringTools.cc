@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -29,7 +30,184 @@ bool isDigit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The word, in lower case, at p in any case.
+bool startsWithWordAnyCase(const char* p, const char* last, std::string_view lower) {
+    if (last - p < static_cast<std::ptrdiff_t>(lower.size())) {
+        return false;
+    }
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        if ((p[i] | 0x20) != lower[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The end of "inf", "infinity", "nan" or "nan(chars)" at p, or null where
+// none is; nan tells which.
+const char* endOfInfinityOrNan(const char* p, const char* last, bool& nan) {
+    nan = false;
+    if (startsWithWordAnyCase(p, last, "inf")) {
+        return startsWithWordAnyCase(p, last, "infinity") ? p + 8 : p + 3;
+    }
+    if (!startsWithWordAnyCase(p, last, "nan")) {
+        return nullptr;
+    }
+    nan = true;
+    const char* end = p + 3;
+    if (end < last && *end == '(') {
+        const char* q = end + 1;
+        while (q < last && (isDigit(*q) || isAsciiLetter(*q) || *q == '_')) {
+            ++q;
+        }
+        if (q < last && *q == ')') {
+            return q + 1;
+        }
+    }
+    return end;
+}
+
+// A decimal number's digits without its leading and trailing zeros (empty
+// for zero), in the text [begin, end) with perhaps a point among them, and
+// the power of ten that scales them as a whole number.
+struct SignificantDigits {
+    const char* begin = nullptr;
+    const char* end = nullptr;
+    std::int64_t count = 0;
+    std::int64_t exponent = 0;
+};
+
+// The digits of the mantissa [begin, point) and [point + 1, end) (point is
+// end when there is none), under the exponent written after them.
+SignificantDigits significantDigits(const char* begin, const char* point, const char* end, std::int64_t written) {
+    SignificantDigits digits;
+    const char* first = nullptr;
+    const char* lastNonZero = nullptr;
+    std::int64_t count = 0;  // digits from the first significant one to the last non-zero one
+    std::int64_t since = 0;  // digits from the first significant one so far
+    std::int64_t fraction = 0;
+    for (const char* p = begin; p < end; ++p) {
+        if (p == point) {
+            continue;
+        }
+        if (p > point) {
+            ++fraction;
+        }
+        if (first == nullptr && *p == '0') {
+            continue;
+        }
+        first = first == nullptr ? p : first;
+        ++since;
+        if (*p != '0') {
+            lastNonZero = p;
+            count = since;
+        }
+    }
+    if (first == nullptr) {
+        return digits;
+    }
+    digits.begin = first;
+    digits.end = lastNonZero + 1;
+    digits.count = count;
+    // The digits after the last non-zero one, and those after the point.
+    const std::int64_t trailing = since - count;
+    digits.exponent = written - fraction + trailing;
+    return digits;
+}
+
+// The significant digits as a double rounded to nearest; 0 or infinity when
+// they lie beyond the range of a double.
+double roundedValue(const SignificantDigits& digits) {
+    constexpr double kExactPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const std::int64_t magnitude = digits.count + digits.exponent;  // the value lies below 10^magnitude
+    if (magnitude > 309) {
+        return HUGE_VAL;
+    }
+    if (magnitude < -323) {
+        return 0.0;
+    }
+    if (digits.count <= 15 && digits.exponent >= -22 && digits.exponent <= 22) {
+        // Both factors are exact, so one rounding makes the nearest double.
+        std::uint64_t whole = 0;
+        for (const char* p = digits.begin; p < digits.end; ++p) {
+            whole = *p == '.' ? whole : whole * 10 + static_cast<std::uint64_t>(*p - '0');
+        }
+        const double mantissa = static_cast<double>(whole);
+        return digits.exponent >= 0 ? mantissa * kExactPowers[digits.exponent]
+                                    : mantissa / kExactPowers[-digits.exponent];
+    }
+    // Else the C library rounds the digits, written without a point (no
+    // locale's decimal point counts). 780 digits decide every rounding of a
+    // double (a value halfway between two has at most 767 significant
+    // digits); beyond them a last digit 1 stands for the rest, all of which
+    // lie between the same two halfway values.
+    constexpr std::int64_t kKept = 780;
+    char text[kKept + 32];
+    std::int64_t kept = 0;
+    for (const char* p = digits.begin; p < digits.end && kept < kKept; ++p) {
+        if (*p != '.') {
+            text[kept++] = *p;
+        }
+    }
+    std::int64_t exponent = digits.exponent + (digits.count - kept);
+    if (kept < digits.count) {
+        text[kept++] = '1';
+        exponent -= 1;
+    }
+    std::snprintf(text + kept, sizeof text - static_cast<std::size_t>(kept), "e%lld", static_cast<long long>(exponent));
+    return std::strtod(text, nullptr);
+}
+
 }  // namespace
+
+std::from_chars_result doubleFromChars(const char* first, const char* last, double& value) {
+    const char* p = first;
+    const bool negative = p < last && *p == '-';
+    p += negative ? 1 : 0;
+    bool nan = false;
+    if (const char* end = endOfInfinityOrNan(p, last, nan)) {
+        const double magnitude = nan ? std::numeric_limits<double>::quiet_NaN() : HUGE_VAL;
+        value = negative ? -magnitude : magnitude;
+        return {end, std::errc()};
+    }
+    const char* begin = p;
+    while (p < last && isDigit(*p)) {
+        ++p;
+    }
+    const char* point = p;  // the end of the mantissa when it has no point
+    if (p < last && *p == '.') {
+        ++p;
+        while (p < last && isDigit(*p)) {
+            ++p;
+        }
+    }
+    const char* mantissaEnd = p;
+    if (mantissaEnd - begin == (point < mantissaEnd ? 1 : 0)) {
+        return {first, std::errc::invalid_argument};  // no digit
+    }
+    std::int64_t written = 0;
+    if (p < last && (*p == 'e' || *p == 'E')) {
+        const char* q = p + 1;
+        const bool down = q < last && *q == '-';
+        q += (q < last && (*q == '-' || *q == '+')) ? 1 : 0;
+        if (q < last && isDigit(*q)) {
+            constexpr std::int64_t kFar = 100000000000000000;  // beyond every range, far from overflow
+            for (; q < last && isDigit(*q); ++q) {
+                written = std::min(kFar, written * 10 + (*q - '0'));
+            }
+            written = down ? -written : written;
+            p = q;
+        }
+    }
+    const SignificantDigits digits = significantDigits(begin, point, mantissaEnd, written);
+    const double magnitude = digits.count == 0 ? 0.0 : roundedValue(digits);
+    if (digits.count != 0 && (magnitude == 0.0 || std::isinf(magnitude))) {
+        return {p, std::errc::result_out_of_range};
+    }
+    value = negative ? -magnitude : magnitude;
+    return {p, std::errc()};
+}
 
 bool extractDouble(std::string_view text, double& value) {
     // What the formatted extraction of a double takes from the text: white
@@ -272,7 +450,7 @@ bool isNumberWord(std::string_view word) {
         word.remove_prefix(1);
     }
     double value = 0.0;
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto [end, error] = doubleFromChars(word.data(), word.data() + word.size(), value);
     return !word.empty() && error == std::errc() && end == word.data() + word.size();
 }
 
@@ -488,18 +666,6 @@ std::uint64_t blankOrControl(std::uint64_t word) {
     return bytesBelow(word, '!') | bytesEqual(word, 0x7f);
 }
 
-// The place of the first byte that a word of blankOrControl marks.
-std::size_t firstMarked(const char* at, std::uint64_t marks) {
-    if constexpr (std::endian::native == std::endian::little) {
-        return static_cast<std::size_t>(std::countr_zero(marks)) / 8;
-    }
-    std::size_t k = 0;
-    while (!isBlankOrControl(at[k])) {
-        ++k;
-    }
-    return k;
-}
-
 #if defined(__SSE2__)
 // Sixteen bytes at a time, where the processor has the instructions for it
 // (every x86-64 one): a bit for each byte that is a blank or a control
@@ -512,34 +678,59 @@ unsigned blankOrControlBits(const char* at) {
 }
 #endif
 
-}  // namespace
-
-std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
+// The place of the first byte from byte from on that is a blank or a
+// control character, and with outside also one outside ASCII or a strand
+// mark ('&', '+').
+template <bool outside>
+std::size_t findStop(std::string_view text, std::size_t from) {
     const char* p = text.data();
     const std::size_t n = text.size();
     std::size_t k = from;
 #if defined(__SSE2__)
+    const auto bits = [&](const char* at) {
+        if constexpr (!outside) {
+            return blankOrControlBits(at);
+        }
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i marks = _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('&')),
+                                           _mm_cmpeq_epi8(bytes, _mm_set1_epi8('+')));
+        return blankOrControlBits(at) | static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(bytes, marks)));
+    };
     for (; k + 32 <= n; k += 32) {
-        const unsigned bits = blankOrControlBits(p + k) | (blankOrControlBits(p + k + 16) << 16);
-        if (bits != 0) {
-            return k + static_cast<std::size_t>(std::countr_zero(bits));
+        if (const unsigned found = bits(p + k) | (bits(p + k + 16) << 16); found != 0) {
+            return k + static_cast<std::size_t>(std::countr_zero(found));
         }
     }
     for (; k + 16 <= n; k += 16) {
-        if (const unsigned bits = blankOrControlBits(p + k); bits != 0) {
-            return k + static_cast<std::size_t>(std::countr_zero(bits));
+        if (const unsigned found = bits(p + k); found != 0) {
+            return k + static_cast<std::size_t>(std::countr_zero(found));
         }
     }
 #endif
+    const auto stops = [](char c) {
+        return isBlankOrControl(c) || (outside && (static_cast<unsigned char>(c) >= 0x80 || c == '&' || c == '+'));
+    };
     for (; k + 8 <= n; k += 8) {
-        if (const std::uint64_t marks = blankOrControl(loadWord(p + k)); marks != 0) {
-            return k + firstMarked(p + k, marks);
+        const std::uint64_t word = loadWord(p + k);
+        if (blankOrControl(word) != 0 ||
+            (outside && ((word & kHigh) != 0 || bytesEqual(word, '&') != 0 || bytesEqual(word, '+') != 0))) {
+            break;
         }
     }
-    while (k < n && !isBlankOrControl(p[k])) {
+    while (k < n && !stops(p[k])) {
         ++k;
     }
     return k;
+}
+
+}  // namespace
+
+std::size_t findBlankOrControl(std::string_view text, std::size_t from) {
+    return findStop<false>(text, from);
+}
+
+std::size_t findRowStop(std::string_view text, std::size_t from) {
+    return findStop<true>(text, from);
 }
 
 namespace {
@@ -562,13 +753,29 @@ std::string rowControlRefusal(char c, std::string_view rowName) {
            "): a row holds residues and gaps only.";
 }
 
+std::string rowByteRefusal(char c, std::string_view rowName) {
+    char hex[8];
+    std::snprintf(hex, sizeof(hex), "0x%02X", static_cast<unsigned char>(c));
+    return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds a byte outside ASCII (byte " + hex +
+           "): a row holds residues and gaps only.";
+}
+
 // Walks the piece of a row as the row readers take it: calls kept(from, to)
 // for each stretch between the blanks they drop; the refusal of the first
-// control character (no stretch after it is given), or empty.
+// control character, byte outside ASCII or strand mark (no stretch after
+// it is given), or empty. The writers would write such a byte on as it is,
+// and a sequence line's reader takes '&' and '+' for strand breaks.
 template <typename Kept>
 std::string walkRowPiece(std::string_view piece, std::string_view rowName, Kept&& kept) {
     std::size_t from = 0;
-    for (std::size_t k = findBlankOrControl(piece, 0); k < piece.size(); k = findBlankOrControl(piece, k + 1)) {
+    for (std::size_t k = findRowStop(piece, 0); k < piece.size(); k = findRowStop(piece, k + 1)) {
+        if (static_cast<unsigned char>(piece[k]) >= 0x80) {
+            return rowByteRefusal(piece[k], rowName);
+        }
+        if (piece[k] == '&' || piece[k] == '+') {
+            return "Sequence \"" + quotedInput(rowName) + "\" of the alignment holds '" + std::string(1, piece[k]) +
+                   "', which marks a strand break: a row holds residues and gaps only.";
+        }
         if (isRowControl(piece[k])) {
             return rowControlRefusal(piece[k], rowName);
         }

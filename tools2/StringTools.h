@@ -4,6 +4,7 @@
 #ifndef RIBOMORPH_STRINGTOOLS_H
 #define RIBOMORPH_STRINGTOOLS_H
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <istream>
@@ -50,6 +51,17 @@ double stodWord(std::string_view text);
 // a double reads it (leading white space skipped, the rest ignored); false,
 // with value 0, when there is none or it is out of range.
 bool extractDouble(std::string_view text, double& value);
+
+// The number at the start of [first, last) as std::from_chars reads a double
+// in its general format, with the same result, end and error, and the value
+// rounded to nearest: an optional '-' (no '+'), then digits with at most one
+// decimal point and an optional exponent, or "inf", "infinity" or "nan" with
+// an optional "(letters, digits, _)" in any case. Nothing is skipped before
+// the number; a value beyond the range of a double (1e400, 1e-400) is
+// result_out_of_range; on an error the value is left as it was. Built on
+// every tool chain (some C++ libraries lack the floating-point from_chars)
+// and independent of the C library's locale.
+std::from_chars_result doubleFromChars(const char* first, const char* last, double& value);
 
 // Words split at white space (space, tab, newline, vertical tab, form feed,
 // carriage return).
@@ -108,12 +120,17 @@ std::string removeWhiteSpaceFromString(const std::string& text);
 // control character (below '!', or DEL), or the size of the text when none
 // is; most alignment rows hold none, and they are tested 32 at a time.
 std::size_t findBlankOrControl(std::string_view text, std::size_t from);
+// The same for a byte outside ASCII and the strand marks '&' and '+' too:
+// where an alignment row's quick reading stops.
+std::size_t findRowStop(std::string_view text, std::size_t from);
 // Appends the text without the characters removeWhiteSpaceFromString removes.
 void appendWithoutWhiteSpace(std::string& to, std::string_view text);
 // The refusal of an alignment row that holds a control character other than
-// the blanks the readers drop (a vertical tab, a form feed, a NUL...): such a
-// row would be written on as it is and split or end the lines of what is
-// written. Empty when the piece of the row holds none.
+// the blanks the readers drop (a vertical tab, a form feed, a NUL...), a
+// byte outside ASCII or a strand mark ('&', '+'): such a row would be
+// written on as it is and split or end the lines of what is written, or
+// give a letter no reader takes for a base. Empty when the piece of the row
+// holds none.
 std::string controlCharacterInRow(std::string_view piece, std::string_view rowName);
 // The piece of an alignment row as the row readers take it, with the
 // refusal of controlCharacterInRow checked in the same pass: appended to

@@ -86,7 +86,10 @@ inline bool isComplementary(char c1, char c2) {
         return bit;
     }();
     const unsigned both = kBit[static_cast<unsigned char>(c1)] | kBit[static_cast<unsigned char>(c2)];
-    return both == (1 | 8) || both == (2 | 4) || both == (4 | 8);
+    // Without a branch: the bits of AU, CG and GU as a set of the sixteen
+    // values both can take.
+    constexpr unsigned kPairs = (1u << (1 | 8)) | (1u << (2 | 4)) | (1u << (4 | 8));
+    return ((kPairs >> both) & 1u) != 0;
 }
 double computeComplementaryFraction(const SequenceAlignment& alignment, unsigned int i, unsigned int j);
 // The pairs whose two columns are complementary in at least thresh of the

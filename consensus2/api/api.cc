@@ -440,6 +440,49 @@ std::size_t RecordReader::done() const {
     return state_->next;
 }
 
+// ---------------------------------------------- detecting, converting
+
+FormatInfo detectFormat(std::string_view text) {
+    return guarded([&] {
+        const Detection detection = detectInputFormat(text);
+        if (!isReadable(detection)) {
+            ERROR(detection.message);
+        }
+        FormatInfo info{detection.kind == InputKind::alignedFasta ? 0 : detection.id, "", detection.name, false};
+        if (const InputFormat* row = findInputFormat(info.id); row != nullptr && row->word != nullptr) {
+            info.name = row->word;
+        }
+        return info;
+    });
+}
+
+std::string convert(std::string_view text, std::string_view output, Messages& messages, const ReadOptions& options,
+                    const WriteOptions& write) {
+    return guarded(
+        [&] {
+            RunState st = readingState(options, messages);
+            // The options first, as the program reads them; the matrix of
+            // output 8 after the input, as the program reads its file.
+            WriteOptions early = write;
+            early.matrix.clear();
+            putWriteOptions(st, writableOutput(output, false), early);
+            const std::string whole(text);
+            const Reader read = chooseReader(st, whole);
+            if (const InputFormat* format = findInputFormat(st.options.inputFormat);
+                format != nullptr && format->firstRecordName != nullptr) {
+                st.ownName = format->firstRecordName(whole);
+            }
+            ::readText(st, whole, read);
+            replaceUnprintableLetters(st);
+            if (!write.matrix.empty()) {
+                TextStream in(write.matrix);
+                st.statisticsMatrix = readPlainMatrix(in);
+            }
+            return written(st);
+        },
+        options.file);
+}
+
 // ------------------------------------------------------------- writing
 
 std::string write(const Structure& structure, std::string_view format, Messages& messages,

@@ -3,6 +3,7 @@
 #include "conversion.h"
 
 #include <algorithm>
+#include <climits>
 #include <sstream>
 
 #include "../../numerics/vectornumerics.h"
@@ -233,6 +234,52 @@ void pairSteps(RunState& st, const AlignmentRows& alignment) {
     }
 }
 
+// A region list's helix may hold more pairs than fit between its ends, so
+// that its two strands overlap: its inner pairs come again the other way
+// round, which the bracket writers turn into other pairs than the helix
+// names. The region list writes it back as it came; a helix with a
+// position paired with itself or beyond the sequence is refused by each
+// writer in its own words.
+void refuseOverlappingHelix(const RunState& st) {
+    if (st.options.outputFormat == 1) {
+        return;
+    }
+    for (const Stem& stem : st.structure.stems()) {
+        const long long start = stem.getStart(), stop = stem.getStop(), length = stem.getLength();
+        const long long span = stop - start + 1;
+        if (length > 0 && start <= stop && 2 * length > span && span % 2 == 0 && stop - length + 1 >= 0 &&
+            start + length - 1 < static_cast<long long>(st.sequenceLength)) {
+            ERROR("The helix of " + std::to_string(length) + " pairs from " + std::to_string(start + 1) + " to " +
+                  std::to_string(stop + 1) + " has more pairs than fit between its ends, which output id " +
+                  std::to_string(st.options.outputFormat) + " cannot write.");
+        }
+    }
+}
+
+// A region list may give a helix from its 3' end (start after stop). The
+// region list writes it back as it came; every other output takes it from
+// its 5' end, the same pairs (the bracket writers put its brackets the wrong
+// way round).
+void turnHelicesToFivePrimeEnd(RunState& st) {
+    // One that runs below the first position or past the positions of an
+    // int stays as it is, for the writers' range tests.
+    const auto turns = [](const Stem& stem) {
+        const long long start = stem.getStart(), stop = stem.getStop(), length = stem.getLength();
+        return start > stop && stop - length + 1 >= 0 && start + length - 1 <= INT_MAX;
+    };
+    const Vec<Stem>& given = st.structure.stems();
+    if (st.options.outputFormat == 1 || std::none_of(given.begin(), given.end(), turns)) {
+        return;
+    }
+    for (Stem& stem : st.structure.editStems()) {
+        if (turns(stem)) {
+            const long long start = stem.getStart(), stop = stem.getStop(), length = stem.getLength();
+            stem.setStart(static_cast<int>(stop - length + 1));
+            stem.setStop(static_cast<int>(start + length - 1));
+        }
+    }
+}
+
 }  // namespace
 
 Reader chooseReader(RunState& st, std::string_view text) {
@@ -367,6 +414,8 @@ void writeResult(RunState& st, std::ostream& os) {
     }
     refuseGappedMolecule(st, *output);
     refuseSeveralStrands(st, *output);
+    refuseOverlappingHelix(st);
+    turnHelicesToFivePrimeEnd(st);
     // The sequence may have been taken from a row of the alignment since.
     replaceUnprintableLetters(st);
     output->write(st, os);

@@ -473,7 +473,11 @@ Detection detectWith(std::string_view text, LineCursor& cursor) {
     if (!lines.dataWords.empty() && numbersOnly(lines.data) && numbersOnly(lines.afterData)) {
         Detection d = make(InputKind::none);
         d.kind = InputKind::numbers;
-        d.loneCount = lines.dataWords.size() == 1 && isUnsignedNumber(lines.dataWords[0]) && lines.afterData.empty();
+        for (const InputFormat& format : inputFormats()) {
+            if (format.readsNumbersAlone != nullptr && format.readsNumbersAlone(lines)) {
+                d.numbersReader = static_cast<int>(format.id);
+            }
+        }
         return d;
     }
     if (line[0] == '>') {

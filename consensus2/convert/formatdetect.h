@@ -34,9 +34,9 @@ struct Detection {
     int id = 0;           // the --if id of the chosen reader; 0 when none
     std::string name;     // the format as messages name it
     std::string message;  // when nothing is chosen: why, naming the candidates
-    // Numbers alone that are one count and nothing after it: the header of a
-    // CT table that is missing, as much as a matrix.
-    bool loneCount = false;
+    // Numbers alone that a table's reader still reads when --if names it
+    // (InputFormat::readsNumbersAlone): its --if id; 0 for none.
+    int numbersReader = 0;
     // How far into the text the detection read (to the end of its last
     // line): a text cut short there may have told otherwise.
     std::size_t reach = 0;

@@ -277,16 +277,29 @@ void writeCtOutput(const RunState& st, std::ostream& os) {
         // fixed text: scripts match it; the command-line cases pin it
         ERROR("Error: no alignment or sequence specified. Use option -a");
     }
+    // A table of no positions is only its header "0", which no CT reader
+    // takes for a structure.
+    requireSequenceLength(st);
     writeCtSingle(os, st.structure.stems(), st.sequence, st.ownName, &st.strands, st.ctLines.get());
 }
 
 void writeBasePairListOutput(const RunState& st, std::ostream& os) {
     requireSequenceLength(st);
     // Every pair of every stem becomes a line; a stem of more pairs than the
-    // sequence has positions (a mistyped region length) would write billions.
+    // sequence has positions (a mistyped region length) would write billions,
+    // and one whose 3' strand runs below the first position (a region list's
+    // helix too long for its stop) positions 0 and below, which no list holds.
     for (const Stem& stem : st.structure.stems()) {
-        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength) {
+        if (static_cast<unsigned long long>(stem.getLength()) > st.sequenceLength ||
+            static_cast<long long>(stem.getStop()) - stem.getLength() + 1 < 0) {
             ERROR("Stem index out of bounds!");
+        }
+        // A helix that runs past its own middle, or of one pair from a
+        // position to itself.
+        const long long span = static_cast<long long>(stem.getStop()) - stem.getStart() + 1;
+        if (stem.getLength() > 0 && span > 0 && span % 2 == 1 && 2LL * stem.getLength() > span - 1) {
+            ERROR("Cannot write the base-pair list: position " + std::to_string(stem.getStart() + span / 2 + 1) +
+                  " is paired with itself.");
         }
     }
     writeBPLStems(os, inputName(st), st.sequence, st.structure.stems());
@@ -299,7 +312,8 @@ void writeBracketOutput(const RunState& st, std::ostream& os) {
 }
 
 // A sequence line marks strand breaks with '&' and '+': a reader that took
-// them for letters (CT, BPSEQ, an alignment row) cannot give them to one.
+// them for letters (CT, BPSEQ) cannot give them to one (an alignment row
+// that holds one is refused as it is read).
 void refuseMarkLetters(const RunState& st) {
     const auto mark = std::find_if(st.sequence.begin(), st.sequence.end(), isStrandMark);
     if (mark != st.sequence.end()) {
@@ -354,7 +368,16 @@ void writeIndividualsOutput(const RunState& st, std::ostream& os) {
     writeIndividuals(os, st.structure.stems(), st.rows(), st.scorer);
 }
 
+// Rows of -a are refused when they hold a strand mark; the working
+// sequence as the only row is checked here.
+void refuseMarkLettersInOwnRow(const RunState& st) {
+    if (!st.alignmentGiven) {
+        refuseMarkLetters(st);
+    }
+}
+
 void writeIndividualsUngappedOutput(const RunState& st, std::ostream& os) {
+    refuseMarkLettersInOwnRow(st);
     writeIndividualsNoGrow(os, st.structure.stems(), st.rows(), st.scorer, 2, 1, st.options.notation);
 }
 
@@ -363,6 +386,7 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
     if (st.rows().size() == 0) {
         refuseWithoutSequence("11");
     }
+    refuseMarkLettersInOwnRow(st);
     const StockholmMarkup* markup = st.stockholmMarkup();
     // The input's pages are kept in every notation, so that a consumer
     // (cmbuild) builds the input's model whichever notation is asked for.
@@ -370,6 +394,7 @@ void writeStockholmOutput(const RunState& st, std::ostream& os) {
 }
 
 void writeIndividualsAlignedOutput(const RunState& st, std::ostream& os) {
+    refuseMarkLettersInOwnRow(st);
     writeIndividualsNoGrow(os, st.structure.stems(), st.rows(), st.scorer, 2, 0, st.options.notation);
 }
 
@@ -562,7 +587,7 @@ const InputFormat kInputFormats[] = {
     {.id = InputId::ct, .word = "ct", .name = "CT", .fullName = "connection table, CT",
      .usage = "connection table (CT)", .read = readCtInput, .sequence = HeldSequence::molecule,
      .splitRecords = splitCtRecords, .looksLike = looksLikeCt, .detectedAs = InputKind::ct, .guessed = true,
-     .firstRecordName = firstCtRecordName},
+     .firstRecordName = firstCtRecordName, .readsNumbersAlone = ctOfNumbersAlone},
     {.id = InputId::plainMatrix, .word = "matrix", .name = "plain matrix", .fullName = "plain matrix",
      .usage = "plain matrix, read only (empty structure)", .read = readPlainMatrixInput,
      .neverGuessed = kMatrixNeverGuessed},
@@ -581,7 +606,7 @@ const InputFormat kInputFormats[] = {
     {.id = InputId::bpseq, .word = "bpseq", .name = "BPSEQ", .fullName = "BPSEQ", .usage = "BPSEQ",
      .read = readBpseqInput, .sequence = HeldSequence::molecule, .splitRecords = splitBpseqRecords,
      .looksLike = looksLikeBpseq, .detectedAs = InputKind::bpseq, .guessed = true,
-     .firstRecordName = firstBpseqRecordName},
+     .firstRecordName = firstBpseqRecordName, .readsNumbersAlone = bpseqOfNumbersAlone},
     {.id = InputId::stockholm, .word = "stockholm", .name = "Stockholm", .fullName = "Stockholm",
      .usage = "Stockholm (its rows become the alignment)", .read = readStockholmInput,
      .sequence = HeldSequence::alignmentRows, .looksLike = looksLikeStockholm, .detectedAs = InputKind::stockholm,
@@ -738,9 +763,10 @@ std::string noStructureRefusal(const InputFormat& given, const Detection& detect
     const std::string id = std::to_string(static_cast<int>(given.id));
     switch (detection.kind) {
         case InputKind::numbers: {
-            // A count alone is a CT header without its table, which the CT
+            // A table whose bases are digits is read by its own reader, and a
+            // count alone is a CT header without its table, which the CT
             // reader names.
-            if (readsMatrix(given) || (detection.loneCount && given.detectedAs == InputKind::ct)) {
+            if (readsMatrix(given) || detection.numbersReader == static_cast<int>(given.id)) {
                 return "";
             }
             std::string matrices;

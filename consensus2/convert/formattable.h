@@ -77,6 +77,9 @@ struct InputFormat {
     // reader instead, with a note.
     bool refusesOtherFormats = false;
     InputKind handsOver = InputKind::none;
+    // Numbers alone that this reader reads all the same when --if names it
+    // (a table whose bases are digits); null: it refuses them.
+    ContentTest readsNumbersAlone = nullptr;
 };
 
 struct OutputFormat {

@@ -49,12 +49,12 @@ bool positiveInteger(std::string_view word, long long& value) {
 
 bool finiteNumber(std::string_view word, double& value) {
     if (!word.empty() && word.front() == '+') {
-        word.remove_prefix(1);  // from_chars takes no plus sign
+        word.remove_prefix(1);  // doubleFromChars takes no plus sign
     }
     if (word.empty() || word.front() == '+') {
         return false;
     }
-    const auto [end, error] = std::from_chars(word.data(), word.data() + word.size(), value);
+    const auto [end, error] = doubleFromChars(word.data(), word.data() + word.size(), value);
     return error == std::errc() && end == word.data() + word.size() && std::isfinite(value);
 }
 

@@ -7,9 +7,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
-#include <queue>
 #include <utility>
 
 namespace {
@@ -47,12 +48,20 @@ constexpr std::uint64_t kWorkFloor = 5000000;
 
 // ------------------------------------------------------------ spatial index
 
-long long unitCell(double v) { return static_cast<long long>(std::floor(v)); }
+// The unit cell of a coordinate: its floor (by the cast, which rounds towards
+// zero, stepped down below zero; the same as std::floor, without the call).
+long long unitCell(double v) {
+    const auto i = static_cast<long long>(v);
+    return v < static_cast<double>(i) ? i - 1 : i;
+}
 
 // Items filed in the cells of a unit grid that their boxes cover, cell by
-// cell over the box of them all (added first, then filed).
+// cell, the cells in blocks of kBlock by kBlock over the box of them all
+// and only the blocks that hold items kept (added first, then filed).
 class UnitIndex {
 public:
+    // Room for about this many cell entries (a hint: adding more is fine).
+    void reserve(std::size_t entries) { added_.reserve(entries); }
     void add(Point a, Point b, std::uint32_t item) {
         for (long long cx = unitCell(std::min(a.x, b.x)); cx <= unitCell(std::max(a.x, b.x)); ++cx) {
             for (long long cy = unitCell(std::min(a.y, b.y)); cy <= unitCell(std::max(a.y, b.y)); ++cy) {
@@ -64,13 +73,22 @@ public:
             }
         }
     }
-    // The items by cell: counted, then placed.
+    // The items by cell: the blocks that hold any numbered, the items of
+    // each cell counted, then placed.
     void file() {
         if (added_.empty()) {
             return;
         }
-        width_ = x1_ - x0_ + 1;
-        start_.assign(static_cast<std::size_t>(width_ * (y1_ - y0_ + 1) + 1), 0);
+        bx0_ = x0_ >> kShift;
+        by0_ = y0_ >> kShift;
+        blocksWide_ = (x1_ >> kShift) - bx0_ + 1;
+        slot_.assign(static_cast<std::size_t>(blocksWide_ * ((y1_ >> kShift) - by0_ + 1)), kNoSlot);
+        std::uint32_t slots = 0;
+        for (const Added& a : added_) {
+            std::uint32_t& s = slot_[block(a.cx, a.cy)];
+            s = s == kNoSlot ? slots++ : s;
+        }
+        start_.assign(static_cast<std::size_t>(slots) * kCells + 1, 0);
         for (const Added& a : added_) {
             ++start_[cell(a.cx, a.cy) + 1];
         }
@@ -91,11 +109,24 @@ public:
         if (start_.empty()) {
             return;
         }
+        const long long xa = std::max(unitCell(lo.x), x0_);
+        const long long xb = std::min(unitCell(hi.x), x1_);
         for (long long cy = std::max(unitCell(lo.y), y0_); cy <= std::min(unitCell(hi.y), y1_); ++cy) {
-            for (long long cx = std::max(unitCell(lo.x), x0_); cx <= std::min(unitCell(hi.x), x1_); ++cx) {
-                const std::size_t c = cell(cx, cy);
-                for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
-                    f(items_[k]);
+            const std::size_t row = static_cast<std::size_t>(((cy >> kShift) - by0_) * blocksWide_);
+            const auto inRow = static_cast<std::size_t>((cy & (kBlock - 1)) * kBlock);
+            // The row's cells block by block.
+            for (long long cx = xa; cx <= xb; cx = ((cx >> kShift) + 1) << kShift) {
+                const std::uint32_t slot = slot_[row + static_cast<std::size_t>((cx >> kShift) - bx0_)];
+                if (slot == kNoSlot) {
+                    continue;
+                }
+                const std::size_t base = static_cast<std::size_t>(slot) * kCells + inRow;
+                const long long last = std::min(xb, cx | (kBlock - 1));
+                for (long long x = cx; x <= last; ++x) {
+                    const std::size_t c = base + static_cast<std::size_t>(x & (kBlock - 1));
+                    for (std::uint32_t k = start_[c]; k < start_[c + 1]; ++k) {
+                        f(items_[k]);
+                    }
                 }
             }
         }
@@ -106,14 +137,34 @@ private:
         long long cx, cy;
         std::uint32_t item;
     };
-    std::size_t cell(long long cx, long long cy) const { return static_cast<std::size_t>((cy - y0_) * width_ + (cx - x0_)); }
+    static constexpr int kShift = 4;  // blocks of 16 by 16 cells
+    static constexpr long long kBlock = 1LL << kShift;
+    static constexpr std::size_t kCells = kBlock * kBlock;
+    static constexpr std::uint32_t kNoSlot = std::numeric_limits<std::uint32_t>::max();
+
+    std::size_t block(long long cx, long long cy) const {
+        return static_cast<std::size_t>(((cy >> kShift) - by0_) * blocksWide_ + ((cx >> kShift) - bx0_));
+    }
+    // The cell's place among the cells of the blocks kept (its block kept).
+    std::size_t cell(long long cx, long long cy) const {
+        return static_cast<std::size_t>(slot_[block(cx, cy)]) * kCells +
+               static_cast<std::size_t>((cy & (kBlock - 1)) * kBlock + (cx & (kBlock - 1)));
+    }
 
     std::vector<Added> added_;
     long long x0_ = std::numeric_limits<long long>::max(), x1_ = std::numeric_limits<long long>::min();
     long long y0_ = std::numeric_limits<long long>::max(), y1_ = std::numeric_limits<long long>::min();
-    long long width_ = 0;
-    std::vector<std::uint32_t> start_;  // where each cell's items start, and the end
+    long long bx0_ = 0, by0_ = 0, blocksWide_ = 0;
+    std::vector<std::uint32_t> slot_;   // per block, its place among those kept, or kNoSlot
+    std::vector<std::uint32_t> start_;  // where each kept cell's items start, and the end
     std::vector<std::uint32_t> items_;
+};
+
+// The open cells of a search (OpenCells), kept from one search to the next.
+struct OpenRoom {
+    std::vector<std::int32_t> head;  // per bucket, its first entry (-1: none)
+    std::vector<std::uint64_t> keys;
+    std::vector<std::int32_t> next;  // per entry, the next of its bucket
 };
 
 // The bases and lines of the picture, filed for the questions a route asks.
@@ -129,6 +180,12 @@ public:
     mutable std::uint32_t count = 0;
 
     Scene(const std::vector<Point>& b, const std::vector<Segment>& l) : bases(b), lines(l), stamp(l.size(), 0) {
+        baseIndex.reserve(bases.size());
+        std::size_t pieces = 0;
+        for (const Segment& line : lines) {
+            pieces += static_cast<std::size_t>(std::max(1, static_cast<int>(std::ceil(length(line.b - line.a)))));
+        }
+        lineIndex.reserve(2 * pieces);  // most pieces meet one or two cells
         for (std::size_t k = 0; k < bases.size(); ++k) {
             baseIndex.add(bases[k], bases[k], static_cast<std::uint32_t>(k));
         }
@@ -159,29 +216,28 @@ public:
     const Grid& whole() const;
 
     // The distance from the segment to the nearest base, up to reach (at
-    // most a unit): the cells along the segment looked at.
+    // most a unit): the bases of the cells near the segment looked at.
     double clearance(Point a, Point b, double reach) const {
+        countWorkAlong(a, b, reach);
         double best = reach;
-        forCellsAlong(a, b, reach, [&](long long cx, long long cy) {
-            baseIndex.forEachIn({static_cast<double>(cx), static_cast<double>(cy)},
-                                {static_cast<double>(cx), static_cast<double>(cy)},
-                                [&](std::uint32_t k) { best = std::min(best, pointSegmentDistance(bases[k], a, b)); });
+        forRowsNear(a, b, reach + kCover, [&](Point lo, Point hi) {
+            baseIndex.forEachIn(lo, hi, [&](std::uint32_t k) { best = std::min(best, pointSegmentDistance(bases[k], a, b)); });
         });
         return best;
     }
 
     // The number of lines the segment crosses.
     std::size_t crossings(Point a, Point b) const {
+        countWorkAlong(a, b, 0.0);
         ++count;
         std::size_t crossed = 0;
-        forCellsAlong(a, b, 0.0, [&](long long cx, long long cy) {
-            lineIndex.forEachIn({static_cast<double>(cx), static_cast<double>(cy)},
-                                {static_cast<double>(cx), static_cast<double>(cy)}, [&](std::uint32_t k) {
-                                    if (stamp[k] != count) {
-                                        stamp[k] = count;
-                                        crossed += segmentsCross(a, b, lines[k].a, lines[k].b) ? 1 : 0;
-                                    }
-                                });
+        forRowsNear(a, b, kCover, [&](Point lo, Point hi) {
+            lineIndex.forEachIn(lo, hi, [&](std::uint32_t k) {
+                if (stamp[k] != count) {
+                    stamp[k] = count;
+                    crossed += segmentsCross(a, b, lines[k].a, lines[k].b) ? 1 : 0;
+                }
+            });
         });
         return crossed;
     }
@@ -190,13 +246,54 @@ public:
     mutable std::uint64_t work = 0;
     std::uint64_t workLimit = 0;
 
+    // What a search keeps per cell of its window and its open cells, kept
+    // from one search to the next.
+    struct SearchRoom {
+        std::vector<float> cost;
+        std::vector<std::int32_t> from;
+        std::vector<std::uint8_t> done;
+        OpenRoom open;
+    };
+    mutable SearchRoom room;
+
 private:
     mutable std::unique_ptr<Grid> whole_;
 
-    // Calls f(cx, cy) for the unit cells within reach of points along the
-    // segment half a unit apart (some cells more than once).
+    // Beyond the distance a question asks about, how far the cells looked
+    // at reach (more than any rounding).
+    static constexpr double kCover = 0.05;
+
+    // Calls f(lo, hi) for each row of unit cells that holds points within
+    // reach of the segment, lo and hi the row's cells from the first such
+    // point to the last (in their cells' corners).
     template <typename F>
-    void forCellsAlong(Point a, Point b, double reach, F f) const {
+    static void forRowsNear(Point a, Point b, double reach, F f) {
+        const double dy = b.y - a.y;
+        const long long y0 = unitCell(std::min(a.y, b.y) - reach);
+        const long long y1 = unitCell(std::max(a.y, b.y) + reach);
+        for (long long cy = y0; cy <= y1; ++cy) {
+            // The part of the segment within reach of the row.
+            double t0 = 0.0;
+            double t1 = 1.0;
+            if (std::fabs(dy) > 1e-12) {
+                const double u = (static_cast<double>(cy) - reach - a.y) / dy;
+                const double v = (static_cast<double>(cy + 1) + reach - a.y) / dy;
+                t0 = std::max(0.0, std::min(u, v));
+                t1 = std::min(1.0, std::max(u, v));
+                if (t0 > t1) {
+                    continue;
+                }
+            }
+            const double xa = a.x + t0 * (b.x - a.x);
+            const double xb = a.x + t1 * (b.x - a.x);
+            const auto row = static_cast<double>(cy);
+            f(Point{std::min(xa, xb) - reach, row}, Point{std::max(xa, xb) + reach, row});
+        }
+    }
+
+    // The work of looking at the unit cells within reach of points along
+    // the segment half a unit apart, each point's cells around it.
+    void countWorkAlong(Point a, Point b, double reach) const {
         const double l = length(b - a);
         const int steps = std::max(1, static_cast<int>(std::ceil(l / 0.5)));
         const long long r = static_cast<long long>(std::ceil(reach + 0.5));
@@ -211,11 +308,6 @@ private:
             }
             lastX = cx;
             lastY = cy;
-            for (long long dx = -r; dx <= r; ++dx) {
-                for (long long dy = -r; dy <= r; ++dy) {
-                    f(cx + dx, cy + dy);
-                }
-            }
             work += static_cast<std::uint64_t>((2 * r + 1) * (2 * r + 1));
         }
     }
@@ -348,17 +440,19 @@ std::vector<Comb> combsOf(const Scene& scene, long long from, long long to, Poin
 
 // A grid over the picture and around it: each cell's clearance from the
 // bases (up to kSoft, in 1/100 of a unit) and whether a line runs through
-// it (the top bit).
+// it (the top bit), worked out when the search first looks at the cell.
 struct Grid {
     Point origin;
     double cell = kCell;
     long long width = 0;
     long long height = 0;
-    std::vector<std::uint8_t> field;
+    const Scene* scene = nullptr;
+    mutable std::vector<std::uint8_t> field;  // kUnknown until looked at
 
     static constexpr std::uint8_t kLineBit = 0x80;
-    double clear(std::size_t c) const { return static_cast<double>(field[c] & 0x7F) / 100.0; }
-    bool onLine(std::size_t c) const { return (field[c] & kLineBit) != 0; }
+    static constexpr std::uint8_t kUnknown = 0xFF;  // no cell's: clearances stay at most 100
+    static double clear(std::uint8_t f) { return static_cast<double>(f & 0x7F) / 100.0; }
+    static bool onLine(std::uint8_t f) { return (f & kLineBit) != 0; }
     std::size_t index(long long x, long long y) const { return static_cast<std::size_t>(y * width + x); }
     Point centre(long long x, long long y) const {
         return origin + Point{(static_cast<double>(x) + 0.5) * cell, (static_cast<double>(y) + 0.5) * cell};
@@ -369,58 +463,152 @@ struct Grid {
     long long row(double y) const {
         return std::clamp(static_cast<long long>(std::floor((y - origin.y) / cell)), 0LL, height - 1);
     }
+    // The field of the cell, worked out when first asked for.
+    std::uint8_t at(long long x, long long y) const {
+        const std::uint8_t f = field[index(x, y)];
+        return f != kUnknown ? f : fieldOf(x, y);
+    }
+
+    // What may reach the cells of one unit cell, gathered when their fields
+    // are worked out: the bases and lines near it.
+    mutable std::vector<Point> nearBases;
+    mutable std::vector<std::uint32_t> nearLines;
+    mutable std::vector<Segment> nearSegments;  // the line of each of nearLines
+
+private:
+    std::uint8_t fieldOf(long long x, long long y) const;
+    void gatherNear(long long ux, long long uy) const;
+    std::uint8_t fieldAt(Point p) const;
 };
 
-// Calls take(cell, distance) for every cell of the grid within reach of the
-// segment from a to b.
-template <typename Take>
-void markNear(Grid& g, Point a, Point b, double reach, Take take) {
-    const long long x0 = g.column(std::min(a.x, b.x) - reach);
-    const long long x1 = g.column(std::max(a.x, b.x) + reach);
-    const long long y0 = g.row(std::min(a.y, b.y) - reach);
-    const long long y1 = g.row(std::max(a.y, b.y) + reach);
-    for (long long y = y0; y <= y1; ++y) {
-        for (long long x = x0; x <= x1; ++x) {
-            take(g.index(x, y), pointSegmentDistance(g.centre(x, y), a, b));
+// Whether a line passes nearer than kOnLine to p, the line taken in pieces
+// of a cell's length (the pieces near p alone looked at: a piece further
+// along the line than kOnLine from p's foot cannot come nearer).
+bool nearLine(const Segment& line, double cell, Point p) {
+    if (pointSegmentDistance(p, line.a, line.b) >= kOnLine + 1e-6) {
+        return false;  // no piece of it comes nearer than the whole
+    }
+    const Point d = line.b - line.a;
+    const int pieces = std::max(1, static_cast<int>(std::ceil(length(d) / cell)));
+    int first = 0;
+    int last = pieces - 1;
+    const double l2 = dot(d, d);
+    if (l2 > 0) {
+        const double t = dot(p - line.a, d) / l2;
+        const double slack = (kOnLine + 1e-6) / std::sqrt(l2);
+        first = std::max(0, static_cast<int>(std::floor((t - slack) * pieces)) - 1);
+        last = std::min(pieces - 1, static_cast<int>(std::floor((t + slack) * pieces)) + 1);
+    }
+    for (int k = first; k <= last; ++k) {
+        const Point a = line.a + (static_cast<double>(k) / pieces) * d;
+        const Point b = line.a + (static_cast<double>(k + 1) / pieces) * d;
+        if (pointSegmentDistance(p, a, b) < kOnLine) {
+            return true;
         }
     }
+    return false;
+}
+
+// How far from a line a cell's centre may be for the line to reach it.
+constexpr double kLineReach = kOnLine + 0.05;
+
+// The bases within kSoft of the unit cell ux, uy (the cells around it) and
+// the lines whose box, grown by kLineReach, meets it.
+void Grid::gatherNear(long long ux, long long uy) const {
+    const Point lo{static_cast<double>(ux), static_cast<double>(uy)};
+    const Point hi{static_cast<double>(ux + 1), static_cast<double>(uy + 1)};
+    nearBases.clear();
+    scene->baseIndex.forEachIn(lo - Point{0.5, 0.5}, hi + Point{0.5, 0.5},
+                               [&](std::uint32_t k) { nearBases.push_back(scene->bases[k]); });
+    nearLines.clear();
+    nearSegments.clear();
+    const Point reach{kLineReach, kLineReach};
+    scene->lineIndex.forEachIn(lo - reach, hi + reach, [&](std::uint32_t k) {
+        const Segment& s = scene->lines[k];
+        const bool meets = std::min(s.a.x, s.b.x) - kLineReach <= hi.x && std::max(s.a.x, s.b.x) + kLineReach >= lo.x &&
+                           std::min(s.a.y, s.b.y) - kLineReach <= hi.y && std::max(s.a.y, s.b.y) + kLineReach >= lo.y;
+        if (meets && std::find(nearLines.begin(), nearLines.end(), k) == nearLines.end()) {
+            nearLines.push_back(k);
+            nearSegments.push_back(s);
+        }
+    });
+}
+
+// The field at p from the bases and lines gathered for its unit cell.
+std::uint8_t Grid::fieldAt(Point p) const {
+    // The clearance as pointSegmentDistance gives it for the nearest base,
+    // in 1/100 of a unit below kSoft (the same as the least over the bases,
+    // the rounding being monotone).
+    double nearest = kSoft * kSoft;
+    for (const Point& base : nearBases) {
+        const Point off = p - base;
+        nearest = std::min(nearest, dot(off, off));
+    }
+    const auto v = static_cast<std::uint8_t>(std::min(std::sqrt(nearest), kSoft) * 100.0);
+    // A line near enough to be worth the pieces' test.
+    constexpr double kNear = kOnLine + 1e-6;
+    for (const Segment& s : nearSegments) {
+        if (p.x < std::min(s.a.x, s.b.x) - kNear || p.x > std::max(s.a.x, s.b.x) + kNear ||
+            p.y < std::min(s.a.y, s.b.y) - kNear || p.y > std::max(s.a.y, s.b.y) + kNear) {
+            continue;  // further along an axis than kNear
+        }
+        const Point d = s.b - s.a;
+        const double l2 = dot(d, d);
+        const double t = l2 > 0 ? std::clamp(dot(p - s.a, d) / l2, 0.0, 1.0) : 0.0;
+        const Point off = p - (s.a + t * d);
+        if (dot(off, off) < kNear * kNear && nearLine(s, cell, p)) {
+            return static_cast<std::uint8_t>(v | kLineBit);
+        }
+    }
+    return v;
+}
+
+// The fields of the cells whose centres share the unit cell of x, y's,
+// worked out together; the field of x, y.
+std::uint8_t Grid::fieldOf(long long x, long long y) const {
+    const long long ux = unitCell(centre(x, y).x);
+    const long long uy = unitCell(centre(x, y).y);
+    long long x0 = x, x1 = x, y0 = y, y1 = y;
+    while (x0 > 0 && unitCell(centre(x0 - 1, y).x) == ux) --x0;
+    while (x1 + 1 < width && unitCell(centre(x1 + 1, y).x) == ux) ++x1;
+    while (y0 > 0 && unitCell(centre(x, y0 - 1).y) == uy) --y0;
+    while (y1 + 1 < height && unitCell(centre(x, y1 + 1).y) == uy) ++y1;
+    gatherNear(ux, uy);
+    for (long long cy = y0; cy <= y1; ++cy) {
+        for (long long cx = x0; cx <= x1; ++cx) {
+            std::uint8_t& f = field[index(cx, cy)];
+            if (f == kUnknown) {
+                f = fieldAt(centre(cx, cy));
+            }
+        }
+    }
+    return field[index(x, y)];
 }
 
 // The grid over the box from lo to hi (cells of kCell, larger when the box
-// would hold more than kMostGridCells), its fields filled from the bases
-// and lines of the scene near it.
+// would hold more than kMostGridCells), its fields left to be worked out as
+// they are looked at; the work counted as that of marking every cell from
+// the bases and lines of the scene near it.
 Grid makeGrid(const Scene& scene, Point lo, Point hi) {
     Grid g;
     g.origin = lo;
+    g.scene = &scene;
     const double area = (hi.x - lo.x) * (hi.y - lo.y);
     g.cell = std::max(kCell, std::sqrt(area / static_cast<double>(kMostGridCells)));
     g.width = std::max(1LL, static_cast<long long>(std::ceil((hi.x - lo.x) / g.cell)));
     g.height = std::max(1LL, static_cast<long long>(std::ceil((hi.y - lo.y) / g.cell)));
-    g.field.assign(static_cast<std::size_t>(g.width * g.height), static_cast<std::uint8_t>(100.0 * kSoft));
-    scene.work += g.field.size();
+    const auto cells = static_cast<std::size_t>(g.width * g.height);
+    scene.work += cells;
     const Point margin{kSoft + 1.0, kSoft + 1.0};
-    scene.baseIndex.forEachIn(lo - margin, hi + margin, [&](std::uint32_t k) {
-        scene.work += 100;
-        markNear(g, scene.bases[k], scene.bases[k], kSoft, [&g](std::size_t c, double d) {
-            const auto v = static_cast<std::uint8_t>(std::min(d, kSoft) * 100.0);
-            g.field[c] = static_cast<std::uint8_t>((g.field[c] & Grid::kLineBit) | std::min<std::uint8_t>(g.field[c] & 0x7F, v));
-        });
-    });
+    scene.baseIndex.forEachIn(lo - margin, hi + margin, [&](std::uint32_t) { scene.work += 100; });
     scene.lineIndex.forEachIn(lo - margin, hi + margin, [&](std::uint32_t k) {
-        // A long line marked piece by piece, each of a cell's length.
         const Segment& line = scene.lines[k];
         const int pieces = std::max(1, static_cast<int>(std::ceil(length(line.b - line.a) / g.cell)));
         scene.work += 20 * static_cast<std::uint64_t>(pieces);
-        for (int p = 0; p < pieces; ++p) {
-            const Point a = line.a + (static_cast<double>(p) / pieces) * (line.b - line.a);
-            const Point b = line.a + (static_cast<double>(p + 1) / pieces) * (line.b - line.a);
-            markNear(g, a, b, kOnLine, [&g](std::size_t c, double d) {
-                if (d < kOnLine) {
-                    g.field[c] = static_cast<std::uint8_t>(g.field[c] | Grid::kLineBit);
-                }
-            });
-        }
     });
+    if (scene.work < scene.workLimit) {
+        g.field.assign(cells, Grid::kUnknown);  // else no search will look at it
+    }
     return g;
 }
 
@@ -431,37 +619,137 @@ const Grid& Scene::whole() const {
     return *whole_;
 }
 
-// A window of the grid, in its columns and rows (inclusive).
-struct Window {
-    long long x0, x1, y0, y1;
+// The cost of a step into a cell by its field, straight or diagonal, from a
+// cell on a line or not (in single precision, as the search adds them),
+// and whether the field closes the cell (nearer a base than kHard).
+struct StepCosts {
+    float costs[2][2][256];
+    bool hard[256];
+
+    explicit StepCosts(double cell) {
+        for (int f = 0; f < 256; ++f) {
+            const double clear = Grid::clear(static_cast<std::uint8_t>(f));
+            hard[f] = clear < kHard;
+            const double soft = std::max(0.0, (kSoft - clear) / (kSoft - kHard));
+            for (int diagonal = 0; diagonal < 2; ++diagonal) {
+                for (int here = 0; here < 2; ++here) {
+                    const double step = (diagonal != 0 ? std::sqrt(2.0) : 1.0) * cell * (1.0 + kSoftWeight * soft) +
+                                        (Grid::onLine(static_cast<std::uint8_t>(f)) && here == 0 ? kLineCost : 0.0);
+                    costs[diagonal][here][f] = static_cast<float>(step);
+                }
+            }
+        }
+    }
+    float of(bool diagonal, bool here, std::uint8_t f) const { return costs[diagonal ? 1 : 0][here ? 1 : 0][f]; }
 };
+
+// The open cells of a search, the cheapest estimate first and of equal
+// ones the lowest cell: each an estimate (never below 0, whose bits then
+// order as the numbers do) above its cell in one key, the keys in buckets
+// of 1/kPerUnit of estimate, each a short list in no order. The search takes
+// the least key of the cheapest bucket; a step may open a cell a little
+// cheaper than the one taken (the estimate is greedy), whose bucket then is
+// the cheapest again.
+class OpenCells {
+public:
+    explicit OpenCells(OpenRoom& room) : room_(room) {
+        room_.keys.clear();
+        room_.next.clear();
+    }
+    // The buckets left as they were found, all empty: those below first_
+    // already are.
+    ~OpenCells() {
+        if (first_ < used_) {
+            std::fill(room_.head.begin() + static_cast<std::ptrdiff_t>(first_),
+                      room_.head.begin() + static_cast<std::ptrdiff_t>(used_), -1);
+        }
+    }
+    OpenCells(const OpenCells&) = delete;
+    OpenCells& operator=(const OpenCells&) = delete;
+
+    bool empty() const { return size_ == 0; }
+    void push(float estimate, std::uint32_t cell) {
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &estimate, sizeof bits);
+        const auto bucket = static_cast<std::size_t>(estimate * kPerUnit);
+        if (bucket >= room_.head.size()) {
+            room_.head.resize(std::max(bucket + 1, 2 * room_.head.size()), -1);
+        }
+        room_.next.push_back(room_.head[bucket]);
+        room_.head[bucket] = static_cast<std::int32_t>(room_.keys.size());
+        room_.keys.push_back((static_cast<std::uint64_t>(bits) << 32) | cell);
+        first_ = std::min(first_, bucket);
+        used_ = std::max(used_, bucket + 1);
+        ++size_;
+    }
+    std::uint32_t pop() {
+        while (room_.head[first_] < 0) {
+            ++first_;
+        }
+        // The least key of the bucket, and the entry before it.
+        std::int32_t least = room_.head[first_];
+        std::int32_t beforeLeast = -1;
+        for (std::int32_t before = least, e = room_.next[static_cast<std::size_t>(least)]; e >= 0;
+             before = e, e = room_.next[static_cast<std::size_t>(e)]) {
+            if (room_.keys[static_cast<std::size_t>(e)] < room_.keys[static_cast<std::size_t>(least)]) {
+                least = e;
+                beforeLeast = before;
+            }
+        }
+        const std::int32_t after = room_.next[static_cast<std::size_t>(least)];
+        (beforeLeast < 0 ? room_.head[first_] : room_.next[static_cast<std::size_t>(beforeLeast)]) = after;
+        --size_;
+        return static_cast<std::uint32_t>(room_.keys[static_cast<std::size_t>(least)] & 0xFFFFFFFFu);
+    }
+
+private:
+    static constexpr float kPerUnit = 256.0f;  // a power of two: the bucket of an estimate is exact
+    OpenRoom& room_;
+    std::size_t first_ = std::numeric_limits<std::size_t>::max();
+    std::size_t used_ = 0;
+    std::size_t size_ = 0;
+};
+
+// The eight neighbours of a cell.
+struct Neighbour {
+    int dx, dy;
+    bool diagonal;
+};
+constexpr Neighbour kNeighbours[8] = {{-1, -1, true}, {0, -1, false}, {1, -1, true}, {-1, 0, false},
+                                      {1, 0, false},  {-1, 1, true},  {0, 1, false}, {1, 1, true}};
 
 // How much the search trusts the distance left as the cost left: above 1,
 // it looks at fewer cells for a way a little dearer than the cheapest.
 constexpr double kGreed = 1.3;
 
-// A cheap way over the window from a to b by the eight neighbours of each
-// cell (A*, kGreed times the distance as its estimate): its cell centres, a and b at
-// its ends; empty when there is none or the work runs out. Cells nearer a
-// base than kHard are closed but within kHard of either end.
-std::vector<Point> searchGrid(const Scene& scene, const Grid& g, const Window& w, Point a, Point b) {
-    const long long ww = w.x1 - w.x0 + 1;
-    const long long wh = w.y1 - w.y0 + 1;
-    const auto local = [&](long long x, long long y) { return static_cast<std::size_t>((y - w.y0) * ww + (x - w.x0)); };
-    const std::size_t cells = static_cast<std::size_t>(ww * wh);
+// A cheap way over the grid from a to b by the eight neighbours of each
+// cell (A*, kGreed times the distance as its estimate): its cell centres, a
+// and b at its ends; empty when there is none or the work runs out. Cells
+// nearer a base than kHard are closed but within kHard of either end. (A
+// cell reached again at a lower cost after it was taken keeps the better
+// step back, but is not taken again.)
+std::vector<Point> searchGrid(const Scene& scene, const Grid& g, Point a, Point b) {
+    const long long width = g.width;
+    const auto cells = static_cast<std::size_t>(g.width * g.height);
     scene.work += cells;
-    const std::size_t start = local(g.column(a.x), g.row(a.y));
-    const std::size_t goal = local(g.column(b.x), g.row(b.y));
-    std::vector<float> cost(cells, std::numeric_limits<float>::infinity());
-    std::vector<std::int32_t> from(cells, -1);
-    std::vector<unsigned char> done(cells, 0);
-    using Entry = std::pair<float, std::uint32_t>;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> open;
+    if (scene.work >= scene.workLimit) {
+        return {};  // no cell would be taken
+    }
+    const std::size_t start = g.index(g.column(a.x), g.row(a.y));
+    const std::size_t goal = g.index(g.column(b.x), g.row(b.y));
+    Scene::SearchRoom& room = scene.room;
+    std::vector<float>& cost = room.cost;
+    std::vector<std::int32_t>& from = room.from;
+    std::vector<std::uint8_t>& done = room.done;
+    cost.assign(cells, std::numeric_limits<float>::infinity());
+    from.assign(cells, -1);
+    done.assign(cells, 0);
+    const StepCosts steps(g.cell);
+    OpenCells open(room.open);
     cost[start] = 0;
-    open.push({static_cast<float>(kGreed * norm(b - a)), static_cast<std::uint32_t>(start)});
+    open.push(static_cast<float>(kGreed * norm(b - a)), static_cast<std::uint32_t>(start));
     while (!open.empty() && scene.work < scene.workLimit) {
-        const std::uint32_t c = open.top().second;
-        open.pop();
+        const std::uint32_t c = open.pop();
         if (done[c] != 0) {
             continue;  // an older entry
         }
@@ -470,30 +758,39 @@ std::vector<Point> searchGrid(const Scene& scene, const Grid& g, const Window& w
         if (c == goal) {
             break;
         }
-        const long long x = w.x0 + static_cast<long long>(c) % ww;
-        const long long y = w.y0 + static_cast<long long>(c) / ww;
-        for (long long dy = -1; dy <= 1; ++dy) {
-            for (long long dx = -1; dx <= 1; ++dx) {
-                const long long nx = x + dx;
-                const long long ny = y + dy;
-                if ((dx == 0 && dy == 0) || nx < w.x0 || ny < w.y0 || nx > w.x1 || ny > w.y1) {
-                    continue;
-                }
-                const std::size_t gc = g.index(nx, ny);
+        const long long x = static_cast<long long>(c) % width;
+        const long long y = static_cast<long long>(c) / width;
+        const bool here = Grid::onLine(g.at(x, y));
+        const float at = cost[c];
+        const float* const straightCost = steps.costs[0][here ? 1 : 0];
+        const float* const diagonalCost = steps.costs[1][here ? 1 : 0];
+        const bool inside = x > 0 && y > 0 && x + 1 < width && y + 1 < g.height;
+        for (int k = 0; k < 8; ++k) {
+            const long long nx = x + kNeighbours[k].dx;
+            const long long ny = y + kNeighbours[k].dy;
+            if (!inside && (nx < 0 || ny < 0 || nx >= width || ny >= g.height)) {
+                continue;
+            }
+            const std::size_t next = static_cast<std::size_t>(ny * width + nx);
+            std::uint8_t f = g.field[next];
+            if (f == Grid::kUnknown) {
+                f = g.at(nx, ny);
+            }
+            if (steps.hard[f]) {
                 const Point p = g.centre(nx, ny);
-                if (g.clear(gc) < kHard && dot(p - a, p - a) >= kHard * kHard && dot(p - b, p - b) >= kHard * kHard) {
+                if (dot(p - a, p - a) >= kHard * kHard && dot(p - b, p - b) >= kHard * kHard) {
                     continue;
                 }
-                const double soft = std::max(0.0, (kSoft - g.clear(gc)) / (kSoft - kHard));
-                const double step = (dx != 0 && dy != 0 ? std::sqrt(2.0) : 1.0) * g.cell * (1.0 + kSoftWeight * soft) +
-                                    (g.onLine(gc) && !g.onLine(g.index(x, y)) ? kLineCost : 0.0);
-                const std::size_t next = local(nx, ny);
-                const float through = cost[c] + static_cast<float>(step);
-                if (through < cost[next]) {
-                    cost[next] = through;
-                    from[next] = static_cast<std::int32_t>(c);
-                    open.push({through + static_cast<float>(kGreed * norm(b - p)), static_cast<std::uint32_t>(next)});
+            }
+            const float through = at + (kNeighbours[k].diagonal ? diagonalCost : straightCost)[f];
+            if (through < cost[next]) {
+                cost[next] = through;
+                from[next] = static_cast<std::int32_t>(c);
+                if (done[next] != 0) {
+                    continue;  // taken already: it keeps the better step back, and is not taken again
                 }
+                open.push(through + static_cast<float>(kGreed * norm(b - g.centre(nx, ny))),
+                          static_cast<std::uint32_t>(next));
             }
         }
     }
@@ -502,7 +799,7 @@ std::vector<Point> searchGrid(const Scene& scene, const Grid& g, const Window& w
     }
     std::vector<Point> way = {b};
     for (std::int32_t c = from[goal]; c >= 0 && static_cast<std::size_t>(c) != start; c = from[static_cast<std::size_t>(c)]) {
-        way.push_back(g.centre(w.x0 + c % ww, w.y0 + c / ww));
+        way.push_back(g.centre(c % width, c / width));
     }
     way.push_back(a);
     std::reverse(way.begin(), way.end());
@@ -517,7 +814,7 @@ std::vector<Point> findWay(const Scene& scene, Point a, Point b, const std::vect
         std::vector<Point> way;
         if (margin < 0) {
             const Grid& whole = scene.whole();
-            way = searchGrid(scene, whole, {0, whole.width - 1, 0, whole.height - 1}, a, b);
+            way = searchGrid(scene, whole, a, b);
         } else {
             const Point lo{std::min(a.x, b.x) - margin, std::min(a.y, b.y) - margin};
             const Point hi{std::max(a.x, b.x) + margin, std::max(a.y, b.y) + margin};
@@ -526,7 +823,7 @@ std::vector<Point> findWay(const Scene& scene, Point a, Point b, const std::vect
                 return {};
             }
             const Grid grid = makeGrid(scene, lo, hi);
-            way = searchGrid(scene, grid, {0, grid.width - 1, 0, grid.height - 1}, a, b);
+            way = searchGrid(scene, grid, a, b);
         }
         if (!way.empty() || scene.work >= scene.workLimit) {
             return way;

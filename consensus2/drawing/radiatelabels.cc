@@ -67,6 +67,11 @@ public:
     LabelRoom(const std::vector<Point>& layout, const std::vector<Segment>& lines) {
         std::vector<Filed> filed;
         filed.reserve(layout.size() + 3 * lines.size());
+        std::size_t pieces = 0;
+        for (const Segment& s : lines) {
+            pieces += static_cast<std::size_t>(std::max(1, static_cast<int>(std::ceil(length(s.b - s.a) / kCell))));
+        }
+        obstacles_.reserve(layout.size() + pieces);
         for (const Point& p : layout) {
             addObstacle({p, p, kBaseRadius}, filed);
         }
@@ -85,18 +90,30 @@ public:
     // Whether the label's box and its tick are clear of everything (the
     // tick may start at its own base).
     bool free(const Label& label, Point base) const {
-        const double reach = std::hypot(label.halfWidth, label.halfHeight) + kReach;
-        if (anyObstacle(label.at, reach, [&](const Obstacle& o) {
-                return boxDistance(label, o.a, o.b) < o.radius + kMargin;
+        // An obstacle further from the box than its radius and the margin
+        // along either axis cannot come nearer: only those whose cells meet
+        // the box grown by that much are looked at, and of them those whose
+        // own box comes near.
+        const Point half{label.halfWidth, label.halfHeight};
+        const double grow = kBaseRadius + kMargin + kSlack;
+        const Point lo = label.at - half;
+        const Point hi = label.at + half;
+        if (anyObstacleIn(lo - Point{grow, grow}, hi + Point{grow, grow}, [&](const Obstacle& o) {
+                const double g = o.radius + kMargin + kSlack;
+                return boxesMeet(o, lo - Point{g, g}, hi + Point{g, g}) &&
+                       boxDistance(label, o.a, o.b) < o.radius + kMargin;
             })) {
             return false;
         }
         if (hasTick(label)) {
-            const Point middle = 0.5 * (label.tickFrom + label.tickTo);
-            const double half = 0.5 * length(label.tickTo - label.tickFrom) + kReach;
-            if (anyObstacle(middle, half, [&](const Obstacle& o) {
+            const Point tickLo{std::min(label.tickFrom.x, label.tickTo.x), std::min(label.tickFrom.y, label.tickTo.y)};
+            const Point tickHi{std::max(label.tickFrom.x, label.tickTo.x), std::max(label.tickFrom.y, label.tickTo.y)};
+            const double reach = kBaseRadius + kSlack;
+            if (anyObstacleIn(tickLo - Point{reach, reach}, tickHi + Point{reach, reach}, [&](const Obstacle& o) {
                     const bool ownBase = o.a.x == base.x && o.a.y == base.y && o.b.x == base.x && o.b.y == base.y;
-                    return !ownBase && segmentDistance(label.tickFrom, label.tickTo, o.a, o.b) < o.radius;
+                    const double g = o.radius + kSlack;
+                    return !ownBase && boxesMeet(o, tickLo - Point{g, g}, tickHi + Point{g, g}) &&
+                           segmentDistance(label.tickFrom, label.tickTo, o.a, o.b) < o.radius;
                 })) {
                 return false;
             }
@@ -138,10 +155,12 @@ private:
         Label label;
     };
     static constexpr double kCell = 1.0;
-    static constexpr double kReach = 1.5;
     static constexpr double kBaseRadius = 0.4;
     static constexpr double kLineRadius = 0.12;
     static constexpr double kMargin = 0.08;
+    // Beyond the rounding of any distance: what a box test leaves out is
+    // surely further than the distance it stands for.
+    static constexpr double kSlack = 1e-6;
     // Labels are filed by blocks of this many cells a side.
     static constexpr long long kBlock = 8;
 
@@ -161,10 +180,38 @@ private:
         }
     }
 
-    // The obstacles in order of their cells, column by column.
+    // The entries stably in order of one coordinate of their cells
+    // (counted, then placed).
+    template <typename Key>
+    static std::vector<Filed> countingSorted(const std::vector<Filed>& filed, Key key) {
+        long long lo = key(filed.front());
+        long long hi = lo;
+        for (const Filed& f : filed) {
+            lo = std::min(lo, key(f));
+            hi = std::max(hi, key(f));
+        }
+        std::vector<std::size_t> start(static_cast<std::size_t>(hi - lo + 2), 0);
+        for (const Filed& f : filed) {
+            ++start[static_cast<std::size_t>(key(f) - lo) + 1];
+        }
+        for (std::size_t k = 1; k < start.size(); ++k) {
+            start[k] += start[k - 1];
+        }
+        std::vector<Filed> sorted(filed.size());
+        for (const Filed& f : filed) {
+            sorted[start[static_cast<std::size_t>(key(f) - lo)]++] = f;
+        }
+        return sorted;
+    }
+
+    // The obstacles in order of their cells, column by column (by rows,
+    // then stably by columns; the order within a cell matters to no
+    // question asked of them).
     void file(std::vector<Filed>& filed) {
-        std::sort(filed.begin(), filed.end(),
-                  [](const Filed& a, const Filed& b) { return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy; });
+        if (!filed.empty()) {
+            filed = countingSorted(countingSorted(filed, [](const Filed& f) { return f.cy; }),
+                                   [](const Filed& f) { return f.cx; });
+        }
         for (const Filed& f : filed) {
             if (columns_.empty() || columns_.back() != f.cx) {
                 columns_.push_back(f.cx);
@@ -188,6 +235,33 @@ private:
             const auto rowsEnd = rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c + 1]);
             auto row = std::lower_bound(rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c]), rowsEnd, cy - r);
             for (; row != rowsEnd && *row <= cy + r; ++row) {
+                if (test(obstacles_[filedObstacles_[static_cast<std::size_t>(row - rows_.begin())]])) {
+                    return true;
+                }
+            }
+        }
+        return false;
+    }
+
+    // Whether the obstacle's box meets the box from lo to hi.
+    static bool boxesMeet(const Obstacle& o, Point lo, Point hi) {
+        return std::max(o.a.x, o.b.x) >= lo.x && std::min(o.a.x, o.b.x) <= hi.x && std::max(o.a.y, o.b.y) >= lo.y &&
+               std::min(o.a.y, o.b.y) <= hi.y;
+    }
+
+    // Whether test holds for an obstacle filed in the cells that meet the
+    // box from lo to hi.
+    template <typename Test>
+    bool anyObstacleIn(Point lo, Point hi, Test test) const {
+        const long long x1 = cellOf(hi.x);
+        const long long y0 = cellOf(lo.y);
+        const long long y1 = cellOf(hi.y);
+        auto column = std::lower_bound(columns_.begin(), columns_.end(), cellOf(lo.x));
+        for (; column != columns_.end() && *column <= x1; ++column) {
+            const std::size_t c = static_cast<std::size_t>(column - columns_.begin());
+            const auto rowsEnd = rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c + 1]);
+            auto row = std::lower_bound(rows_.begin() + static_cast<std::ptrdiff_t>(columnStart_[c]), rowsEnd, y0);
+            for (; row != rowsEnd && *row <= y1; ++row) {
                 if (test(obstacles_[filedObstacles_[static_cast<std::size_t>(row - rows_.begin())]])) {
                     return true;
                 }

@@ -29,7 +29,50 @@ inline Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
 inline Point operator*(double s, Point a) { return {s * a.x, s * a.y}; }
 // The vector turned a quarter counterclockwise (y up).
 inline Point perp(Point a) { return {-a.y, a.x}; }
-inline double length(Point a) { return std::hypot(a.x, a.y); }
+// sqrt(x * x + y * y) without overflow or underflow, as std::hypot computes
+// it where the C library is GNU's (one square root and one correction, in
+// basic operations only), so that every machine and tool chain draws the
+// same bits: libraries' hypot differ in the last bit, and a drawing that
+// compares two distances may then choose otherwise.
+inline double hypotKernel(double ax, double ay) {
+    // ax >= ay > 0, neither so large nor so small that its square leaves the
+    // normal range.
+    double h = std::sqrt(ax * ax + ay * ay);
+    double t1 = 0.0;
+    double t2 = 0.0;
+    if (h <= 2.0 * ay) {
+        const double delta = h - ay;
+        t1 = ax * (2.0 * delta - ax);
+        t2 = (delta - 2.0 * (ax - ay)) * delta;
+    } else {
+        const double delta = h - ax;
+        t1 = 2.0 * delta * (ax - 2.0 * ay);
+        t2 = (4.0 * delta - ay) * ay + delta * delta;
+    }
+    h -= (t1 + t2) / (2.0 * h);
+    return h;
+}
+inline double hypotenuse(double x, double y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) {
+        return std::isinf(x) || std::isinf(y) ? HUGE_VAL : x + y;
+    }
+    x = std::fabs(x);
+    y = std::fabs(y);
+    const double ax = x < y ? y : x;
+    const double ay = x < y ? x : y;
+    constexpr double kScale = 0x1p-600;
+    if (ay * 0x1p54 <= ax) {
+        return ax + ay;  // ay is below half of ax's last bit (exact: a power of two)
+    }
+    if (ax > 0x1p+511) {
+        return hypotKernel(ax * kScale, ay * kScale) / kScale;
+    }
+    if (ay < 0x1p-459) {
+        return hypotKernel(ax / kScale, ay / kScale) * kScale;
+    }
+    return hypotKernel(ax, ay);
+}
+inline double length(Point a) { return hypotenuse(a.x, a.y); }
 inline double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
 
 // The distance from p to the segment from a to b (by the square root: the

@@ -280,3 +280,13 @@ bool isFirstBpseqLine(const std::vector<std::string_view>& w) {
 bool looksLikeBpseq(const FirstLines& lines) {
     return isFirstBpseqLine(lines.dataWords);
 }
+
+bool bpseqOfNumbersAlone(const FirstLines& lines) {
+    const std::vector<std::string_view>& w = lines.dataWords;
+    if (w.size() != 3 || w[0] != "1" || !isNumberWord(w[1]) || !isUnsignedNumber(w[2])) {
+        return false;
+    }
+    std::vector<std::string_view> next;
+    getWords(lines.afterData, next);
+    return next.empty() || (next.size() == 3 && next[0] == "2" && isNumberWord(next[1]) && isUnsignedNumber(next[2]));
+}

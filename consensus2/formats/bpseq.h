@@ -46,5 +46,9 @@ std::string firstBpseqRecordName(std::string_view text);
 bool isFirstBpseqLine(const std::vector<std::string_view>& words);
 // The same, on the input's first lines: its content test for --if auto.
 bool looksLikeBpseq(const FirstLines& lines);
+// Numbers alone that the BPSEQ reader still reads when --if 9 names it: a
+// table whose bases are digits (the writer writes a sequence of digits as it
+// is given), its first line numbered 1 and the next, if any, 2.
+bool bpseqOfNumbersAlone(const FirstLines& lines);
 
 #endif

@@ -92,8 +92,10 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
     }
     const unsigned int count = ::stoui(header[0]);
     Vec<int> partners;
-    std::vector<unsigned char> flags(count, kBaseRow);
-    std::vector<bool> linker(count, false);
+    // The row flags grow with the rows read: a header's count alone (up to
+    // four billion) allocates nothing.
+    std::vector<unsigned char> flags;
+    std::vector<bool> linker;
     std::string line;
     std::vector<std::string_view> tokens;
     for (unsigned int i = 0; i < count; ++i) {
@@ -117,6 +119,9 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         }
         const int partner = stoiWord(tokens[4]);
         partners.push_back(partner < 1 ? -1 : partner - 1);
+        const std::size_t rows = std::min<std::size_t>(count, std::size_t{i} + 2);
+        flags.resize(rows, kBaseRow);
+        linker.resize(rows, false);
         flagTableRow(flags, linker, i, tokens, partner);
     }
     if (!keepCase) {
@@ -128,6 +133,8 @@ void readCtSingle(std::istream& is, Vec<Stem>& stems, std::string& sequence, uns
         partners.resize(count, -1);
     }
     if (sequence.size() == partners.size()) {
+        flags.resize(partners.size(), kBaseRow);
+        linker.resize(partners.size(), false);
         const Strands found = tableStrands(partners, sequence, flags, linker);
         if (strands != nullptr) {
             *strands = found;
@@ -252,13 +259,53 @@ void CtTable::write(std::ostream& os, const std::string& sequence, const int* pa
         const std::size_t slot = static_cast<std::size_t>(static_cast<long long>(partners[i]) + 1);
         std::memcpy(line + kCtPartner + 1, slots + kCtLineLength * slot, 5);
     }
+    partnersClear_ = false;
+    put(os, strandStarts.empty() ? slots + kCtLineLength : withStrands(length, strandStarts), length, name);
+}
+
+void CtTable::writePairs(std::ostream& os, const std::string& sequence, const std::pair<int, int>* pairs,
+                         std::size_t count) {
+    const std::size_t length = sequence.size();
+    reserve(length);
+    char* const slots = lines_.data();
+    // Slot 0 holds the number of an unpaired position (see write).
+    if (!partnersClear_) {
+        for (std::size_t i = 0; i < built_; ++i) {
+            std::memcpy(slots + kCtLineLength * (i + 1) + kCtPartner + 1, slots, 5);
+        }
+        partnersClear_ = true;
+        pairedCount_ = 0;
+    }
+    for (std::size_t k = 0; k < pairedCount_; ++k) {
+        std::memcpy(slots + kCtLineLength * (static_cast<std::size_t>(paired_[k]) + 1) + kCtPartner + 1, slots, 5);
+    }
+    if (paired_.size() < 2 * count) {
+        paired_.resize(2 * count);
+    }
+    const char* const letters = sequence.data();
+    for (std::size_t i = 0; i < length; ++i) {
+        slots[kCtLineLength * (i + 1) + kCtLetter] = letters[i] == '.' ? '-' : letters[i];
+    }
+    int* const paired = paired_.data();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t p = static_cast<std::size_t>(pairs[k].first) + 1;
+        const std::size_t q = static_cast<std::size_t>(pairs[k].second) + 1;
+        std::memcpy(slots + kCtLineLength * p + kCtPartner + 1, slots + kCtLineLength * q, 5);
+        std::memcpy(slots + kCtLineLength * q + kCtPartner + 1, slots + kCtLineLength * p, 5);
+        paired[2 * k] = pairs[k].first;
+        paired[2 * k + 1] = pairs[k].second;
+    }
+    pairedCount_ = 2 * count;
+    put(os, slots + kCtLineLength, length, "");
+}
+
+void CtTable::put(std::ostream& os, const char* lines, std::size_t length, const std::string& name) const {
     const std::string count = std::to_string(length);
     os.write(count.data(), static_cast<std::streamsize>(count.size()));
     if (!name.empty()) {
         os << ' ' << name;
     }
     os.put('\n');
-    const char* lines = strandStarts.empty() ? slots + kCtLineLength : withStrands(length, strandStarts);
     os.write(lines, static_cast<std::streamsize>(kCtLineLength * length));
 }
 
@@ -377,11 +424,42 @@ bool isFirstCtLine(const std::vector<std::string_view>& w) {
            isInteger(w[4]) && isInteger(w[5]);
 }
 
+namespace {
+
+// The first table line of a count n whose base is a digit: index 1, no
+// previous position, the next one 2 (or 0: the table's end or a chain
+// break), a partner up to n. A matrix row of that shape under a row whose
+// first number is no such count stays a matrix.
+bool isFirstDigitCtLine(std::string_view countWord, const std::vector<std::string_view>& w) {
+    unsigned long count = 0, next = 0, partner = 0;
+    return parseUnsignedLong(countWord, count) && count >= 1 && w.size() == 6 && w[0] == "1" &&
+           isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || next == 0) &&
+           parseUnsignedLong(w[4], partner) && partner <= count && partner != 1 && isInteger(w[5]);
+}
+
+}  // namespace
+
+bool ctOfNumbersAlone(const FirstLines& lines) {
+    if (lines.dataWords.empty() || !isUnsignedNumber(lines.dataWords[0])) {
+        return false;
+    }
+    std::vector<std::string_view> w;
+    getWords(lines.afterData, w);
+    if (w.empty()) {
+        return lines.dataWords.size() == 1;
+    }
+    return isFirstDigitCtLine(lines.dataWords[0], w);
+}
+
 bool looksLikeCt(const FirstLines& lines) {
     if (lines.dataWords.empty() || !isUnsignedNumber(lines.dataWords[0])) {
         return false;
     }
     std::vector<std::string_view> words;
     getWords(lines.afterData, words);
-    return isFirstCtLine(words);
+    // A table whose bases are digits under a header with a name (numbers
+    // alone are told apart from a matrix by ctOfNumbersAlone).
+    const bool named = std::any_of(lines.dataWords.begin() + 1, lines.dataWords.end(),
+                                   [](std::string_view w) { return !isNumberWord(w); });
+    return isFirstCtLine(words) || (named && isFirstDigitCtLine(lines.dataWords[0], words));
 }

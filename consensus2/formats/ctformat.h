@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../../include/ribomorph/errors.h"
@@ -43,10 +44,17 @@ public:
     // strand); several are written with their chain breaks.
     void write(std::ostream& os, const std::string& sequence, const int* partners, const std::string& name = "",
                const std::vector<unsigned int>& strandStarts = {});
+    // The same table of one strand, no name, from its pairs (count of them,
+    // each once, no position in two): only the letters and the partners of
+    // the paired positions are filled in, those of the table before cleared.
+    void writePairs(std::ostream& os, const std::string& sequence, const std::pair<int, int>* pairs,
+                    std::size_t count);
 
 private:
     // Builds the lines up to the length.
     void reserve(std::size_t length);
+    // The header and the first length lines.
+    void put(std::ostream& os, const char* lines, std::size_t length, const std::string& name) const;
     // The first lines as several strands give them, into strandLines_: a
     // chain break (previous 0 at a strand's first base, next 0 at its last)
     // and each strand numbered from 1 in the last column.
@@ -58,6 +66,11 @@ private:
     // unpaired position, then the lines; letters and partners are filled in
     // for each write.
     std::string lines_;
+    // The positions whose partners writePairs filled in; all may be set
+    // after write.
+    std::vector<int> paired_;  // the first pairedCount_ of it
+    std::size_t pairedCount_ = 0;
+    bool partnersClear_ = true;
 };
 
 // A table of 99,999 positions or more, whose numbers would run together,
@@ -89,7 +102,16 @@ std::string firstCtRecordName(std::string_view text);
 // after a header are those of the first line of a table, "1 G 0 2 73 1".
 bool isFirstCtLine(const std::vector<std::string_view>& words);
 // The content test for --if auto: a first data line that begins with a
-// number (the header) and a next line that begins the table.
+// number (the header) and a next line that begins the table; under a
+// header with a name, its base may be a digit, as the writer writes a
+// sequence of digits.
 bool looksLikeCt(const FirstLines& lines);
+// Numbers alone that the CT reader still reads when --if 4 names it: a
+// header that is a count alone, with nothing after it (the reader says the
+// table is missing), or a count and maybe a name of numbers (as many
+// words as a table line, too) before a first table line whose base is a
+// digit and whose columns fit the count (the writer writes a sequence of
+// digits as it is given).
+bool ctOfNumbersAlone(const FirstLines& lines);
 
 #endif

@@ -99,6 +99,14 @@ bool isSequenceWord(std::string_view word) {
     return true;
 }
 
+// The number at first, as std::from_chars reads it.
+std::from_chars_result numberAt(const char* first, const char* last, double& value) {
+    return doubleFromChars(first, last, value);
+}
+std::from_chars_result numberAt(const char* first, const char* last, unsigned long& value) {
+    return std::from_chars(first, last, value);
+}
+
 // Reads the text after a structure or a sequence piece by piece.
 class Scanner {
 public:
@@ -137,7 +145,7 @@ private:
     bool parsed(Number& value) {
         blanks();
         const char* begin = text_.data() + pos_;
-        const auto [end, error] = std::from_chars(begin, text_.data() + text_.size(), value);
+        const auto [end, error] = numberAt(begin, text_.data() + text_.size(), value);
         if (error != std::errc() || end == begin) {
             return false;
         }

@@ -2,9 +2,15 @@
 #include "individuals.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <sstream>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "../../numerics/vectornumerics.h"
 #include "../../tools2/debug.h"
@@ -232,8 +238,6 @@ SharedPairs sharePairs(CellList cells, std::size_t columns) {
 }
 
 
-// Helix growth on a partner list (-1: unpaired; a position may be its own
-// partner): the same as growSets on sets that hold at most one partner each.
 // The pairing rules, asked once for each pair of letters.
 class AllowedPairs {
 public:
@@ -251,33 +255,256 @@ private:
     std::vector<signed char> known_;
 };
 
-void growPartners(std::vector<int>& partner, const std::string& s, AllowedPairs& allowed) {
-    const long long n = static_cast<long long>(partner.size());
-    auto grow = [&](long long p, long long q) {
-        if (p < 0 || q < 0 || p >= n || q >= n) {
-            return false;
+// The residues of a row as one bit per column (set: a residue), to step
+// from a residue to the next or the previous one over any run of gaps: a
+// view of the words residueBits fills in. Column c is bit c + 1; bit 0 and
+// the bit after the row's last column are set, as residues before and
+// after the row, so that a step always finds one.
+struct ResidueBits {
+    const std::uint64_t* words;
+    long long size;  // of the row
+
+    int has(std::size_t column) const {
+        const std::size_t bit = column + 1;
+        return static_cast<int>((words[bit >> 6] >> (bit & 63)) & 1u);
+    }
+    // The first residue after the column, or the row's length when there
+    // is none.
+    long long after(long long column) const {
+        std::size_t bit = static_cast<std::size_t>(column + 2);
+        std::size_t w = bit >> 6;
+        std::uint64_t rest = words[w] >> (bit & 63);
+        while (rest == 0) {
+            rest = words[++w];
+            bit = w * 64;
         }
-        int& pp = partner[static_cast<std::size_t>(p)];
-        int& qq = partner[static_cast<std::size_t>(q)];
-        if (pp == q || !allowed(s[static_cast<std::size_t>(p)], s[static_cast<std::size_t>(q)]) ||
-            (qq >= 0 && qq != p) || (pp >= 0 && pp != q)) {
-            return false;
+        return static_cast<long long>(bit) + std::countr_zero(rest) - 1;
+    }
+    // The last residue before the column, or -1 when there is none.
+    long long before(long long column) const {
+        std::size_t bit = static_cast<std::size_t>(column);
+        std::size_t w = bit >> 6;
+        std::uint64_t rest = words[w] << (63 - (bit & 63));
+        while (rest == 0) {
+            rest = words[--w];
+            bit = w * 64 + 63;
         }
-        pp = static_cast<int>(q);
-        qq = static_cast<int>(p);
-        return true;
+        return static_cast<long long>(bit) - std::countl_zero(rest) - 1;
+    }
+};
+
+ResidueBits residueBits(const std::string& row, std::vector<std::uint64_t>& words) {
+    const std::size_t n = row.size();
+    const std::size_t count = (n + 1) / 64 + 1;
+    words.assign(count, 0);
+    std::uint64_t* const out = words.data();
+    const char* const in = row.data();
+    // Built a column per bit, then moved up one bit.
+    std::size_t c = 0;
+#if defined(__SSE2__)
+    const __m128i dash = _mm_set1_epi8(GAP_CHAR);
+    const __m128i dot = _mm_set1_epi8(GAP_ALT);
+    for (; c + 64 <= n; c += 64) {
+        std::uint64_t word = 0;
+        for (std::size_t k = 0; k < 64; k += 16) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + c + k));
+            const __m128i gap = _mm_or_si128(_mm_cmpeq_epi8(bytes, dash), _mm_cmpeq_epi8(bytes, dot));
+            word |= static_cast<std::uint64_t>(~static_cast<unsigned>(_mm_movemask_epi8(gap)) & 0xffffu) << k;
+        }
+        out[c >> 6] = word;
+    }
+#endif
+    for (; c < n; ++c) {
+        out[c >> 6] |= static_cast<std::uint64_t>(isGap(in[c]) ? 0u : 1u) << (c & 63);
+    }
+    for (std::size_t w = count - 1; w > 0; --w) {
+        out[w] = (out[w] << 1) | (out[w - 1] >> 63);
+    }
+    out[0] = (out[0] << 1) | 1u;
+    out[(n + 1) >> 6] |= std::uint64_t(1) << ((n + 1) & 63);
+    return {out, static_cast<long long>(n)};
+}
+
+// Helix growth on one row whose consensus pairs share no column, none with
+// itself: as growSets on the row's residues, worked over its columns. The
+// seeds that count are the consensus pairs on two residues with at least
+// two residues between them, in order of their first columns: a pair grown
+// inward, reached later as a seed, meets at once what stopped it or its
+// own neighbour, and one grown outward lies before the scan. A step goes
+// from a residue to the next one over the gaps. A seed whose neighbour
+// inward (outward) is the next (previous) consensus pair, on residues too,
+// cannot grow that way: that neighbour is paired already, so only the
+// other tries are made. The buffers are kept from row to row.
+class RowGrowth {
+public:
+    RowGrowth(const SharedPairs& shared, std::size_t columns, const CompensationScorer& scorer);
+
+    // The pairs of the row after growth whose letters are complementary,
+    // each once: the first count of the list, valid until the next row.
+    const std::pair<int, int>* pairsOf(const std::string& sequence, std::size_t& count);
+
+private:
+    // One way to grow a seed: the end that steps forward starts after
+    // from, the one that steps back before back (inward: from the first
+    // column and back from the second; outward the other way round).
+    struct Try {
+        int from;
+        int back;
+        int seed;    // the consensus pair
+        int inward;  // 1 inward, 0 outward
     };
-    for (long long i = 0; i < n; ++i) {
-        // Growing from a seed of this row never changes this row.
-        const long long j = partner[static_cast<std::size_t>(i)];
-        if (j < i + 3) {
-            continue;
-        }
-        for (long long k = 1; grow(i + k, j - k); ++k) {
-        }
-        for (long long k = 1; grow(i - k, j + k); ++k) {
+
+    std::size_t placeConsensus(const ResidueBits& bits, const char* letters);
+    std::size_t listTries(std::size_t present);
+    void grow(const ResidueBits& bits, const char* letters, std::size_t tries);
+
+    const SharedPairs& shared_;
+    AllowedPairs allowed_;
+    // Of each consensus pair: 1 when the next one is its neighbour inward,
+    // 2 when the one before is its neighbour outward.
+    std::vector<unsigned char> neighbours_;
+    std::vector<std::uint64_t> words_;
+    std::vector<int> partner_;  // over the columns, -1 unpaired
+    // Of each consensus pair, one place further on: whether the row has
+    // it; the first and the last place stay 0.
+    std::vector<unsigned char> onRow_;
+    std::vector<int> present_;  // the consensus pairs the row has
+    std::vector<Try> tries_;
+    // Each grown pair takes at least one column that was unpaired, so the
+    // row has at most a pair per column of them: both lists are sized once
+    // and filled in through counts.
+    CellList grown_;
+    std::size_t grownCount_ = 0;
+    CellList formed_;
+    std::size_t formedCount_ = 0;
+};
+
+RowGrowth::RowGrowth(const SharedPairs& shared, std::size_t columns, const CompensationScorer& scorer)
+    : shared_(shared), allowed_(scorer), neighbours_(shared.cells.size(), 0), partner_(columns, -1),
+      onRow_(shared.cells.size() + 2, 0), present_(shared.cells.size()), tries_(2 * shared.cells.size()),
+      grown_(columns), formed_(shared.cells.size() + columns) {
+    const CellList& cells = shared.cells;
+    for (std::size_t k = 0; k + 1 < cells.size(); ++k) {
+        if (cells[k + 1].first == cells[k].first + 1 && cells[k + 1].second == cells[k].second - 1) {
+            neighbours_[k] |= 1;
+            neighbours_[k + 1] |= 2;
         }
     }
+}
+
+std::size_t RowGrowth::placeConsensus(const ResidueBits& bits, const char* letters) {
+    // Without branches: which consensus pairs fall on residues, and which
+    // of those the letters can form, is as good as random. Every consensus
+    // column is set, to its partner or to -1. The loop works on plain
+    // pointers: a store of a byte could otherwise change any member.
+    const std::size_t cellCount = shared_.cells.size();
+    const std::pair<int, int>* const cells = shared_.cells.data();
+    int* const partner = partner_.data();
+    unsigned char* const onRow = onRow_.data() + 1;
+    int* const present = present_.data();
+    std::pair<int, int>* const formed = formed_.data();
+    std::size_t count = 0;
+    std::size_t forms = 0;
+    for (std::size_t k = 0; k < cellCount; ++k) {
+        const int a = cells[k].first;
+        const int b = cells[k].second;
+        const int both = bits.has(static_cast<std::size_t>(a)) & bits.has(static_cast<std::size_t>(b));
+        partner[a] = (b + 1) * both - 1;
+        partner[b] = (a + 1) * both - 1;
+        onRow[k] = static_cast<unsigned char>(both);
+        present[count] = static_cast<int>(k);
+        count += static_cast<std::size_t>(both);
+        formed[forms] = cells[k];
+        forms += isComplementary(letters[a], letters[b]) ? 1 : 0;
+    }
+    formedCount_ = forms;
+    return count;
+}
+
+std::size_t RowGrowth::listTries(std::size_t count) {
+    // Without branches: whether a neighbour is on the row is as good as
+    // random.
+    const std::pair<int, int>* const cells = shared_.cells.data();
+    const unsigned char* const neighbours = neighbours_.data();
+    const unsigned char* const onRow = onRow_.data();
+    const int* const present = present_.data();
+    Try* const tries = tries_.data();
+    std::size_t t = 0;
+    for (std::size_t m = 0; m < count; ++m) {
+        const std::size_t k = static_cast<std::size_t>(present[m]);
+        const int blockedIn = (neighbours[k] & 1) & onRow[k + 2];
+        const int blockedOut = ((neighbours[k] >> 1) & 1) & onRow[k];
+        tries[t] = {cells[k].first, cells[k].second, static_cast<int>(k), 1};
+        t += static_cast<std::size_t>(1 - blockedIn);
+        tries[t] = {cells[k].second, cells[k].first, static_cast<int>(k), 0};
+        t += static_cast<std::size_t>(1 - blockedOut);
+    }
+    return t;
+}
+
+void RowGrowth::grow(const ResidueBits& bits, const char* letters, std::size_t tryCount) {
+    // A seed with fewer than two residues between its ends is none: it
+    // grows neither way. Most tries fail at the first step, and how is as
+    // good as random, so that step is tested without branches; a try that
+    // succeeds goes on step by step. Partners are kept both ways, so a
+    // position is free exactly when its partner is -1, and two free
+    // positions are not yet each other's.
+    const long long size = bits.size;
+    int* const partner = partner_.data();
+    const Try* const tries = tries_.data();
+    std::pair<int, int>* const grown = grown_.data();
+    std::size_t count = 0;
+    int noSeed = -1;
+    for (std::size_t t = 0; t < tryCount; ++t) {
+        const Try a = tries[t];
+        long long p = bits.after(a.from);
+        long long q = bits.before(a.back);
+        // p >= q on an inward try: no residue or one between the seed's ends.
+        const int crossed = a.inward & static_cast<int>(static_cast<unsigned long long>(q - p - 1) >> 63);
+        noSeed = crossed != 0 ? a.seed : noSeed;
+        const int inRange = static_cast<int>(p < size) & static_cast<int>(q >= 0);
+        const std::size_t pi = inRange != 0 ? static_cast<std::size_t>(p) : 0;
+        const std::size_t qi = inRange != 0 ? static_cast<std::size_t>(q) : 0;
+        const int bothFree = static_cast<int>(static_cast<unsigned>(partner[pi] & partner[qi]) >> 31);
+        const int first = inRange & (crossed ^ 1) & static_cast<int>(a.seed != noSeed) & bothFree &
+                          static_cast<int>(allowed_(letters[pi], letters[qi]));
+        if (first == 0) {
+            continue;
+        }
+        for (bool go = true; go;) {
+            partner[p] = static_cast<int>(q);
+            partner[q] = static_cast<int>(p);
+            grown[count++] = {static_cast<int>(p), static_cast<int>(q)};
+            p = bits.after(p);
+            q = bits.before(q);
+            go = p < size && q >= 0 && (partner[p] & partner[q]) < 0 && allowed_(letters[p], letters[q]);
+        }
+    }
+    grownCount_ = count;
+}
+
+const std::pair<int, int>* RowGrowth::pairsOf(const std::string& sequence, std::size_t& count) {
+    int* const partner = partner_.data();
+    const std::pair<int, int>* const grown = grown_.data();
+    for (std::size_t k = 0; k < grownCount_; ++k) {
+        partner[grown[k].first] = partner[grown[k].second] = -1;
+    }
+    const char* const letters = sequence.data();
+    const ResidueBits bits = residueBits(sequence, words_);
+    const std::size_t present = placeConsensus(bits, letters);
+    grow(bits, letters, listTries(present));
+    // Without branches: which grown pairs the letters form is as good as
+    // random.
+    std::pair<int, int>* const formed = formed_.data();
+    std::size_t forms = formedCount_;
+    for (std::size_t k = 0; k < grownCount_; ++k) {
+        const int p = grown[k].first;
+        const int q = grown[k].second;
+        formed[forms] = grown[k];
+        forms += static_cast<std::size_t>(p != q && isComplementary(letters[p], letters[q]));
+    }
+    count = forms;
+    return formed;
 }
 
 // Rows whose pairs go through stems (columns in two pairs, or a format the
@@ -435,17 +662,11 @@ void writeBracketRows(std::ostream& os, const AlignmentRows& alignment, RowPairs
 
 // A CT block per row.
 void writeCtRows(std::ostream& os, const AlignmentRows& alignment, RowPairs& rows) {
-    std::vector<int> partner;
     CtTable table;
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
         const std::string& s = rows.of(alignment.getSequence(i));
-        partner.assign(s.size(), -1);
-        for (std::size_t k = 0; k < rows.kept; ++k) {
-            partner[static_cast<std::size_t>(rows.pairs[k].first)] = rows.pairs[k].second;
-            partner[static_cast<std::size_t>(rows.pairs[k].second)] = rows.pairs[k].first;
-        }
-        table.write(os, s, partner.data());
+        table.writePairs(os, s, rows.pairs.data(), rows.kept);
     }
 }
 
@@ -465,38 +686,13 @@ void writeIndividuals(std::ostream& os, const Vec<Stem>& stems, const AlignmentR
         return;
     }
     CtTable table;
-    ResidueMap row;
-    AllowedPairs allowed(scorer);
-    std::vector<int> partner;
-    std::vector<int> columnPartner;
+    RowGrowth growth(shared, alignment.getLength(), scorer);
     for (unsigned int i = 0; i < alignment.size(); ++i) {
         requireAlignedLength(alignment, i);
         const std::string& sequence = alignment.getSequence(i);
-        mapResidues(sequence, row, true);
-        partner.assign(row.residues.size(), -1);
-        for (const std::pair<int, int>& cell : shared.cells) {
-            const int p = row.residueOf[static_cast<std::size_t>(cell.first)];
-            const int q = row.residueOf[static_cast<std::size_t>(cell.second)];
-            if (p >= 0 && q >= 0) {
-                partner[static_cast<std::size_t>(p)] = q;
-                partner[static_cast<std::size_t>(q)] = p;
-            }
-        }
-        growPartners(partner, row.residues, allowed);
-        // Without branches: a pair the row cannot form is written to the
-        // spare place at the end.
-        const std::size_t spare = sequence.size();
-        columnPartner.assign(sequence.size() + 1, -1);
-        for (std::size_t p = 0; p < partner.size(); ++p) {
-            const int q = partner[p];
-            const std::size_t qq = q > static_cast<int>(p) ? static_cast<std::size_t>(q) : p;
-            const bool forms = qq != p && isComplementary(row.residues[p], row.residues[qq]);
-            const int a = row.columnOf[p];
-            const int b = row.columnOf[qq];
-            columnPartner[forms ? static_cast<std::size_t>(a) : spare] = b;
-            columnPartner[forms ? static_cast<std::size_t>(b) : spare] = a;
-        }
-        table.write(os, sequence, columnPartner.data());
+        std::size_t count = 0;
+        const std::pair<int, int>* const pairs = growth.pairsOf(sequence, count);
+        table.writePairs(os, sequence, pairs, count);
     }
     os.flush();
 }

@@ -159,6 +159,13 @@ void writeStockholm(std::ostream& os, const Vec<Stem>& stems, const AlignmentRow
         if (words.empty()) {
             ERROR("writeStockholm: No sequence name specified!");
         }
+        // Readers take a line that begins with '#' for markup and one that
+        // begins with "//" for the end of the alignment.
+        if (words[0][0] == '#' || words[0].substr(0, 2) == "//") {
+            ERROR("Cannot write Stockholm: row " + std::to_string(i + 1) + " is named \"" + quotedInput(words[0]) + "\"" +
+                  ", which Stockholm readers take for " + (words[0][0] == '#' ? "markup" : "the end of the alignment") +
+                  ". Rename the row.");
+        }
         names.emplace_back(words[0]);
         longest = std::max(longest, words[0].size());
     }

@@ -376,6 +376,17 @@ std::pair<char, char> classicMarks(bool crossesEarlier, bool holdsPair, int& let
 // letter closes in lower case, at the 3' end of every pair.
 std::string classicBrackets(const Vec<Stem>& stems, std::size_t length, const std::vector<int>* ranks,
                             bool forStockholm) {
+    // A helix inside the sequence that runs past its middle pairs that
+    // position with itself, which the brackets cannot show (its '(' and ')'
+    // fall on one place); one that leaves the sequence is refused below.
+    for (const Stem& stem : stems) {
+        const long long start = stem.getStart(), stop = stem.getStop(), pairs = stem.getLength();
+        const long long span = stop - start + 1;
+        if (pairs > 0 && span > 0 && span % 2 == 1 && 2 * pairs > span - 1 && start >= 0 && stop - pairs + 1 >= 0 &&
+            start + pairs - 1 < static_cast<long long>(length) && stop < static_cast<long long>(length)) {
+            refuseSharedPosition(Notation::classic, start + span / 2, true);
+        }
+    }
     std::string result(length, '-');
     int letters = 0;
     for (const Placement& p : placeForWriting(endsOf(stems), true, ranks)) {

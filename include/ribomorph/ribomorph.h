@@ -222,6 +222,27 @@ std::string annotate(const Structure& structure, Messages& messages);
 enum class Drawing { radiate, arcs };
 std::string draw(const Structure& structure, Drawing drawing, Messages& messages, const WriteOptions& options = {});
 
+// ------------------------------------------------ detecting, converting
+
+// The input format that "auto" takes the text for, as --if auto chooses it:
+// its id and name, and as description what --verbose 1 says of it
+// ("connection table, CT (id 4)"). An aligned FASTA text, which the command
+// line reads as an alignment with an empty structure, has id 0 and no name.
+// A text that no reader takes throws the error --if auto gives.
+FormatInfo detectFormat(std::string_view text);
+
+// The text in an output format, as the command line converts it with --if
+// options.format, -i options.file, --of output and the write options: the
+// first structure of the text, or the rows of an alignment input (Stockholm;
+// aligned FASTA with an empty structure) with the structure over their
+// columns, through the same steps and writer, with the same messages. The
+// letters of a CT table keep their case for the outputs that keep it
+// (FormatInfo::keepsCase), or for all with options.keepCase. A write option
+// that the output does not take is refused as write refuses it. The
+// comparison (23) is compare.
+std::string convert(std::string_view text, std::string_view output, Messages& messages,
+                    const ReadOptions& options = {}, const WriteOptions& write = {});
+
 // ----------------------------------------------------- steps and reports
 
 // The structure with its largest nested subset of pairs (--nested): the

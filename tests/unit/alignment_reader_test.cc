@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "consensus2/SimpleSequenceAlignment.h"
 #include "consensus2/align/streamedalignment.h"
 #include "failures.h"
@@ -20,6 +22,11 @@
 using testhelp::exactLines;
 
 namespace {
+
+// Scratch files carry the process id: builds that test at once share the temporary folder.
+std::string scratchPath(const std::string& name) {
+    return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name;
+}
 
 const std::string kEmptyLast = "Warning: last sequence was empty!\n";
 
@@ -174,7 +181,7 @@ TEST(FastaRead, TableOfFiles) {
         {"empty last record after blank lines", ">a\nAC\n>b\n\n\n", {"a"}, {"AC"}, kEmptyLast},
         {"single empty record", ">a\n", {}, {}, kEmptyLast},
     };
-    const std::string file = ::testing::TempDir() + "fasta_read_table.fa";
+    const std::string file = scratchPath("fasta_read_table.fa");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Read r = readText(c.text);
@@ -203,7 +210,7 @@ TEST(FastaRead, TableOfFiles) {
 }
 
 TEST(FastaRead, RowByRowUpperCasesAndNoticesAFileThatChanged) {
-    const std::string file = ::testing::TempDir() + "fasta_read_changed.fa";
+    const std::string file = scratchPath("fasta_read_changed.fa");
     std::ofstream(file, std::ios::binary) << ">a\nac-u\n>b\nAC.U\n";
     FileReader in;
     ASSERT_TRUE(in.open(file));
@@ -326,7 +333,7 @@ TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
         std::size_t length;
         std::size_t width;
     };
-    const std::string file = ::testing::TempDir() + "stockholm_read_again.sto";
+    const std::string file = scratchPath("stockholm_read_again.sto");
     for (const Case& c : std::vector<Case>{{5, 3000000, 100000}, {2000, 10000, 3000}, {7, 50, 7}, {3, 10, 100}}) {
         SCOPED_TRACE(std::to_string(c.count) + " x " + std::to_string(c.length));
         std::vector<std::string> names;
@@ -398,7 +405,7 @@ TEST(StockholmRead, RowsReadAgainAreTheHeldRows) {
 // After columns are cut, whether a row holds a residue is asked of the
 // rows as cut, not as the file has them.
 TEST(StockholmRead, ResiduesAfterColumnsAreCut) {
-    const std::string file = ::testing::TempDir() + "stockholm_residues.sto";
+    const std::string file = scratchPath("stockholm_residues.sto");
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na AC-G\nb --.U\n//\n";
     FileReader in;
     ASSERT_TRUE(in.open(file));
@@ -416,7 +423,7 @@ TEST(StockholmRead, ResiduesAfterColumnsAreCut) {
 
 // A file cut short after the first reading ends the run when a row is read.
 TEST(StockholmRead, AFileCutShortIsNoticed) {
-    const std::string file = ::testing::TempDir() + "stockholm_cut.sto";
+    const std::string file = scratchPath("stockholm_cut.sto");
     std::ofstream(file, std::ios::binary) << "# STOCKHOLM 1.0\na ACGU\nb GGCC\n//\n";
     FileReader in;
     ASSERT_TRUE(in.open(file));
@@ -456,7 +463,7 @@ TEST(StreamedRead, AFileReplacedBetweenReadingsIsNoticed) {
         {Change::rewrittenInPlace, "rewritten in place"},
         {Change::appended, "appended to"},
     };
-    const fs::path folder = fs::path(::testing::TempDir()) / "streamed_replaced";
+    const fs::path folder = fs::path(scratchPath("streamed_replaced"));
     for (const Content& content : contents) {
         for (const auto& [change, changeName] : changes) {
             SCOPED_TRACE(std::string(content.name) + ", " + changeName);

@@ -1,13 +1,17 @@
 // The number reader behind stoi, stoui and stod must take from a text exactly
-// what the formatted stream extraction of a double takes.
+// what the formatted stream extraction of a double takes; the reader of
+// number words (doubleFromChars) what std::from_chars takes.
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cstdint>
 #include <cstring>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "support/numberforms.h"
 #include "tools2/StringTools.h"
 
 namespace {
@@ -54,4 +58,50 @@ TEST(ExtractDouble, AgreesWithTheStreamOnRandomTexts) {
     }
 }
 
+// The result, the end and the value bit for bit (an error leaves the value
+// as it was), against the standard library's reading.
+void expectAsFromChars(const std::string& text) {
+    const char* first = text.data();
+    const char* last = text.data() + text.size();
+    double expected = 12345.0;
+    double actual = 12345.0;
+    const std::from_chars_result e = std::from_chars(first, last, expected);
+    const std::from_chars_result a = doubleFromChars(first, last, actual);
+    EXPECT_EQ(static_cast<int>(a.ec), static_cast<int>(e.ec)) << '"' << text << '"';
+    EXPECT_EQ(a.ptr - first, e.ptr - first) << '"' << text << '"';
+    std::uint64_t expectedBits = 0;
+    std::uint64_t actualBits = 0;
+    std::memcpy(&expectedBits, &expected, sizeof expected);
+    std::memcpy(&actualBits, &actual, sizeof actual);
+    EXPECT_EQ(actualBits, expectedBits) << '"' << text << "\" read as " << actual << " instead of " << expected;
+}
+
+TEST(DoubleFromChars, ReadsEveryFormAsFromChars) {
+    const std::vector<std::string> forms = numberForms();
+    ASSERT_GT(forms.size(), 10000u);
+    for (const std::string& text : forms) {
+        expectAsFromChars(text);
+    }
+}
+
+// Inside a longer text the number ends where its characters end, and
+// nothing after the given end is read.
+TEST(DoubleFromChars, ReadsOnlyUpToTheGivenEnd) {
+    for (const std::string& text : {std::string("1.5e10"), std::string("infinity"), std::string("nan(12)"),
+                                    std::string("-0.25"), std::string("123456789012345678901234567890e-5")}) {
+        for (std::size_t cut = 0; cut <= text.size(); ++cut) {
+            expectAsFromChars(text.substr(0, cut));
+            const std::string heap(text);  // the cut is not the end of the string's memory
+            double expected = 7.0;
+            double actual = 7.0;
+            const auto e = std::from_chars(heap.data(), heap.data() + cut, expected);
+            const auto a = doubleFromChars(heap.data(), heap.data() + cut, actual);
+            EXPECT_EQ(a.ptr, e.ptr) << text << " cut at " << cut;
+            EXPECT_EQ(static_cast<int>(a.ec), static_cast<int>(e.ec)) << text << " cut at " << cut;
+            EXPECT_TRUE(actual == expected || (std::isnan(actual) && std::isnan(expected))) << text << " cut at " << cut;
+        }
+    }
+}
+
 }  // namespace
+

@@ -333,6 +333,46 @@ TEST(CtWrite, OneTableForEveryLength) {
               "    4 C     0     0     1     1\n");
 }
 
+// A table filled in from pairs (either end first) gives what a fresh table
+// gives from the partner list, whether the table wrote partners or pairs
+// before, of a longer or a shorter sequence.
+TEST(CtWrite, PairsGiveWhatThePartnerListGives) {
+    CtTable shared;
+    const struct {
+        std::string sequence;
+        std::vector<std::pair<int, int>> pairs;
+        bool partnersFirst;  // the shared table writes the partner list before
+    } tables[] = {
+        {"GGAACC", {{0, 5}, {4, 1}}, false},
+        {"GGGGAAAACCCCU.", {{11, 0}, {1, 10}, {2, 9}}, false},
+        {"GAC", {{0, 2}}, false},
+        {"GGAACC", {}, true},
+        {"GGGGAAAACCCCU.", {{3, 8}}, true},
+        {"A.-C", {{3, 0}}, false},
+        {"GGAACC", {{1, 4}}, false},
+    };
+    for (const auto& t : tables) {
+        std::vector<int> partners(t.sequence.size(), -1);
+        for (const std::pair<int, int>& pair : t.pairs) {
+            partners[static_cast<std::size_t>(pair.first)] = pair.second;
+            partners[static_cast<std::size_t>(pair.second)] = pair.first;
+        }
+        std::ostringstream own;
+        CtTable().write(own, t.sequence, partners.data());
+        if (t.partnersFirst) {
+            std::ostringstream before;
+            std::vector<int> all(t.sequence.size());
+            for (std::size_t i = 0; i < all.size(); ++i) {
+                all[i] = static_cast<int>(all.size() - 1 - i);
+            }
+            shared.write(before, t.sequence, all.data(), "x");
+        }
+        std::ostringstream reused;
+        shared.writePairs(reused, t.sequence, t.pairs.data(), t.pairs.size());
+        EXPECT_EQ(reused.str(), own.str()) << t.sequence;
+    }
+}
+
 TEST(CtWriteFailure, TooManyPositionsOrStemOutsideTheSequence) {
     // From 99,999 positions on the numbers would run together
     // ("99999 A 99998100000 ..."): refused before the first line.

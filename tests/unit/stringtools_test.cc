@@ -282,33 +282,48 @@ TEST(WhiteSpace, AppendingWithoutItRemovesWhatRemoveRemovesAtEveryPlace) {
 
 // The row readers' pass over a piece of a row: every byte value at every
 // place of pieces of 1 to 70 bytes (tested 32, 16 and eight at a time, then
-// one by one): the first blank or control character is found, a control
-// character other than the tab and the carriage return is refused with the
-// message of the check, before anything is appended, and otherwise the piece
-// is appended and measured without the blanks the readers drop.
+// one by one): the first blank or control character is found (and, where a
+// row's reading stops, a byte outside ASCII or a strand mark too), a control
+// character other than the tab and the carriage return, a byte outside
+// ASCII or a strand mark ('&', '+') is refused with the message of the
+// check, before anything is appended, and otherwise
+// the piece is appended and measured without the blanks the readers drop.
+// Words may hold bytes outside ASCII: among them the first blank is found
+// all the same.
 TEST(RowPieces, CheckedAndCopiedInOnePassAtEveryPlace) {
     for (std::size_t length = 1; length <= 70; ++length) {
         for (std::size_t place = 0; place < length; ++place) {
             for (int value = 0; value < 256; ++value) {
                 const char c = static_cast<char>(value);
+                std::string word(length, 'a');
                 std::string text(length, 'a');
                 for (std::size_t k = 0; k < length; ++k) {
-                    text[k] = "GAcu-.~\x80"[k % 8];
+                    word[k] = "GAcu-.~\x80"[k % 8];
+                    text[k] = "GAcu-.~Z"[k % 8];
                 }
+                word[place] = c;
                 text[place] = c;
                 const bool blankOrControl = value < '!' || value == 0x7f;
-                ASSERT_EQ(findBlankOrControl(text, 0), blankOrControl ? place : length)
+                ASSERT_EQ(findBlankOrControl(word, 0), blankOrControl ? place : length)
                     << "length " << length << " place " << place << " byte " << value;
-                const bool refused = (value < 0x20 && c != '\t' && c != '\r') || value == 0x7f;
+                const bool mark = c == '&' || c == '+';
+                ASSERT_EQ(findRowStop(text, 0), blankOrControl || value >= 0x80 || mark ? place : length)
+                    << "length " << length << " place " << place << " byte " << value;
+                const bool control = (value < 0x20 && c != '\t' && c != '\r') || value == 0x7f;
                 std::string appended = "x";
                 std::size_t measured = 0;
                 const std::string refusal = appendRowPiece(appended, text, "r1");
                 ASSERT_EQ(measureRowPiece(text, "r1", measured), refusal);
                 ASSERT_EQ(controlCharacterInRow(text, "r1"), refusal);
-                if (refused) {
+                if (mark) {
+                    ASSERT_EQ(refusal, std::string("Sequence \"r1\" of the alignment holds '") + c +
+                                           "', which marks a strand break: a row holds residues and gaps only.");
+                    ASSERT_EQ(appended, "x");
+                } else if (control || value >= 0x80) {
                     char hex[8];
                     std::snprintf(hex, sizeof hex, "0x%02X", value);
-                    ASSERT_EQ(refusal, std::string("Sequence \"r1\" of the alignment holds a control character (byte ") +
+                    ASSERT_EQ(refusal, std::string("Sequence \"r1\" of the alignment holds ") +
+                                           (control ? "a control character" : "a byte outside ASCII") + " (byte " +
                                            hex + "): a row holds residues and gaps only.");
                     ASSERT_EQ(appended, "x");
                 } else {
@@ -323,6 +338,8 @@ TEST(RowPieces, CheckedAndCopiedInOnePassAtEveryPlace) {
     EXPECT_EQ(findBlankOrControl("ab cd\x01e", 0), 2u);
     EXPECT_EQ(findBlankOrControl("ab cd\x01e", 3), 5u);
     EXPECT_EQ(findBlankOrControl(std::string(1000, 'A') + "\x7f", 1), 1000u);
+    EXPECT_EQ(findRowStop(std::string(1000, 'A') + "\xe9", 1), 1000u);
+    EXPECT_EQ(findRowStop("ab\x80 d", 0), 2u);
     std::string twice = "r";
     EXPECT_EQ(appendRowPiece(twice, "AC GU\t-.\r", "r"), "");
     EXPECT_EQ(twice, "rACGU-.");

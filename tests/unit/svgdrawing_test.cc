@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,6 +50,40 @@ std::string pagesAsBrackets(const std::vector<DrawnPair>& pairs, std::size_t len
         text[static_cast<std::size_t>(p.second)] = marks.second;
     }
     return text;
+}
+
+// The drawings' distances are the GNU C library's hypot bit for bit, computed
+// in basic operations, so that a build against another C library (the
+// WebAssembly build's) draws the same picture: hypot of other libraries
+// differs in the last bit, and a tie between two distances then breaks the
+// other way.
+TEST(Hypotenuse, IsTheGnuLibrarysHypotBitForBit) {
+#ifndef __GLIBC__
+    GTEST_SKIP() << "the C library is not GNU's: its hypot is not the one held to";
+#endif
+    const auto same = [](double x, double y) {
+        const double expected = std::hypot(x, y);
+        const double actual = hypotenuse(x, y);
+        return std::memcmp(&expected, &actual, sizeof expected) == 0 || (std::isnan(expected) && std::isnan(actual));
+    };
+    const double specials[] = {0.0, -0.0, 1.0, 3.0, 4.0, 1e-320, 0x1p-1022, 0x1p-511, 0x1p-459, 0x1p511, 0x1p600,
+                               1.7976931348623157e308, HUGE_VAL, -HUGE_VAL, std::nan("")};
+    for (const double x : specials) {
+        for (const double y : specials) {
+            EXPECT_TRUE(same(x, y)) << x << ", " << y;
+        }
+    }
+    std::mt19937_64 rng(21);
+    std::uniform_real_distribution<double> drawing(-2000.0, 2000.0);
+    std::uniform_real_distribution<double> mantissa(1.0, 2.0);
+    std::uniform_int_distribution<int> exponent(-1074, 1023);
+    int differ = 0;
+    for (int k = 0; k < 2000000; ++k) {
+        const double x = k % 2 == 0 ? drawing(rng) : std::ldexp(mantissa(rng), exponent(rng));
+        const double y = k % 2 == 0 ? drawing(rng) : x * mantissa(rng) * (k % 3 == 0 ? 1.0 : 1e-9);
+        differ += same(x, y) ? 0 : 1;
+    }
+    EXPECT_EQ(differ, 0);
 }
 
 TEST(DrawingPairs, PagesAreThoseOfTheDotbracketNotation) {
