@@ -443,6 +443,32 @@ bool tellFromOptions(std::vector<std::string> words, outputcheck::Written& w) {
     return !o.help && !o.version && !o.listFormats && o.verbose == 0 && words.size() > 1;
 }
 
+// Whether a region-list line of the text ("k ) ...") names a number of seven
+// digits or more: a helix of millions of pairs, which the program handles at
+// once but the checks would take longer to hold than the fuzzer allows.
+bool namesAHugeHelix(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    for (std::string line; std::getline(in, line);) {
+        std::size_t at = line.find_first_not_of(" \t");
+        const std::size_t number = at;
+        while (at < line.size() && std::isdigit(static_cast<unsigned char>(line[at]))) {
+            ++at;
+        }
+        at = at == number ? std::string::npos : line.find_first_not_of(" \t", at);
+        if (at == std::string::npos || line[at] != ')') {
+            continue;
+        }
+        std::size_t digits = 0;
+        for (; at < line.size(); ++at) {
+            digits = std::isdigit(static_cast<unsigned char>(line[at])) ? digits + 1 : 0;
+            if (digits >= 7) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // The structures of a file as the library reads them: every record with
 // --all, else the first; none when the library does not read it.
 std::vector<ribomorph::Structure> structuresOf(const std::string& file, const ribomorph::ReadOptions& options,
@@ -450,16 +476,6 @@ std::vector<ribomorph::Structure> structuresOf(const std::string& file, const ri
     std::vector<ribomorph::Structure> structures;
     std::ifstream in(file, std::ios::binary);
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    // A number of seven digits or more (a region's helix of millions of
-    // pairs) makes a structure the checks would take longer to hold than the
-    // fuzzer allows an input; its output is still checked alone.
-    std::size_t digits = 0;
-    for (const char c : text) {
-        digits = std::isdigit(static_cast<unsigned char>(c)) ? digits + 1 : 0;
-        if (digits >= 7) {
-            return structures;
-        }
-    }
     ribomorph::MessageList messages;
     ribomorph::ReadOptions o = options;
     o.file = file;
@@ -580,6 +596,9 @@ bool writesSharedPositions(const Plan& plan) {
 // Checks what a run that succeeded wrote and reads it back.
 void checkWritten(Plan& plan, const std::string& output, const fs::path& folder, const std::string& errors) {
     if (plan.optionsFromWords && !tellFromOptions(plan.words, plan.written)) {
+        return;
+    }
+    if (!plan.knownFile.empty() && namesAHugeHelix(plan.knownFile)) {
         return;
     }
     // A stem that leaves the sequence is dropped from there on with a
