@@ -127,10 +127,11 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
         if (p == 0) {
             continue;
         }
-        if (p > n) {
+        // A partner past the numbers of a long long reads back negative.
+        if (p < 0 || p > n) {
             failOnLine(line,
-                       where + "partner " + std::to_string(p) + " is beyond the last position, " + std::to_string(n) +
-                       ".");
+                       where + "partner " + std::to_string(static_cast<unsigned long long>(p)) +
+                       " is beyond the last position, " + std::to_string(n) + ".");
         }
         if (p == i + 1) {
             failOnLine(line, where + "position " + std::to_string(p) + " is paired with itself.");
