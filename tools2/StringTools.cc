@@ -454,7 +454,7 @@ bool isNumberWord(std::string_view word) {
     return !word.empty() && error == std::errc() && end == word.data() + word.size();
 }
 
-bool parseUnsignedLong(std::string_view word, unsigned long& value) {
+bool parseUnsignedLong(std::string_view word, unsigned long long& value) {
     const char* end = word.data() + word.size();
     auto [ptr, ec] = std::from_chars(word.data(), end, value);
     return ec == std::errc() && ptr == end && !word.empty();

@@ -82,9 +82,10 @@ bool isUnsignedNumber(std::string_view word);
 bool isInteger(std::string_view word);
 // The whole word as a number of any kind ("-3", "0.117", "1e-5").
 bool isNumberWord(std::string_view word);
-// The whole word as an unsigned decimal number that fits an unsigned long;
+// The whole word as an unsigned decimal number that fits 64 bits (on every
+// platform, so that a number reads the same in the browser build);
 // false for anything else.
-bool parseUnsignedLong(std::string_view word, unsigned long& value);
+bool parseUnsignedLong(std::string_view word, unsigned long long& value);
 // A line of white space only, or an empty one.
 bool isBlankLine(std::string_view line);
 // The text without its trailing white space.

@@ -94,7 +94,7 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
             continue;
         }
         const bool nameLine = words[0][0] == FASTA_CHAR;
-        unsigned long index = 0;
+        unsigned long long index = 0;
         if (!nameLine && !parseUnsignedLong(words[0], index)) {
             refuseTableLine(lineNumber, line);
         }
@@ -102,7 +102,7 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
             furtherRecords = countRecordsFrom(is, line);
             break;
         }
-        unsigned long partner = 0;
+        unsigned long long partner = 0;
         if (nameLine || words.size() != 3 || !parseUnsignedLong(words[2], partner)) {
             refuseTableLine(lineNumber, line);
         }

@@ -330,18 +330,18 @@ unsigned int countFurtherCtTables(std::istream& is) {
         if (words.empty()) {
             continue;
         }
-        unsigned long lines = 0;
+        unsigned long long lines = 0;
         if (!parseUnsignedLong(words[0], lines)) {
             break;
         }
         // A table line (index, base, previous, next, partner) is no header.
-        unsigned long number = 0;
+        unsigned long long number = 0;
         if (words.size() >= 5 && parseUnsignedLong(words[2], number) && parseUnsignedLong(words[3], number) &&
             parseUnsignedLong(words[4], number)) {
             break;
         }
         ++count;
-        for (unsigned long k = 0; k < lines && readLine(is, line); ++k) {
+        for (unsigned long long k = 0; k < lines && readLine(is, line); ++k) {
         }
     }
     return count;
@@ -431,7 +431,7 @@ namespace {
 // break), a partner up to n. A matrix row of that shape under a row whose
 // first number is no such count stays a matrix.
 bool isFirstDigitCtLine(std::string_view countWord, const std::vector<std::string_view>& w) {
-    unsigned long count = 0, next = 0, partner = 0;
+    unsigned long long count = 0, next = 0, partner = 0;
     return parseUnsignedLong(countWord, count) && count >= 1 && w.size() == 6 && w[0] == "1" &&
            isNumberWord(w[1]) && w[2] == "0" && parseUnsignedLong(w[3], next) && (next == 2 || next == 0) &&
            parseUnsignedLong(w[4], partner) && partner <= count && partner != 1 && isInteger(w[5]);
