@@ -15,7 +15,6 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -113,30 +112,6 @@ std::string malformed(unsigned k, std::string& format) {
     }
 }
 
-const char* kindName(ribomorph::ErrorKind kind) {
-    switch (kind) {
-        case ribomorph::ErrorKind::failure:
-            return "failure";
-        case ribomorph::ErrorKind::usage:
-            return "usage";
-        case ribomorph::ErrorKind::option:
-            return "option";
-        case ribomorph::ErrorKind::number:
-            return "number";
-        case ribomorph::ErrorKind::openFailure:
-            return "open failure";
-        case ribomorph::ErrorKind::output:
-            return "output";
-        case ribomorph::ErrorKind::allocation:
-            return "allocation";
-        case ribomorph::ErrorKind::assertion:
-            return "assertion";
-        case ribomorph::ErrorKind::internal:
-            return "internal";
-    }
-    return "?";
-}
-
 // 10,000 malformed inputs read and written in this process: each must
 // throw ribomorph::Error and nothing else.
 bool survivesMalformedInputs() {
@@ -153,7 +128,7 @@ bool survivesMalformedInputs() {
         } catch (const ribomorph::Error& e) {
             ++errors;
             if (k < 5) {
-                std::cout << kindName(e.kind()) << ": " << e.text() << '\n';
+                std::cout << ribomorph::errorKindName(e.kind()) << ": " << e.text() << '\n';
             }
         } catch (...) {
             ++other;

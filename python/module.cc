@@ -100,21 +100,6 @@ std::string formatWord(py::handle format) {
 
 // ----------------------------------------------------- errors, warnings
 
-const char* kindName(rm::ErrorKind kind) {
-    switch (kind) {
-        case rm::ErrorKind::failure: return "failure";
-        case rm::ErrorKind::usage: return "usage";
-        case rm::ErrorKind::option: return "option";
-        case rm::ErrorKind::number: return "number";
-        case rm::ErrorKind::openFailure: return "openFailure";
-        case rm::ErrorKind::output: return "output";
-        case rm::ErrorKind::allocation: return "allocation";
-        case rm::ErrorKind::assertion: return "assertion";
-        case rm::ErrorKind::internal: return "internal";
-    }
-    return "failure";
-}
-
 // The library's error, carried out of a call into Python with the number
 // of the record that failed (0: none).
 struct RecordError {
@@ -125,7 +110,7 @@ struct RecordError {
 void raiseFormatError(const rm::Error& e, std::size_t record) {
     const py::object type = support("FormatError");
     const py::object error =
-        type(decoded(e.text()), kindName(e.kind()), e.file().empty() ? py::object(py::none()) : decoded(e.file()),
+        type(decoded(e.text()), rm::errorKindName(e.kind()), e.file().empty() ? py::object(py::none()) : decoded(e.file()),
              e.line() == 0 ? py::object(py::none()) : py::int_(e.line()),
              record == 0 ? py::object(py::none()) : py::int_(record));
     PyErr_SetObject(type.ptr(), error.ptr());

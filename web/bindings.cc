@@ -184,12 +184,6 @@ val formatList(const std::vector<ribomorph::FormatInfo>& formats) {
 
 // ------------------------------------------------------------ envelopes
 
-const char* kindName(ribomorph::ErrorKind kind) {
-    static const char* const names[] = {"failure",     "usage",  "option",     "number",  "openFailure",
-                                        "output",      "allocation", "assertion", "internal"};
-    return names[static_cast<int>(kind)];
-}
-
 val messageList(const ribomorph::MessageList& messages) {
     static const char* const kinds[] = {"warning", "note", "progress"};
     val list = val::array();
@@ -204,7 +198,7 @@ val messageList(const ribomorph::MessageList& messages) {
 
 val errorValue(const ribomorph::Error& e) {
     val v = val::object();
-    v.set("kind", std::string(kindName(e.kind())));
+    v.set("kind", std::string(ribomorph::errorKindName(e.kind())));
     v.set("text", e.text());
     v.set("file", e.file());
     v.set("line", static_cast<double>(e.line()));

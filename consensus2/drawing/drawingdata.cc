@@ -91,6 +91,19 @@ double scalePosition(double value, const ValueRange& range) {
     return std::clamp(t, 0.0, 1.0);
 }
 
+// The style a --value-style word names; false for any other word.
+bool valueStyleFromWord(std::string_view word, ValueStyle& style) {
+    if (word == "shape") {
+        style = ValueStyle::shape;
+        return true;
+    }
+    if (word == "scale") {
+        style = ValueStyle::scale;
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 ValueFile parseValueFile(std::string_view text, const std::string& name) {
@@ -164,18 +177,6 @@ std::vector<double> valuesForPositions(const ValueFile& file, std::size_t length
         values[at] = entry.value;
     }
     return values;
-}
-
-bool valueStyleFromWord(std::string_view word, ValueStyle& style) {
-    if (word == "shape") {
-        style = ValueStyle::shape;
-        return true;
-    }
-    if (word == "scale") {
-        style = ValueStyle::scale;
-        return true;
-    }
-    return false;
 }
 
 ValueRange parseValueRange(const std::string& text) {

@@ -45,7 +45,6 @@ std::vector<double> valuesForPositions(const ValueFile& file, std::size_t length
 // black, below 0.85 orange, above red) or a continuous scale between two
 // values.
 enum class ValueStyle { shape, scale };
-bool valueStyleFromWord(std::string_view word, ValueStyle& style);
 
 // The values at the ends of the continuous scale; set is false when the
 // data's own range is to be taken.

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -949,7 +948,6 @@ RoutedPath bow(Point a, Point b) {
     return {a, {{0.5 * (a + b) - 0.25 * perp(b - a), b, true}}};
 }
 
-}  // namespace
 
 // The way between the combs of a helix: the better combs' ports joined
 // near them, else another side's of either strand, else the better combs'
@@ -972,6 +970,8 @@ void routeHelix(const Scene& scene, const PkHelix& h, std::vector<Point>& way, C
     three = threes[0];
     way = findWay(scene, five.port, three.port, {-1.0});
 }
+
+}  // namespace
 
 std::vector<RoutedPath> routePseudoknots(const std::vector<DrawnPair>& pairs, const std::vector<Point>& layout,
                                          const std::vector<Segment>& lines) {

@@ -7,7 +7,6 @@
 #ifndef RIBOMORPH_PSEUDOKNOTROUTES_H
 #define RIBOMORPH_PSEUDOKNOTROUTES_H
 
-#include <cstddef>
 #include <vector>
 
 #include "radiatelayout.h"

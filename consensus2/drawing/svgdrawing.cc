@@ -519,17 +519,20 @@ Turn turnOf(const std::vector<DrawnPair>& pairs, std::size_t length, const Drawi
     return {c * t.xx + s * t.yx, c * t.xy + s * t.yy, -s * t.xx + c * t.yx, -s * t.xy + c * t.yy};
 }
 
-}  // namespace
-
-void orientLayout(std::vector<Point>& layout, std::vector<BackboneBend>& bends, const std::vector<DrawnPair>& pairs,
-                  const DrawingOptions& options) {
-    const Turn turn = turnOf(pairs, layout.size(), options);
+void applyTurn(const Turn& turn, std::vector<Point>& layout, std::vector<BackboneBend>& bends) {
     for (Point& p : layout) {
         p = turn(p);
     }
     for (BackboneBend& b : bends) {
         b.corner = turn(b.corner);
     }
+}
+
+}  // namespace
+
+void orientLayout(std::vector<Point>& layout, std::vector<BackboneBend>& bends, const std::vector<DrawnPair>& pairs,
+                  const DrawingOptions& options) {
+    applyTurn(turnOf(pairs, layout.size(), options), layout, bends);
 }
 
 // ------------------------------------------------------------- radiate SVG
@@ -845,8 +848,8 @@ RadiatePicture radiatePicture(const std::vector<DrawnPair>& pairs, const std::ve
     plan.strandNames = options.strandNames;
     plan.onLine = onExteriorLine(layout);
     picture.layout = layout;
-    orientLayout(picture.layout, bends, pairs, options);
     const Turn turn = turnOf(pairs, layout.size(), options);
+    applyTurn(turn, picture.layout, bends);
     plan.outside = turn(Point{0.0, -1.0});
     picture.chains = backboneChains(picture.layout, bends, options.strandStarts);
     std::vector<Segment> lines = chainAndRungLines(picture.chains, picture.layout, pairs);

@@ -29,6 +29,23 @@ enum class ErrorKind {
     internal,     // "Internal error in line N!" and other faults of the tool
 };
 
+// The kind's name as the enumerator spells it ("failure", "openFailure",
+// ...), as the Python and JavaScript errors carry it.
+inline const char* errorKindName(ErrorKind kind) {
+    switch (kind) {
+        case ErrorKind::failure: return "failure";
+        case ErrorKind::usage: return "usage";
+        case ErrorKind::option: return "option";
+        case ErrorKind::number: return "number";
+        case ErrorKind::openFailure: return "openFailure";
+        case ErrorKind::output: return "output";
+        case ErrorKind::allocation: return "allocation";
+        case ErrorKind::assertion: return "assertion";
+        case ErrorKind::internal: return "internal";
+    }
+    return "failure";
+}
+
 // A failure: the exact lines the tool writes for it (joined by line ends,
 // the last without one), their kind, and, where the library knows them, the
 // file being read and the 1-based line of it.

@@ -70,9 +70,7 @@ __all__ = [
 
 # The extension's values present themselves as the package's own, so that
 # help(ribomorph) lists them and their names read as users write them.
-for _name in ("Alignment", "Comparison", "Records", "Structure", "compare", "comparison_header",
-              "input_formats", "output_formats", "read", "read_alignment", "read_all",
-              "FormatError", "FormatInfo", "RibomorphNote", "RibomorphWarning", "Row", "Strand"):
+for _name in (name for name in __all__ if name != "__version__"):
     try:
         globals()[_name].__module__ = __name__
     except (AttributeError, TypeError):
