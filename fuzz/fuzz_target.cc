@@ -50,7 +50,6 @@
 #include "outputcheck.h"
 #include "tools2/GetArg.h"
 #include "tools2/InputFile.h"
-#include "tools2/debug.h"
 
 namespace fs = std::filesystem;
 

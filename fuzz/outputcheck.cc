@@ -1258,11 +1258,6 @@ Pairs pairsOf(const Structure& structure) {
     return normalised(pairs);
 }
 
-std::string readBracketLine(std::string_view line, std::string_view notation, bool stockholm, bool strands,
-                            BracketReading& reading) {
-    return readBracket(line, notation, stockholm, strands, false, reading);
-}
-
 Recount recount(const Structure& predicted, const Structure& reference, bool slip) {
     const Pairs p = pairsOf(predicted);
     const Pairs r = pairsOf(reference);

@@ -54,19 +54,13 @@ using Pairs = std::vector<std::pair<long long, long long>>;
 // repeats and without a position paired with itself.
 Pairs pairsOf(const ribomorph::Structure& structure);
 
-// The pairs of one bracket line, read by the rules of the notation's
-// alphabet ("classic", "dotbracket", "wuss"); in a Stockholm consensus line
-// (stockholm) a letter opens in upper case and closes in lower case in
-// every notation. strands: whether '&' may mark strand breaks. Gives what is
-// wrong, else fills the pairs, the number of positions and the strand
-// starts.
+// What one bracket line reads as, by the rules of the notation's alphabet:
+// its pairs, its number of positions and its strand starts.
 struct BracketReading {
     Pairs pairs;
     long long length = 0;
     std::vector<long long> strandStarts;
 };
-std::string readBracketLine(std::string_view line, std::string_view notation, bool stockholm, bool strands,
-                            BracketReading& reading);
 
 // The comparison's counts recounted from the two structures' pairs: a
 // predicted pair matches a reference pair that is the same or, with slip,

@@ -202,10 +202,7 @@ Structure readFirst(std::string_view text, Messages& messages, const ReadOptions
     RunState st = readingState(options, messages);
     const std::string whole(text);
     const Reader read = structureReader(st, whole);
-    const InputFormat* format = findInputFormat(st.options.inputFormat);
-    if (format->firstRecordName != nullptr) {
-        st.ownName = format->firstRecordName(whole);
-    }
+    takeFirstRecordName(st, whole);
     return readStructure(st, whole, read);
 }
 
@@ -468,10 +465,7 @@ std::string convert(std::string_view text, std::string_view output, Messages& me
             putWriteOptions(st, writableOutput(output, false), early);
             const std::string whole(text);
             const Reader read = chooseReader(st, whole);
-            if (const InputFormat* format = findInputFormat(st.options.inputFormat);
-                format != nullptr && format->firstRecordName != nullptr) {
-                st.ownName = format->firstRecordName(whole);
-            }
+            takeFirstRecordName(st, whole);
             ::readText(st, whole, read);
             replaceUnprintableLetters(st);
             if (!write.matrix.empty()) {

@@ -56,10 +56,6 @@ private:
     std::size_t furthest_ = 0;
 };
 
-bool isLetter(char c) {
-    return isAsciiLetter(c);
-}
-
 bool contains(std::string_view set, char c) {
     return set.find(c) != std::string_view::npos;
 }
@@ -83,7 +79,7 @@ bool startsStructure(std::string_view line) {
         if (contains(kPairCharacters, c)) {
             return true;
         }
-        letters = letters || isLetter(c);
+        letters = letters || isAsciiLetter(c);
     }
     return !letters;
 }
@@ -94,7 +90,7 @@ bool isLetterLedStructure(std::string_view line) {
     const std::string_view word = firstWord(line);
     bool pairs = false;
     for (char c : word) {
-        if (!isLetter(c) && !contains(kStructureStartCharacters, c)) {
+        if (!isAsciiLetter(c) && !contains(kStructureStartCharacters, c)) {
             return false;
         }
         pairs = pairs || contains(kPairCharacters, c);
@@ -106,7 +102,7 @@ bool isLetterLedStructure(std::string_view line) {
 bool isSequenceRow(std::string_view line) {
     bool letters = false;
     for (char c : line) {
-        if (isLetter(c)) {
+        if (isAsciiLetter(c)) {
             letters = true;
         } else if (c != '-' && c != '.' && !isWideCharacter(c)) {
             return false;
@@ -120,7 +116,7 @@ bool isSequenceRow(std::string_view line) {
 bool isStrandSequence(std::string_view line) {
     const std::string_view word = firstWord(line);
     return word.size() == line.size() && word.find_first_of("&+") != std::string_view::npos &&
-           std::all_of(word.begin(), word.end(), [](char c) { return isLetter(c) || c == '&' || c == '+'; });
+           std::all_of(word.begin(), word.end(), [](char c) { return isAsciiLetter(c) || c == '&' || c == '+'; });
 }
 
 // Gaps and letters, every letter as often in upper as in lower case
@@ -148,7 +144,7 @@ bool isLettersOnly(std::string_view line) {
         return false;
     }
     for (char c : word) {
-        if (!isLetter(c)) {
+        if (!isAsciiLetter(c)) {
             return false;
         }
     }
@@ -203,7 +199,7 @@ bool isProseWord(std::string_view word) {
     while (!word.empty() && contains("`*_\"'(", word.front())) {
         word.remove_prefix(1);
     }
-    return word.size() >= 2 && std::all_of(word.begin(), word.end(), isLetter);
+    return word.size() >= 2 && std::all_of(word.begin(), word.end(), isAsciiLetter);
 }
 
 // Lines "index base partner:probability ...", from the first data line (a

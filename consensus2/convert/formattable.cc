@@ -725,6 +725,13 @@ const OutputFormat* findOutputFormat(std::string_view word) {
     return findNamedRow(kOutputFormats, word);
 }
 
+void takeFirstRecordName(RunState& st, std::string_view text) {
+    const InputFormat* format = findInputFormat(st.options.inputFormat);
+    if (format != nullptr && format->firstRecordName != nullptr) {
+        st.ownName = format->firstRecordName(text);
+    }
+}
+
 const InputFormat* inputFormatDetectedAs(InputKind kind) {
     for (const InputFormat& format : kInputFormats) {
         if (format.detectedAs == kind && kind != InputKind::none) {

@@ -133,6 +133,9 @@ const OutputFormat* findOutputFormat(int id);
 // for any other word.
 const InputFormat* findInputFormat(std::string_view word);
 const OutputFormat* findOutputFormat(std::string_view word);
+// The name of the text's first record, as the input format of the run state
+// gives it, put in st.ownName; formats that name no record leave it as it is.
+void takeFirstRecordName(RunState& st, std::string_view text);
 // The row the detection's answer names; null for answers that name none.
 const InputFormat* inputFormatDetectedAs(InputKind kind);
 

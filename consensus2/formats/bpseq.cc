@@ -122,11 +122,11 @@ Vec<int> readBpseq(std::istream& is, std::string& sequence, unsigned int& furthe
     Vec<int> result(partners.size(), -1);
     for (long long i = 0; i < n; ++i) {
         const long long p = partners[static_cast<std::size_t>(i)];
-        const unsigned long line = lineOf[static_cast<std::size_t>(i)];
-        const std::string where = bpseqLine(line);
         if (p == 0) {
             continue;
         }
+        const unsigned long line = lineOf[static_cast<std::size_t>(i)];
+        const std::string where = bpseqLine(line);
         // A partner past the numbers of a long long reads back negative.
         if (p < 0 || p > n) {
             failOnLine(line,

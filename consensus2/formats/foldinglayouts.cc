@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "../../tools2/StringTools.h"
+#include "../core/strands.h"
 
 namespace {
 
@@ -83,7 +84,7 @@ bool isStructureWord(std::string_view word) {
             return false;
         }
     }
-    return word[0] != '&' && word[0] != '+';
+    return !isStrandMark(word[0]);
 }
 
 // Letters, and the strand marks of a complex.
@@ -92,7 +93,7 @@ bool isSequenceWord(std::string_view word) {
         return false;
     }
     for (char c : word) {
-        if (!isAsciiLetter(c) && c != '&' && c != '+') {
+        if (!isAsciiLetter(c) && !isStrandMark(c)) {
             return false;
         }
     }

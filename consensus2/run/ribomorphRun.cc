@@ -641,10 +641,7 @@ int runRibomorph(int argc, char** argv) {
         }
         Reader read = chooseReader(st, text);
         reference = chooseReference(st);
-        if (const InputFormat* format = findInputFormat(o.inputFormat);
-            format != nullptr && format->firstRecordName != nullptr) {
-            st.ownName = format->firstRecordName(text);
-        }
+        takeFirstRecordName(st, text);
         readText(st, text, read);
     }
     std::string referenceText;
